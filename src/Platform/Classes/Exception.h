@@ -1,0 +1,49 @@
+#pragma once
+// Base of every exception the suite raises: a message text, as the class
+// library of the original platform gave it. The suite's own family
+// (EKivException and its kinds) derives from this.
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : m_Message(std::move(message)) {}
+    const char* what() const noexcept override { return m_Message.c_str(); }
+    const std::string& Message() const noexcept { return m_Message; }
+
+private:
+    std::string m_Message;
+};
+
+// Raised by Format for a bad format string or a mismatched argument.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raised by streams on a short read or write.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
