@@ -43,7 +43,32 @@ public:
     using EStreamError::EStreamError;
 };
 
+// Raised when fmCreate cannot create the file. Derives from EFOpenError so
+// that callers that catch "could not open" see both.
+class EFCreateError : public EFOpenError {
+public:
+    using EFOpenError::EFOpenError;
+};
+
 class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raised by string lists: an index out of bounds, a duplicate refused.
+class EStringListError : public EListError {
+public:
+    using EListError::EListError;
+};
+
+// Raised by the component model (a duplicate or invalid component name).
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raised by TThread when the operating system refuses a thread.
+class EThread : public Exception {
 public:
     using Exception::Exception;
 };

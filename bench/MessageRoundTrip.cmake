@@ -1,0 +1,1 @@
+kiv_bench(bench_message_round_trip SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageRoundTrip.cpp DEPS kiv_platform_messaging)

@@ -1,0 +1,535 @@
+// TKivBitmap: life cycle, tree and inherited look.
+
+#include "Graphics/KivBitmap.h"
+
+#include "Graphics/KivBitmaps.h"
+
+TKivBitmap::TKivBitmap(TKivObjects* objects) : TKivPersistent(objects) {
+    AdoptStockStorage();
+}
+
+TKivBitmap::~TKivBitmap() {
+    // A node freed without BeforeDestruction (a plain delete) still leaves the
+    // tree, so no parent, child or host keeps a dangling pointer.
+    if (!m_DestroyChecked) {
+        try {
+            ++m_AlignLock;
+            DetachAll();
+        } catch (...) {
+            // Nothing can be reported from a destructor; the detach of the
+            // pointers below still happens.
+        }
+        for (int32_t i = m_ChildCount - 1; i >= 0; --i)
+            if (m_Children[size_t(i)])
+                m_Children[size_t(i)]->m_Parent = nullptr;
+        if (m_Parent) {
+            auto& siblings = m_Parent->m_Children;
+            for (int32_t i = 0; i < m_Parent->m_ChildCount; ++i)
+                if (siblings[size_t(i)] == this) {
+                    siblings.erase(siblings.begin() + i);
+                    siblings.push_back(nullptr);
+                    --m_Parent->m_ChildCount;
+                    break;
+                }
+        }
+        if (m_Control) {
+            m_Control->RemoveCallbacks(this);
+            if (m_Control->GetBitmap() == this)
+                m_Control->ClearBitmap();
+        }
+        if (m_ObservedBitmaps)
+            m_ObservedBitmaps->RemoveObserver(this);
+    }
+    ReleaseStorage();
+}
+
+void TKivBitmap::Fatal(const std::string& text) const {
+    throw EKivFatal(ClassName() + "." + text);
+}
+
+void TKivBitmap::BeforeDestruction() {
+    if (!m_DestroyChecked) {
+        if (!IsDestroying()) {
+            ++m_AlignLock;
+            m_SizeMode = smIndependent;
+            // The wheel and drag events stay: a drag may end while the node goes.
+            OnMove.Clear();
+            OnResize.Clear();
+            OnImageChange.Clear();
+            OnNotify.Clear();
+            OnClick.Clear();
+            OnDblClick.Clear();
+            OnMouseDown.Clear();
+            OnMouseUp.Clear();
+            OnMouseMove.Clear();
+            OnCapture.Clear();
+            OnCaptureRelease.Clear();
+            OnMouseInside.Clear();
+            OnMouseOutside.Clear();
+            OnKeyDown.Clear();
+            OnKeyUp.Clear();
+            OnKeyPress.Clear();
+            OnEnter.Clear();
+            OnExit.Clear();
+            TKivPersistent::BeforeDestruction();
+            if (m_Control && m_Control->GetDragSource() == this)
+                m_Control->SetDragSource(nullptr, 0, 0);
+        }
+        DetachAll();
+        RunDestroyChecks();
+        m_DestroyChecked = true;
+    }
+}
+
+void TKivBitmap::DetachAll() {
+    while (m_ChildCount > 0) {
+        const int32_t before = m_ChildCount;
+        m_Children[size_t(m_ChildCount - 1)]->SetParent(nullptr);
+        // A child that refuses to leave is reported by the checks below.
+        if (m_ChildCount >= before)
+            break;
+    }
+    SetColors(nullptr);
+    SetFonts(nullptr);
+    SetBitmaps(nullptr);
+    SetFont(nullptr);
+    SetParent(nullptr);
+    if (m_Control && m_Control->GetBitmap() == this)
+        m_Control->ClearBitmap();
+    // A root leaves its window here; its posted repaint dies with it.
+    SetControl(nullptr);
+}
+
+void TKivBitmap::RunDestroyChecks() {
+    const std::string name = ClassName();
+    if (m_ChildCount > 0)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach %d children", {name, m_ChildCount}));
+    if (m_ChildrenLock > 0)
+        throw EKivFatal(Format("%s.Destroy: Children locked", {name}));
+    if (m_Font)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Font", {name, name}));
+    if (m_Fonts)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Fonts", {name, name}));
+    if (m_Bitmaps || m_ObservedBitmaps)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Bitmaps", {name, name}));
+    if (m_Colors)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Colors", {name, name}));
+    if (m_Control)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach Control", {name}));
+    if (m_Parent)
+        throw EKivFatal(Format("%s.Destroy: Failed to detach Parent", {name}));
+}
+
+// ---- tree ----
+
+TKivBitmap* TKivBitmap::Children(int32_t index) const {
+    if (index < 0 || index >= m_ChildCount)
+        throw EKivFatal(Format("%s.Children[%d]: Index of out bounds", {ClassName(), index}));
+    return m_Children[size_t(index)];
+}
+
+int32_t TKivBitmap::IndexOfChild(const TKivBitmap* child) const {
+    if (!child || m_ChildCount == 0)
+        return -1;
+    // The last child is the most likely one (just added, on top).
+    if (m_Children[size_t(m_ChildCount - 1)] == child)
+        return m_ChildCount - 1;
+    for (int32_t i = 0; i < m_ChildCount; ++i)
+        if (m_Children[size_t(i)] == child)
+            return i;
+    return -1;
+}
+
+TKivBitmap* TKivBitmap::GetRoot() {
+    TKivBitmap* node = this;
+    while (node->m_Parent) node = node->m_Parent;
+    return node;
+}
+
+void TKivBitmap::SetParent(TKivBitmap* value) {
+    if (value == m_Parent)
+        return;
+    for (TKivBitmap* p = value; p; p = p->m_Parent)
+        if (p == this)
+            Fatal("SetParent: Parent can not be a child or self");
+    if (m_Parent && m_Parent->m_ChildrenLock > 0)
+        throw EKivFatal(m_Parent->ClassName() + ".RemoveChild: Children locked");
+    if (value && value->m_ChildrenLock > 0)
+        throw EKivFatal(value->ClassName() + ".AddChild: Children locked");
+
+    const bool parentPixelFormat = m_ParentPixelFormat, parentColor = m_ParentColor,
+               parentCursor = m_ParentCursor, parentFont = m_ParentFont, parentColors = m_ParentColors,
+               parentFonts = m_ParentFonts, parentBitmaps = m_ParentBitmaps,
+               trackParentBounds = m_TrackParentBounds;
+    SetParentPixelFormat(false);
+    SetParentColor(false);
+    SetParentCursor(false);
+    SetParentFont(false);
+    SetParentColors(false);
+    SetParentFonts(false);
+    SetParentBitmaps(false);
+    // Switching tracking off here and on again below moves this node's own
+    // tracking count and the counts of its subtree: the old ancestors lose
+    // them, the new ones gain them.
+    SetTrackParentBounds(false);
+    const int32_t carried = m_TrackingCount;
+    if (carried > 0)
+        AddTrackingToAncestors(-carried);
+
+    if (m_Parent) {
+        m_Parent->RemoveChild(this);
+    } else if (m_Control && m_Control->GetBitmap() == this) {
+        m_Control->ClearBitmap();
+    }
+    m_Parent = value;
+    if (value) {
+        value->AddChild(this);
+        if (value->m_Control != m_Control)
+            SetControl(value->m_Control);
+    } else {
+        SetControl(nullptr);
+    }
+
+    if (carried > 0)
+        AddTrackingToAncestors(carried);
+    SetParentPixelFormat(parentPixelFormat);
+    SetTrackParentBounds(trackParentBounds);
+    SetParentCursor(parentCursor);
+    SetParentColor(parentColor);
+    SetParentFont(parentFont);
+    SetParentColors(parentColors);
+    SetParentFonts(parentFonts);
+    SetParentBitmaps(parentBitmaps);
+    ObserveBitmaps();
+}
+
+void TKivBitmap::AddChild(TKivBitmap* child) {
+    if (m_ChildrenLock > 0)
+        Fatal("AddChild: Children locked");
+    if (m_ChildCount == static_cast<int32_t>(m_Children.size())) {
+        size_t capacity = m_Children.size();
+        size_t grown = capacity == 0 ? 1 : capacity < 8192 ? capacity * 2 : capacity + 8192;
+        m_Children.resize(grown, nullptr);
+    }
+    m_Children[size_t(m_ChildCount++)] = child;
+    ChildChanged(child);
+    if (m_Buffered)
+        Invalidate();
+    else
+        InvalidateParent();
+}
+
+void TKivBitmap::RemoveChild(TKivBitmap* child) {
+    if (m_ChildrenLock > 0)
+        Fatal("RemoveChild: Children locked");
+    int32_t index = IndexOfChild(child);
+    if (index < 0)
+        return;
+    m_Children.erase(m_Children.begin() + index);
+    m_Children.push_back(nullptr);
+    --m_ChildCount;
+    if (!IsDestroying() && m_Children.size() >= size_t(m_ChildCount) * 2) {
+        m_Children.resize(size_t(m_ChildCount));
+        m_Children.shrink_to_fit();
+    }
+    if (child->m_Visible) {
+        auto takesSpace = [](uint8_t code) { return code == 1 || code == 3 || code == 8 || code == 10; };
+        if (takesSpace(child->m_HorzAlign) || takesSpace(child->m_VertAlign))
+            AlignChildren();
+        if (m_Buffered)
+            Invalidate();
+        else
+            InvalidateParent();
+    }
+}
+
+void TKivBitmap::MoveInParent(int32_t newIndex) {
+    TKivBitmap* parent = m_Parent;
+    if (!parent)
+        return;
+    if (parent->m_ChildrenLock > 0)
+        throw EKivFatal(parent->ClassName() + ".Children: Children locked");
+    int32_t index = parent->IndexOfChild(this);
+    auto& list = parent->m_Children;
+    list.erase(list.begin() + index);
+    if (newIndex > index)
+        --newIndex;
+    list.insert(list.begin() + newIndex, this);
+    parent->InvalidateChildren();
+    parent->AlignChildren();
+}
+
+void TKivBitmap::BringToFront() {
+    if (m_Parent)
+        MoveInParent(m_Parent->m_ChildCount);
+}
+
+void TKivBitmap::SendToBack() {
+    if (m_Parent)
+        MoveInParent(0);
+}
+
+void TKivBitmap::PlaceAbove(TKivBitmap* sibling) {
+    if (!m_Parent || !sibling || !sibling->m_Parent || sibling == this)
+        return;
+    if (sibling->m_Parent != m_Parent)
+        SetParent(sibling->m_Parent);
+    int32_t at = m_Parent->IndexOfChild(sibling);
+    if (m_Parent->IndexOfChild(this) == at + 1)
+        return;
+    MoveInParent(at + 1);
+}
+
+void TKivBitmap::PlaceBelow(TKivBitmap* sibling) {
+    if (!m_Parent || !sibling || !sibling->m_Parent || sibling == this)
+        return;
+    if (sibling->m_Parent != m_Parent)
+        SetParent(sibling->m_Parent);
+    int32_t at = m_Parent->IndexOfChild(sibling);
+    if (m_Parent->IndexOfChild(this) == at - 1)
+        return;
+    MoveInParent(at);
+}
+
+void TKivBitmap::SetControl(TKivBitmapHost* value) {
+    if (value == m_Control)
+        return;
+    if (TKivBitmapHost* old = m_Control) {
+        if (old->GetCaptured() == this)
+            old->SetCaptured(nullptr);
+        if (old->GetMouseInside() == this)
+            old->SetMouseInside(nullptr);
+        if (old->GetFocused() == this)
+            old->SetFocusedNode(nullptr);
+        if (old->GetDragSource() == this)
+            old->SetDragSource(nullptr, 0, 0);
+        if (old->GetBitmap() == this)
+            old->ClearBitmap();
+        // A repaint posted to the old window would run on a node it no longer
+        // hosts (or one already gone).
+        old->RemoveCallbacks(this);
+        m_PaintPending = false;
+    }
+    m_Control = value;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        TKivBitmap* child = m_Children[size_t(i)];
+        if (child->m_Control != value)
+            child->SetControl(value);
+    }
+}
+
+// ---- inherited look ----
+
+void TKivBitmap::SetFont(TKivFont* value) {
+    m_ParentFont = false;
+    if (value != m_Font)
+        ApplyFont(value);
+}
+
+void TKivBitmap::SetFonts(TKivFonts* value) {
+    m_ParentFonts = false;
+    if (value != m_Fonts)
+        ApplyFonts(value);
+}
+
+void TKivBitmap::SetColors(TKivColors* value) {
+    m_ParentColors = false;
+    if (value != m_Colors)
+        ApplyColors(value);
+}
+
+void TKivBitmap::SetBitmaps(TKivBitmaps* value) {
+    m_ParentBitmaps = false;
+    if (value != m_Bitmaps)
+        ApplyBitmaps(value);
+    ObserveBitmaps();
+}
+
+// The topmost node of each chain that shares a collection watches it: one
+// that chose it itself, or a root that still holds what it last inherited.
+// Its descendants that inherit get changes and the collection's end through
+// it, so no node keeps a collection that is gone.
+void TKivBitmap::ObserveBitmaps() {
+    SetObservedBitmaps(!m_ParentBitmaps || !m_Parent ? m_Bitmaps : nullptr);
+}
+
+void TKivBitmap::SetObservedBitmaps(TKivBitmaps* value) {
+    if (value == m_ObservedBitmaps)
+        return;
+    if (m_ObservedBitmaps)
+        m_ObservedBitmaps->RemoveObserver(this);
+    m_ObservedBitmaps = value;
+    if (value)
+        value->AddObserver(this);
+}
+
+void TKivBitmap::SetColor(uint32_t value) {
+    m_ParentColor = false;
+    if (value != m_Color)
+        ApplyColor(value);
+}
+
+void TKivBitmap::SetCursor(int16_t value) {
+    m_ParentCursor = false;
+    if (value != m_Cursor)
+        ApplyCursor(value);
+}
+
+void TKivBitmap::SetBitmapName(const std::string& value) {
+    if (value != m_BitmapName)
+        ApplyBitmapName(value);
+}
+
+void TKivBitmap::SetParentFont(bool value) {
+    if (value == m_ParentFont)
+        return;
+    m_ParentFont = value;
+    if (value && m_Parent && m_Parent->m_Font != m_Font)
+        ApplyFont(m_Parent->m_Font);
+}
+
+void TKivBitmap::SetParentFonts(bool value) {
+    if (value == m_ParentFonts)
+        return;
+    m_ParentFonts = value;
+    if (value && m_Parent && m_Parent->m_Fonts != m_Fonts)
+        ApplyFonts(m_Parent->m_Fonts);
+}
+
+void TKivBitmap::SetParentColors(bool value) {
+    if (value == m_ParentColors)
+        return;
+    m_ParentColors = value;
+    if (value && m_Parent && m_Parent->m_Colors != m_Colors)
+        ApplyColors(m_Parent->m_Colors);
+}
+
+void TKivBitmap::SetParentBitmaps(bool value) {
+    if (value == m_ParentBitmaps)
+        return;
+    m_ParentBitmaps = value;
+    if (value && m_Parent && m_Parent->m_Bitmaps != m_Bitmaps)
+        ApplyBitmaps(m_Parent->m_Bitmaps);
+    ObserveBitmaps();
+}
+
+void TKivBitmap::SetParentColor(bool value) {
+    if (value == m_ParentColor)
+        return;
+    m_ParentColor = value;
+    if (value && m_Parent && m_Parent->m_Color != m_Color)
+        ApplyColor(m_Parent->m_Color);
+}
+
+void TKivBitmap::SetParentCursor(bool value) {
+    if (value == m_ParentCursor)
+        return;
+    m_ParentCursor = value;
+    if (value && m_Parent && m_Parent->m_Cursor != m_Cursor)
+        ApplyCursor(m_Parent->m_Cursor);
+}
+
+void TKivBitmap::SetParentPixelFormat(bool value) {
+    if (value == m_ParentPixelFormat)
+        return;
+    m_ParentPixelFormat = value;
+    if (value && m_Parent && m_Parent->PixelFormat() != PixelFormat())
+        ChangeImageSize(ImageWidth(), ImageHeight(), m_Parent->PixelFormat());
+}
+
+void TKivBitmap::ApplyBitmapName(const std::string& value) {
+    m_BitmapName = value;
+    Change();
+}
+
+void TKivBitmap::ApplyFont(TKivFont* value) {
+    m_Font = value;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        TKivBitmap* child = m_Children[size_t(i)];
+        if (child->m_ParentFont && child->m_Font != value)
+            child->ApplyFont(value);
+    }
+}
+
+void TKivBitmap::ApplyColor(uint32_t value) {
+    m_Color = value;
+    {
+        TChildrenLock lock(this);
+        for (int32_t i = 0; i < m_ChildCount; ++i) {
+            TKivBitmap* child = m_Children[size_t(i)];
+            if (child->m_ParentColor && child->m_Color != value)
+                child->ApplyColor(value);
+        }
+    }
+    if (!m_Transparent)
+        Invalidate();
+}
+
+void TKivBitmap::ApplyCursor(int16_t value) {
+    m_Cursor = value;
+    {
+        TChildrenLock lock(this);
+        for (int32_t i = 0; i < m_ChildCount; ++i) {
+            TKivBitmap* child = m_Children[size_t(i)];
+            if (child->m_ParentCursor && child->m_Cursor != value)
+                child->ApplyCursor(value);
+        }
+    }
+    if (m_Control && m_Control->GetMouseInside() == this)
+        m_Control->SetWindowCursor(value);
+}
+
+void TKivBitmap::ApplyFonts(TKivFonts* value) {
+    m_Fonts = value;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        TKivBitmap* child = m_Children[size_t(i)];
+        if (child->m_ParentFonts)
+            child->ApplyFonts(value);
+    }
+}
+
+void TKivBitmap::ApplyColors(TKivColors* value) {
+    m_Colors = value;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        TKivBitmap* child = m_Children[size_t(i)];
+        if (child->m_ParentColors)
+            child->ApplyColors(value);
+    }
+}
+
+void TKivBitmap::ApplyBitmaps(TKivBitmaps* value) {
+    m_Bitmaps = value;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        TKivBitmap* child = m_Children[size_t(i)];
+        if (child->m_ParentBitmaps)
+            child->ApplyBitmaps(value);
+    }
+}
+
+TKivBitmap* TKivBitmap::FindBitmap() const {
+    return m_Bitmaps && !m_BitmapName.empty() ? m_Bitmaps->Find(m_BitmapName) : nullptr;
+}
+
+void TKivBitmap::DestroyObject(TObject* object) {
+    if (object && object == static_cast<TObject*>(m_ObservedBitmaps)) {
+        // Drops the collection for this node and every node inheriting it,
+        // without changing whether this node inherits.
+        SetObservedBitmaps(nullptr);
+        ApplyBitmaps(nullptr);
+        return;
+    }
+    Fatal(Format("DestroyObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
+}
+
+void TKivBitmap::ChangeObject(TObject* object) {
+    if (object && object == static_cast<TObject*>(m_ObservedBitmaps)) {
+        ApplyBitmaps(m_ObservedBitmaps);
+        return;
+    }
+    Fatal(Format("ChangeObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
+}

@@ -1,0 +1,361 @@
+// The 24-bit routines. Conventions shared by all of them:
+// - Pixel (x, y) is at ScanLine0 - y * Stride + x * 3; bytes blue, green, red,
+//   so byte 0 of a pixel carries bits 16-23 of a colour and byte 2 bits 0-7.
+// - Fill, frame and copy routines walk their rectangle from the bottom row
+//   (lowest address) upward; the stretch routines write target rows from the
+//   top of the rectangle down.
+// - Mixing works per byte in unsigned (or, for differences, signed) 32-bit
+//   integers with the exact rounding given at each routine.
+// - Lookup tables (256 bytes each) live on the routine's stack; only FillRect
+//   of a row longer than 4096 bytes takes a heap block.
+
+#include "Graphics/KivBitmapBlt24.h"
+
+#include <cstring>
+
+namespace {
+
+int g_InitCount = 0;
+struct TUnitInit {
+    TUnitInit() { ++g_InitCount; }
+} g_UnitInit;
+
+inline uint8_t* PixelAt(const TKivBitmapData* d, int32_t x, int32_t y) {
+    return d->ScanLine0 - static_cast<ptrdiff_t>(y) * d->Stride + static_cast<ptrdiff_t>(x) * 3;
+}
+
+// T[i] = i + offset, clamped to 0 .. 255.
+void MakeOffsetTable(uint8_t* table, int32_t offset) {
+    for (int i = 0; i < 256; ++i) {
+        int64_t v = int64_t(i) + offset;
+        table[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+// T[i] = ((i * (255 - a) + c * a + 128) * 257) shr 16: a is the weight of c.
+void MakeTintTable(uint8_t* table, uint32_t c, uint32_t a) {
+    for (uint32_t i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(((i * (255 - a) + c * a + 128) * 257) >> 16);
+}
+
+// d + floor((s - d) * f / 256), f = (alpha * 256) div 255; stays between d and s.
+inline uint8_t Blend(uint8_t d, uint8_t s, int32_t f) {
+    return static_cast<uint8_t>(int32_t(d) + (((int32_t(s) - int32_t(d)) * f) >> 8));
+}
+
+inline uint32_t ColorOf(const uint8_t* p) {
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+// Writes count pixels of the colour's three bytes.
+inline void PutPixels(uint8_t* p, int32_t count, uint8_t b0, uint8_t b1, uint8_t b2) {
+    for (int32_t i = 0; i < count; ++i, p += 3) {
+        p[0] = b0;
+        p[1] = b1;
+        p[2] = b2;
+    }
+}
+
+uint32_t GetPixel24(const TKivBitmapData* data, int32_t x, int32_t y) {
+    return ColorOf(PixelAt(data, x, y));
+}
+
+void SetPixel24(const TKivBitmapData* data, int32_t x, int32_t y, uint32_t color) {
+    ColorToPixel24(color, PixelAt(data, x, y));
+}
+
+void FillRect24(const TKivBitmapData* data, int32_t x, int32_t y, int32_t width, int32_t height,
+                uint32_t color) {
+    if (width <= 0 || height <= 0)
+        return;
+    alignas(16) uint8_t stackBuffer[KivScratchStackSize];
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    auto* row = static_cast<uint8_t*>(AllocScratch(rowBytes, stackBuffer));
+    ColorToPixel24(color, row);
+    // Repeat the first pixel by doubling the filled part.
+    for (size_t filled = 3; filled < rowBytes;) {
+        size_t n = filled < rowBytes - filled ? filled : rowBytes - filled;
+        std::memcpy(row + filled, row, n);
+        filled += n;
+    }
+    const uint32_t a = color >> 24;
+    for (int32_t r = y + height - 1; r >= y; --r) {
+        uint8_t* p = PixelAt(data, x, r);
+        if (a != 0) {
+            for (size_t i = 0; i < rowBytes; ++i)
+                p[i] = static_cast<uint8_t>(((p[i] * a + row[i] * (255 - a) + 128) * 257) >> 16);
+        } else if (rowBytes < 256) {
+            for (size_t i = 0; i < rowBytes; ++i) p[i] = row[i];
+        } else {
+            std::memcpy(p, row, rowBytes);
+        }
+    }
+    FreeScratch(row, stackBuffer);
+}
+
+void FrameRect24(const TKivBitmapData* data, int32_t x, int32_t y, int32_t width, int32_t height,
+                 int32_t sideWidth, int32_t bandHeight, uint32_t color) {
+    if (width <= 0 || height <= 0)
+        return;
+    // Bands wider than the rectangle stay inside it.
+    if (sideWidth > width)
+        sideWidth = width;
+    if (bandHeight > height)
+        bandHeight = height;
+    if (sideWidth < 0)
+        sideWidth = 0;
+    if (bandHeight < 0)
+        bandHeight = 0;
+    const uint8_t b0 = uint8_t(color >> 16), b1 = uint8_t(color >> 8), b2 = uint8_t(color);
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* p = PixelAt(data, x, y + r);
+        if (r < bandHeight || r >= height - bandHeight) {
+            PutPixels(p, width, b0, b1, b2);
+        } else {
+            PutPixels(p, sideWidth, b0, b1, b2);
+            PutPixels(p + static_cast<ptrdiff_t>(width - sideWidth) * 3, sideWidth, b0, b1, b2);
+        }
+    }
+}
+
+void Copy24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY, int32_t width,
+            int32_t height, int32_t srcX, int32_t srcY) {
+    if (width <= 0 || height <= 0)
+        return;
+    if (dst->Width == width && src->Width == width && dst->Stride == src->Stride) {
+        std::memmove(PixelAt(dst, dstX, dstY + height - 1), PixelAt(src, srcX, srcY + height - 1),
+                     static_cast<size_t>(dst->Stride) * static_cast<size_t>(height));
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int32_t r = height - 1; r >= 0; --r)
+        std::memmove(PixelAt(dst, dstX, dstY + r), PixelAt(src, srcX, srcY + r), rowBytes);
+}
+
+void BlendCopy24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                 int32_t width, int32_t height, int32_t srcX, int32_t srcY, uint8_t alpha) {
+    if (width <= 0 || height <= 0 || alpha == 0)
+        return;
+    // Alpha 255 gives f = 256, which is the source exactly.
+    if (alpha == 255)
+        return Copy24(dst, src, dstX, dstY, width, height, srcX, srcY);
+    const int32_t f = (int32_t(alpha) * 256) / 255;
+    const int32_t rowBytes = width * 3;
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* d = PixelAt(dst, dstX, dstY + r);
+        const uint8_t* s = PixelAt(src, srcX, srcY + r);
+        for (int32_t i = 0; i < rowBytes; ++i) d[i] = Blend(d[i], s[i], f);
+    }
+}
+
+void CopyLut24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+               int32_t width, int32_t height, int32_t srcX, int32_t srcY, int32_t offset0, int32_t offset1,
+               int32_t offset2) {
+    if (offset0 == 0 && offset1 == 0 && offset2 == 0)
+        return Copy24(dst, src, dstX, dstY, width, height, srcX, srcY);
+    if (width <= 0 || height <= 0)
+        return;
+    uint8_t t0[256], t1[256], t2[256];
+    MakeOffsetTable(t0, offset0);
+    MakeOffsetTable(t1, offset1);
+    MakeOffsetTable(t2, offset2);
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* d = PixelAt(dst, dstX, dstY + r);
+        const uint8_t* s = PixelAt(src, srcX, srcY + r);
+        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
+            d[0] = t0[s[0]];
+            d[1] = t1[s[1]];
+            d[2] = t2[s[2]];
+        }
+    }
+}
+
+void CopyTint24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                int32_t width, int32_t height, int32_t srcX, int32_t srcY, uint32_t color) {
+    const uint32_t a = color >> 24;
+    if (a == 0)
+        return Copy24(dst, src, dstX, dstY, width, height, srcX, srcY);
+    if (width <= 0 || height <= 0)
+        return;
+    uint8_t t0[256], t1[256], t2[256];
+    MakeTintTable(t0, (color >> 16) & 0xFF, a);
+    MakeTintTable(t1, (color >> 8) & 0xFF, a);
+    MakeTintTable(t2, color & 0xFF, a);
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* d = PixelAt(dst, dstX, dstY + r);
+        const uint8_t* s = PixelAt(src, srcX, srcY + r);
+        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
+            d[0] = t0[s[0]];
+            d[1] = t1[s[1]];
+            d[2] = t2[s[2]];
+        }
+    }
+}
+
+void CopyKeyed24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                 int32_t width, int32_t height, int32_t srcX, int32_t srcY, uint32_t key) {
+    if (width <= 0 || height <= 0)
+        return;
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* d = PixelAt(dst, dstX, dstY + r);
+        const uint8_t* s = PixelAt(src, srcX, srcY + r);
+        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
+            if (ColorOf(s) == key)
+                continue;
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    }
+}
+
+void BlendKeyed24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                  int32_t width, int32_t height, int32_t srcX, int32_t srcY, uint32_t key, uint8_t alpha) {
+    if (width <= 0 || height <= 0)
+        return;
+    const int32_t f = (int32_t(alpha) * 256) / 255;
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* d = PixelAt(dst, dstX, dstY + r);
+        const uint8_t* s = PixelAt(src, srcX, srcY + r);
+        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
+            if (ColorOf(s) == key)
+                continue;
+            d[0] = Blend(d[0], s[0], f);
+            d[1] = Blend(d[1], s[1], f);
+            d[2] = Blend(d[2], s[2], f);
+        }
+    }
+}
+
+void CopyGray24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                int32_t width, int32_t height, int32_t srcX, int32_t srcY, int32_t offset) {
+    if (width <= 0 || height <= 0)
+        return;
+    uint8_t table[256];
+    if (offset != 0)
+        MakeOffsetTable(table, offset);
+    for (int32_t r = height - 1; r >= 0; --r) {
+        uint8_t* d = PixelAt(dst, dstX, dstY + r);
+        const uint8_t* s = PixelAt(src, srcX, srcY + r);
+        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
+            uint8_t g = static_cast<uint8_t>((uint32_t(s[0]) + s[1] + s[2]) / 3);
+            if (offset != 0)
+                g = table[g];
+            d[0] = d[1] = d[2] = g;
+        }
+    }
+}
+
+// Nearest scaling of the whole source onto the target rectangle; tables (all
+// three or none) map the bytes. Steps are 16.16 fixed point in 64 bits, which
+// gives the 32-bit results wherever those did not overflow.
+void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                        int32_t dstWidth, int32_t dstHeight, const uint8_t* t0, const uint8_t* t1,
+                        const uint8_t* t2) {
+    if (dstWidth <= 0 || dstHeight <= 0)
+        return;
+    const int64_t stepX = (int64_t(src->Width) << 16) / dstWidth;
+    const int64_t stepY = (int64_t(src->Height) << 16) / dstHeight;
+    int64_t accY = 0;
+    for (int32_t j = 0; j < dstHeight; ++j, accY += stepY) {
+        const uint8_t* srow = src->ScanLine0 - static_cast<ptrdiff_t>(accY >> 16) * src->Stride;
+        uint8_t* d = PixelAt(dst, dstX, dstY + j);
+        int64_t accX = 0;
+        if (t0) {
+            for (int32_t i = 0; i < dstWidth; ++i, d += 3, accX += stepX) {
+                const uint8_t* s = srow + static_cast<ptrdiff_t>(accX >> 16) * 3;
+                d[0] = t0[s[0]];
+                d[1] = t1[s[1]];
+                d[2] = t2[s[2]];
+            }
+        } else {
+            for (int32_t i = 0; i < dstWidth; ++i, d += 3, accX += stepX) {
+                const uint8_t* s = srow + static_cast<ptrdiff_t>(accX >> 16) * 3;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        }
+    }
+}
+
+void StretchNearest24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                      int32_t dstWidth, int32_t dstHeight, int32_t /*srcX*/, int32_t /*srcY*/,
+                      int32_t /*srcWidth*/, int32_t /*srcHeight*/, int32_t offset) {
+    if (offset == 0)
+        return StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, nullptr, nullptr, nullptr);
+    uint8_t table[256];
+    MakeOffsetTable(table, offset);
+    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, table, table, table);
+}
+
+void StretchNearestTint24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                          int32_t dstWidth, int32_t dstHeight, int32_t /*srcX*/, int32_t /*srcY*/,
+                          int32_t /*srcWidth*/, int32_t /*srcHeight*/, uint32_t color) {
+    const uint32_t a = color >> 24;
+    if (a == 0)
+        return StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, nullptr, nullptr, nullptr);
+    uint8_t t0[256], t1[256], t2[256];
+    MakeTintTable(t0, (color >> 16) & 0xFF, a);
+    MakeTintTable(t1, (color >> 8) & 0xFF, a);
+    MakeTintTable(t2, color & 0xFF, a);
+    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, t0, t1, t2);
+}
+
+// Bilinear scaling with 17.15 fixed-point steps (64-bit, see above).
+void StretchBilinear24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                       int32_t dstWidth, int32_t dstHeight, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                       int32_t srcHeight, int32_t offset) {
+    if (src->Width == dstWidth && src->Height == dstHeight)
+        return CopyLut24(dst, src, dstX, dstY, dstWidth, dstHeight, srcX, srcY, offset, offset, offset);
+    if (src->Width == 1)
+        return StretchNearest24(dst, src, dstX, dstY, dstWidth, dstHeight, srcX, srcY, srcWidth, srcHeight,
+                                offset);
+    if (dstWidth <= 0 || dstHeight <= 0)
+        return;
+    uint8_t table[256];
+    if (offset != 0)
+        MakeOffsetTable(table, offset);
+    const int64_t stepX = (int64_t(src->Width - 1) << 15) / dstWidth;
+    const int64_t stepY = (int64_t(src->Height - 1) << 15) / dstHeight;
+    const int64_t lastRow = src->Height - 1;
+    int64_t accY = 0;
+    for (int32_t j = 0; j < dstHeight; ++j, accY += stepY) {
+        const int64_t r0 = accY >> 15;
+        const int64_t r1 = r0 == lastRow ? r0 : r0 + 1;
+        const uint32_t fy = uint32_t(accY & 32767);
+        const uint32_t wy0 = 32768 - fy, wy1 = fy;
+        const uint8_t* row0 = src->ScanLine0 - static_cast<ptrdiff_t>(r0) * src->Stride;
+        const uint8_t* row1 = src->ScanLine0 - static_cast<ptrdiff_t>(r1) * src->Stride;
+        uint8_t* d = PixelAt(dst, dstX, dstY + j);
+        int64_t accX = 0;
+        for (int32_t i = 0; i < dstWidth; ++i, d += 3, accX += stepX) {
+            const ptrdiff_t x0 = static_cast<ptrdiff_t>(accX >> 15) * 3;
+            const uint32_t fx = uint32_t(accX & 32767);
+            const uint32_t w01 = (fx * wy0) >> 15, w00 = wy0 - w01;
+            const uint32_t w11 = (fx * wy1) >> 15, w10 = wy1 - w11;
+            const uint8_t* p00 = row0 + x0;
+            const uint8_t* p10 = row1 + x0;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = (p00[k] * w00 + p00[k + 3] * w01 + p10[k] * w10 + p10[k + 3] * w11) >> 15;
+                d[k] = offset != 0 ? table[v] : static_cast<uint8_t>(v);
+            }
+        }
+    }
+}
+
+const TKivBlitRoutines g_Routines24 = {
+    GetPixel24,  SetPixel24,       FillRect24,           FrameRect24,       Copy24,
+    BlendCopy24, CopyLut24,        CopyTint24,           CopyKeyed24,       BlendKeyed24,
+    CopyGray24,  StretchNearest24, StretchNearestTint24, StretchBilinear24,
+};
+
+}  // namespace
+
+const TKivBlitRoutines* GetBlitRoutines24() {
+    return &g_Routines24;
+}
+
+int KivBitmapBlt24InitCount() {
+    return g_InitCount;
+}

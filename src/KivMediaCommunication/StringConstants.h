@@ -1,0 +1,23 @@
+#pragma once
+// The user-interface texts, fetched by number (unit Stringconstants).
+//
+// The table is assets/texts/en.txt, copied beside the programs at build time:
+// one "id=text" a line, '#' lines and blank lines ignored; in a text "\n"
+// stands for a line break and "\\" for a backslash. It is looked for in
+// $KIV_ASSETS/texts/en.txt, then <program folder>/assets/texts/en.txt, and read
+// once, on first use. Thread-safe.
+
+#include <string>
+
+namespace Stringconstants {
+
+// The text of id; "" (and a debug line) for an id the table does not hold.
+std::string GetString(int id);
+
+// Forgets the loaded table so the next GetString reads it again (tests that
+// point KIV_ASSETS elsewhere).
+void ReloadStrings();
+
+}  // namespace Stringconstants
+
+using Stringconstants::GetString;

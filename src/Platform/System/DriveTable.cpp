@@ -1,0 +1,402 @@
+#include "Platform/System/DriveTable.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "Platform/System/RuntimeDir.h"
+
+namespace Platform {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Lexical normal form of an absolute native path: no ".", no empty components,
+// no trailing '/' (except for "/"); ".." climbs. False when ".." climbs above "/".
+bool NormalizeNative(std::string_view path, std::string& out) {
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos)
+            j = path.size();
+        std::string_view part = path.substr(i, j - i);
+        if (part == "..") {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        i = j + 1;
+    }
+    out.clear();
+    for (const auto& p : parts) {
+        out += '/';
+        out += p;
+    }
+    if (out.empty())
+        out.assign(1, '/');
+    return true;
+}
+
+// Mount table fields escape blanks and a few others as \ooo.
+std::string UnescapeMount(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && std::isdigit((unsigned char)s[i + 1]) &&
+            std::isdigit((unsigned char)s[i + 2]) && std::isdigit((unsigned char)s[i + 3])) {
+            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+    if (folder == "/")
+        return !path.empty() && path[0] == '/';
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool IsOneOf(const std::string& s, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+        if (s == item)
+            return true;
+    return false;
+}
+
+bool IsNetworkFs(const std::string& type) {
+    return IsOneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "9p",
+                          "fuse.sshfs", "fuse.davfs", "davfs", "fuse.rclone"});
+}
+
+bool IsCdFs(const std::string& type) {
+    return type == "iso9660" || type == "udf";
+}
+
+// A block device whose kernel entry says it is removable (USB sticks, card readers).
+bool IsRemovableDevice(const std::string& device) {
+    if (device.rfind("/dev/", 0) != 0)
+        return false;
+    std::string name = device.substr(5);
+    // Partitions ("sdb1", "mmcblk0p1") report through their disk.
+    std::string disk = name;
+    if (disk.rfind("mmcblk", 0) == 0 || disk.rfind("nvme", 0) == 0) {
+        size_t p = disk.rfind('p');
+        if (p != std::string::npos && p > 4)
+            disk.resize(p);
+    } else {
+        while (!disk.empty() && std::isdigit((unsigned char)disk.back())) disk.pop_back();
+    }
+    std::ifstream in("/sys/block/" + disk + "/removable");
+    int flag = 0;
+    return (in >> flag) && flag == 1;
+}
+
+bool IsUserMountPoint(const std::string& dir) {
+    return dir.rfind("/media/", 0) == 0 || dir.rfind("/mnt/", 0) == 0 || dir.rfind("/run/media/", 0) == 0;
+}
+
+bool IsSystemMountPoint(const std::string& dir) {
+    for (const char* p : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap", "/var/lib"}) {
+        if (StartsWithFolder(dir, p))
+            return !IsUserMountPoint(dir);
+    }
+    return dir == "/";
+}
+
+struct TMount {
+    std::string Device, Dir, Type;
+};
+
+std::vector<TMount> ReadMounts(const std::string& table) {
+    std::vector<TMount> mounts;
+    std::ifstream in(table.empty() ? std::string("/proc/self/mounts") : table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        TMount m;
+        if (!(fields >> m.Device >> m.Dir >> m.Type))
+            continue;
+        m.Device = UnescapeMount(m.Device);
+        m.Dir = UnescapeMount(m.Dir);
+        mounts.push_back(std::move(m));
+    }
+    return mounts;
+}
+
+uint8_t MountKind(const TMount& m) {
+    if (IsNetworkFs(m.Type))
+        return dkRemovable;
+    if (IsCdFs(m.Type))
+        return dkCdRom;
+    if (m.Type == "tmpfs" || m.Type == "ramfs")
+        return dkRamDisk;
+    if (IsRemovableDevice(m.Device) || m.Dir.rfind("/media/", 0) == 0 || m.Dir.rfind("/run/media/", 0) == 0)
+        return dkRemovable;
+    return dkFixed;
+}
+
+bool Eligible(const TMount& m) {
+    if (IsSystemMountPoint(m.Dir))
+        return false;
+    if (IsNetworkFs(m.Type) || IsCdFs(m.Type))
+        return true;
+    return IsUserMountPoint(m.Dir);
+}
+
+void PutEntry(std::vector<TDriveEntry>& table, const TDriveEntry& entry) {
+    for (auto& e : table) {
+        if (e.Letter == entry.Letter) {
+            e = entry;
+            return;
+        }
+    }
+    table.push_back(entry);
+}
+
+struct TState {
+    std::mutex Lock;
+    bool Built = false;
+    std::string Settings;
+    std::string MountTable;
+    std::vector<TDriveEntry> Table;
+};
+
+TState& State() {
+    static TState state;
+    return state;
+}
+
+std::vector<TDriveEntry> BuildTable(const std::string& settings, const std::string& mountTable) {
+    std::vector<TDriveEntry> table;
+    const char* env = std::getenv("KIV_DRIVES");
+    if (env && *env) {
+        ParseDriveSpec(env, table);
+    } else {
+        table.push_back({'C', "/", dkFixed});
+        std::string share = DataDir() + "/share";
+        MakeDirs(share, 0700);
+        table.push_back({'E', share, dkMediaDrive});
+        std::vector<TDriveEntry> configured;
+        ParseDriveSpec(settings, configured);
+        for (const auto& e : configured) PutEntry(table, e);
+        for (const auto& m : ReadMounts(mountTable)) {
+            if (!Eligible(m))
+                continue;
+            std::string dir;
+            if (!NormalizeNative(m.Dir, dir))
+                continue;
+            bool known = std::any_of(table.begin(), table.end(),
+                                     [&](const TDriveEntry& e) { return e.Folder == dir; });
+            if (known)
+                continue;
+            char letter = 0;
+            for (char c = 'D'; c <= 'Z' && !letter; ++c) {
+                if (std::none_of(table.begin(), table.end(),
+                                 [&](const TDriveEntry& e) { return e.Letter == c; }))
+                    letter = c;
+            }
+            if (!letter)
+                break;
+            table.push_back({letter, dir, MountKind(m)});
+        }
+    }
+    std::sort(table.begin(), table.end(),
+              [](const TDriveEntry& a, const TDriveEntry& b) { return a.Letter < b.Letter; });
+    return table;
+}
+
+// Runs f on the table under the lock, building it on first use.
+template <typename F>
+auto WithTable(F&& f) {
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    if (!s.Built) {
+        s.Table = BuildTable(s.Settings, s.MountTable);
+        s.Built = true;
+    }
+    return f(static_cast<const std::vector<TDriveEntry>&>(s.Table));
+}
+
+}  // namespace
+
+bool ParseDriveSpec(std::string_view spec, std::vector<TDriveEntry>& entries) {
+    size_t i = 0;
+    while (i <= spec.size()) {
+        size_t j = spec.find(';', i);
+        if (j == std::string_view::npos)
+            j = spec.size();
+        std::string item = Trim(spec.substr(i, j - i));
+        i = j + 1;
+        if (item.empty())
+            continue;
+        size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            return false;
+        std::string name = Trim(std::string_view(item).substr(0, eq));
+        std::string folder = Trim(std::string_view(item).substr(eq + 1));
+        if (name.empty())
+            return false;
+        TDriveEntry e;
+        e.Letter = Upper(name[0]);
+        if (e.Letter < 'A' || e.Letter > 'Z')
+            return false;
+        e.Kind = e.Letter == 'E' ? dkMediaDrive : dkFixed;
+        if (name.size() > 1) {
+            if (name.size() != 3 || name[1] != ':' || name[2] < '0' || name[2] > '6')
+                return false;
+            e.Kind = static_cast<uint8_t>(name[2] - '0');
+        }
+        if (!NormalizeNative(folder, e.Folder))
+            return false;
+        PutEntry(entries, e);
+    }
+    return true;
+}
+
+std::vector<TDriveEntry> DriveTable() {
+    return WithTable([](const std::vector<TDriveEntry>& t) { return t; });
+}
+
+bool FindDrive(char letter, TDriveEntry& entry) {
+    char l = Upper(letter);
+    return WithTable([&](const std::vector<TDriveEntry>& t) {
+        for (const auto& e : t) {
+            if (e.Letter == l) {
+                entry = e;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+uint8_t DriveKind(char letter) {
+    TDriveEntry e;
+    return FindDrive(letter, e) ? e.Kind : static_cast<uint8_t>(dkNone);
+}
+
+char ShareDriveLetter() {
+    return WithTable([](const std::vector<TDriveEntry>& t) {
+        for (const auto& e : t)
+            if (e.Kind == dkMediaDrive)
+                return e.Letter;
+        return '\0';
+    });
+}
+
+bool IsDriveReady(char letter) {
+    uint64_t f, t;
+    return GetDriveSpace(letter, f, t);
+}
+
+bool GetDriveSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes) {
+    TDriveEntry e;
+    if (!FindDrive(letter, e))
+        return false;
+    struct stat st;
+    if (::stat(e.Folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    struct statvfs vfs;
+    if (::statvfs(e.Folder.c_str(), &vfs) != 0)
+        return false;
+    freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    return true;
+}
+
+bool ToNativePath(std::string_view path, std::string& native) {
+    if (path.size() < 2 || path[1] != ':')
+        return false;
+    if (path.size() > 2 && path[2] != '\\' && path[2] != '/')
+        return false;
+    TDriveEntry e;
+    if (!FindDrive(path[0], e))
+        return false;
+    std::string rest(path.substr(2));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    // Normalising the part below the root keeps ".." from leaving the drive.
+    std::string below;
+    if (!NormalizeNative("/" + rest, below))
+        return false;
+    if (below == "/") {
+        native = e.Folder;
+    } else {
+        native = (e.Folder == "/" ? std::string() : e.Folder) + below;
+    }
+    // Keep a trailing separator: "C:\Photos\" names a folder.
+    if (!rest.empty() && rest.back() == '/' && native.back() != '/')
+        native += '/';
+    return true;
+}
+
+bool FromNativePath(std::string_view native, std::string& path) {
+    std::string norm;
+    if (!NormalizeNative(native, norm))
+        return false;
+    bool trailing = native.size() > 1 && native.back() == '/';
+    return WithTable([&](const std::vector<TDriveEntry>& t) {
+        const TDriveEntry* best = nullptr;
+        for (const auto& e : t) {
+            if (StartsWithFolder(norm, e.Folder) && (!best || e.Folder.size() > best->Folder.size()))
+                best = &e;
+        }
+        if (!best)
+            return false;
+        std::string rest = best->Folder == "/" ? norm.substr(1)
+                                               : norm.substr(std::min(norm.size(), best->Folder.size() + 1));
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        path = std::string(1, best->Letter) + ":\\" + rest;
+        if (trailing && !rest.empty())
+            path += '\\';
+        return true;
+    });
+}
+
+bool SetDriveSettings(const std::string& spec) {
+    std::vector<TDriveEntry> check;
+    bool ok = ParseDriveSpec(spec, check);
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    s.Settings = ok ? spec : std::string();
+    s.Built = false;
+    return ok;
+}
+
+void ReloadDriveTable() {
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    s.Built = false;
+}
+
+void SetMountTablePath(const std::string& path) {
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    s.MountTable = path;
+    s.Built = false;
+}
+
+}  // namespace Platform

@@ -1,0 +1,86 @@
+#pragma once
+// The drive table: the suite names files by Windows-style paths
+// ("C:\home\ann\Pictures\a.jpg", "E:\zq-share\Photo\b.jpg"), and only this
+// layer maps a drive letter to a native folder.
+//
+// How the table is made, first source that applies:
+// - KIV_DRIVES (tests): the complete table, "C=/tmp/t1/c;E=/tmp/t1/e". A letter
+//   may carry its drive kind, "F:2=/tmp/t1/usb"; without one E: is the music
+//   centre's share (kind 6) and every other letter a fixed drive (kind 1).
+// - Otherwise the default table: C: is "/", E: the share, which is a local
+//   folder (DataDir()/share) unless the settings name another; the settings
+//   (SetDriveSettings, same syntax as KIV_DRIVES, installed by the runtime
+//   package from the registry) replace the letters they name; every other
+//   user-visible mount of /proc/self/mounts (under /media, /mnt, /run/media,
+//   and network and CD file systems anywhere) gets the next free letter from
+//   D: on, with its kind: network file systems and removable devices 2, CD file
+//   systems 4, tmpfs 5, anything else 1.
+//
+// Path components are compared as they are: on a case-sensitive file system
+// "C:\Home" does not name /home. The suite compares its own stored paths
+// without case; matching differently-cased components against the disk is not
+// done here.
+//
+// Thread-safe; the table is built once and rebuilt by ReloadDriveTable or
+// SetDriveSettings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// Drive kinds as the media library stores them.
+enum : uint8_t {
+    dkNone = 0,
+    dkFixed = 1,
+    dkRemovable = 2,  // removable or network
+    dkCdRom = 4,
+    dkRamDisk = 5,
+    dkMediaDrive = 6,  // the networked music centre's share
+};
+
+struct TDriveEntry {
+    char Letter = 0;     // 'A'..'Z'
+    std::string Folder;  // native folder, no trailing '/' except for "/"
+    uint8_t Kind = dkNone;
+};
+
+// Parses "C=/x;E=/y;F:2=/z" (spaces around items ignored, empty items
+// skipped). False for a malformed item, a letter outside A..Z, a relative
+// folder or a kind outside 0..6; entries then holds the items before it.
+bool ParseDriveSpec(std::string_view spec, std::vector<TDriveEntry>& entries);
+
+// A copy of the table, ordered by letter.
+std::vector<TDriveEntry> DriveTable();
+// The entry of a letter (either case); false when the letter names no drive.
+bool FindDrive(char letter, TDriveEntry& entry);
+// dkNone for a letter without a drive or a character that is not a letter.
+uint8_t DriveKind(char letter);
+// The letter of the share (the first drive of kind 6), or 0.
+char ShareDriveLetter();
+// The drive's folder exists and its file system answers statvfs.
+bool IsDriveReady(char letter);
+// Free and total bytes of the drive's file system; false when not ready.
+bool GetDriveSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes);
+
+// "X:\a\b" (either slash, either case of the letter) to the native path. False
+// for a path without a drive letter, a letter without a drive, or a path that
+// climbs above its drive's root with "..".
+bool ToNativePath(std::string_view path, std::string& native);
+// An absolute native path to the suite's form, through the drive whose folder
+// is the longest prefix of it; false when no drive holds it.
+bool FromNativePath(std::string_view native, std::string& path);
+
+// The drive settings of the registry (the KIV_DRIVES syntax; "" for none);
+// rebuilds the table. Ignored while KIV_DRIVES is set. False when malformed
+// (the table is then built without them).
+bool SetDriveSettings(const std::string& spec);
+// Reads the environment and the mount table again.
+void ReloadDriveTable();
+// Test seam: the mount table to read instead of /proc/self/mounts ("" restores
+// it); rebuilds the table.
+void SetMountTablePath(const std::string& path);
+
+}  // namespace Platform

@@ -1,0 +1,39 @@
+#pragma once
+// File operations on native paths that the suite's file layers build on: whole
+// files read and replaced safely, existence tests, deletion by mask. Callers
+// hold Windows-style paths and convert them with ToNativePath (DriveTable.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+bool IsNativeFile(const std::string& path);
+bool IsNativeDirectory(const std::string& path);
+
+// Reads the whole file; false when it cannot be opened or read, or is larger
+// than maxSize bytes (data is then empty).
+bool ReadNativeFile(const std::string& path, std::vector<uint8_t>& data,
+                    uint64_t maxSize = uint64_t(1) << 31);
+
+// Writes data to path + ".tmp", flushes it to the disk and renames it over
+// path, so that path always holds either the old or the new contents. On
+// failure the temporary file is removed, path is untouched and the answer is
+// false.
+bool ReplaceNativeFile(const std::string& path, const void* data, size_t size);
+
+// Deletes a file; true when it is gone afterwards.
+bool DeleteNativeFile(const std::string& path);
+
+// Deletes every file of folder whose name matches mask ('*' and '?', without
+// regard to case; "*.*" matches every name, as the suite's masks expect).
+// Folders are skipped. True when every matching file was deleted.
+bool DeleteNativeFiles(const std::string& folder, const std::string& mask);
+
+// Test seam: the next count calls of ReplaceNativeFile fail half-way through
+// writing the temporary file, as a full disk would.
+void InjectReplaceFailures(int count);
+
+}  // namespace Platform

@@ -1,0 +1,80 @@
+#include "Platform/System/NamedSection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "KivTest.h"
+#include "PeerProcess.h"
+
+using namespace Platform;
+
+class NamedSectionTest : public KivTest {};
+
+TEST_F(NamedSectionTest, CreateOpenAndSizeRules) {
+    TNamedSection first;
+    bool existed = true;
+    ASSERT_EQ(first.Open("KivIpc.G.Head", 0x4048, existed), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    ASSERT_EQ(first.Size(), 0x4048u);
+    const auto* bytes = static_cast<const unsigned char*>(first.Data());
+    for (size_t i = 0; i < first.Size(); ++i) ASSERT_EQ(bytes[i], 0) << i;
+
+    TNamedSection other;
+    EXPECT_EQ(other.Open("KivIpc.G.Head", 0x4000, existed), TObjectStatus::WrongSize);
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(other.Open("KivIpc.G.Head", 0, existed), TObjectStatus::Failed);
+    // A failed open leaves the object reusable.
+    EXPECT_EQ(other.Open("KivIpc.G.Head", 0x4048, existed), TObjectStatus::Ok);
+    EXPECT_TRUE(existed);
+
+    TNamedSection anonymous, anonymous2;
+    ASSERT_EQ(anonymous.Open("", 64, existed), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    ASSERT_EQ(anonymous2.Open("", 64, existed), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    EXPECT_NE(anonymous.Data(), anonymous2.Data());
+}
+
+TEST_F(NamedSectionTest, TwoProcessesShareBytesAndAnotherSizeFails) {
+    TKobjPeer peer(KOBJ_PEER);
+    ASSERT_EQ(peer.Ask("section Body.1 8192"), "existed 0");
+    ASSERT_EQ(peer.Ask("poke 100 42"), "ok");
+
+    TNamedSection mine;
+    bool existed = false;
+    ASSERT_EQ(mine.Open("Body.1", 8192, existed), TObjectStatus::Ok);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(mine.Data())[100], 42);
+    static_cast<unsigned char*>(mine.Data())[200] = 7;
+    EXPECT_EQ(peer.Ask("peek 200"), "7");
+
+    TNamedSection wrong;
+    EXPECT_EQ(wrong.Open("Body.1", 4096, existed), TObjectStatus::WrongSize);
+    TKobjPeer second(KOBJ_PEER);
+    EXPECT_EQ(second.Ask("section Body.1 16384"), "wrongsize");
+    EXPECT_EQ(second.Ask("section Body.1 8192"), "existed 1");
+}
+
+TEST_F(NamedSectionTest, ASectionWhoseLastHolderDiedStartsAfresh) {
+    TKobjPeer peer(KOBJ_PEER);
+    ASSERT_EQ(peer.Ask("section Head 4096"), "existed 0");
+    ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
+    peer.Kill();
+
+    // The killed peer's file is still there, but nobody holds it: never trusted.
+    TNamedSection mine;
+    bool existed = true;
+    ASSERT_EQ(mine.Open("Head", 4096, existed), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(mine.Data())[10], 0);
+
+    // Also when the stale file had another size.
+    TKobjPeer again(KOBJ_PEER);
+    ASSERT_EQ(again.Ask("section Other 4096"), "existed 0");
+    again.Kill();
+    TNamedSection other;
+    ASSERT_EQ(other.Open("Other", 100, existed), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+}
