@@ -19,6 +19,9 @@ std::string MakeRoot() {
     setenv("KIV_ROOT", pattern.c_str(), 1);
     std::string drives = "C=" + pattern + "/c;E=" + pattern + "/e";
     setenv("KIV_DRIVES", drives.c_str(), 1);
+    // Tests never open windows on the developer's display; the X11 smoke tests
+    // install their own backend on a private Xvfb.
+    setenv("KIV_WINDOWING", "headless", 1);
     return pattern;
 }
 

@@ -1,0 +1,128 @@
+#include "Graphics/KivColors.h"
+
+#include <algorithm>
+
+#include "KivMediaCommunication/KivException.h"
+
+// ---- TKivSetObservers ----
+
+void TKivSetObservers::Add(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
+    for (const auto& item : m_Items)
+        if (item.first == onChange && item.second == onDestroy)
+            return;
+    m_Items.emplace_back(onChange, onDestroy);
+}
+
+void TKivSetObservers::Remove(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
+    std::erase_if(m_Items, [&](const auto& item) { return item.first == onChange && item.second == onDestroy; });
+}
+
+void TKivSetObservers::FireChange(TObject* sender) const {
+    auto items = m_Items;  // a handler may add or remove observers
+    for (const auto& item : items)
+        if (item.first)
+            item.first(sender);
+}
+
+void TKivSetObservers::FireDestroy(TObject* sender) {
+    auto items = std::move(m_Items);
+    m_Items.clear();
+    for (const auto& item : items)
+        if (item.second)
+            item.second(sender);
+}
+
+// ---- TKivColors ----
+
+TKivColors::TKivColors(TComponent* owner, TKivObjects* objects) : TKivComponent(owner, objects) {}
+
+TKivColors::~TKivColors() {
+    if (!m_Destroyed)
+        TKivColors::BeforeDestruction();
+}
+
+void TKivColors::BeforeDestruction() {
+    if (m_Destroyed)
+        return;
+    m_Destroyed = true;
+    SetParent(nullptr);
+    m_Entries.clear();
+    m_Observers.FireDestroy(this);
+    TKivComponent::BeforeDestruction();
+}
+
+void TKivColors::Change() {
+    TKivComponent::Change();
+    if (GetUpdateCount() == 0 && !m_Destroyed)
+        m_Observers.FireChange(this);
+}
+
+uint32_t TKivColors::Color(int32_t key) const {
+    for (const auto& entry : m_Entries)
+        if (entry.first == key)
+            return entry.second;
+    return m_Parent ? m_Parent->Color(key) : 0;
+}
+
+bool TKivColors::Contains(int32_t key) const {
+    return std::any_of(m_Entries.begin(), m_Entries.end(), [key](const auto& e) { return e.first == key; });
+}
+
+void TKivColors::SetColor(int32_t key, uint32_t color) {
+    for (auto& entry : m_Entries)
+        if (entry.first == key) {
+            if (entry.second == color)
+                return;
+            entry.second = color;
+            Change();
+            return;
+        }
+    m_Entries.emplace_back(key, color);
+    Change();
+}
+
+void TKivColors::Clear() {
+    if (m_Entries.empty())
+        return;
+    m_Entries.clear();
+    Change();
+}
+
+void TKivColors::Assign(TPersistent* source) {
+    if (auto* colors = dynamic_cast<TKivColors*>(source)) {
+        if (colors == this)
+            return;
+        BeginUpdate();
+        SetParent(colors->m_Parent);
+        m_Entries = colors->m_Entries;
+        Change();
+        EndUpdate();
+        return;
+    }
+    TKivComponent::Assign(source);
+}
+
+void TKivColors::SetParent(TKivColors* value) {
+    if (value == m_Parent)
+        return;
+    for (TKivColors* p = value; p; p = p->m_Parent)
+        if (p == this)
+            throw EKivFatal(ClassName() + ".SetParent: Parent can not be a child or self");
+    TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivColors::ParentChanged);
+    TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivColors::ParentDestroyed);
+    if (m_Parent)
+        m_Parent->RemoveObserver(onChange, onDestroy);
+    m_Parent = value;
+    if (m_Parent)
+        m_Parent->AddObserver(onChange, onDestroy);
+    Change();
+}
+
+void TKivColors::ParentChanged(TObject*) {
+    Change();
+}
+
+void TKivColors::ParentDestroyed(TObject*) {
+    m_Parent = nullptr;
+    Change();
+}

@@ -1,0 +1,257 @@
+#pragma once
+// Top-level windows, input, cursors and screens: one interface, two backends.
+//
+//   headless  windows are plain framebuffers that tests read; input is scripted
+//             (THeadlessBackend). The default without a display, and in tests.
+//   X11       Xlib windows showing the composed buffer (X11Backend.h).
+//
+// A window draws into its surface, a 24-bit top-down DIB of the client size
+// with a memory DC (GetDC), and shows it after each paint. Input reaches the
+// window's listener as the platform's window messages, always from the message
+// loop of the thread that made the window, never from inside a backend call:
+//   WM_MOUSEMOVE, WM_xBUTTONDOWN/UP/DBLCLK  WParam MK_* flags, LParam
+//                 MAKELPARAM(client x, client y) (16-bit signed halves);
+//   WM_MOUSEWHEEL WParam MAKEWPARAM(MK_*, delta), LParam screen coordinates;
+//   WM_MOUSELEAVE once after TrackMouseLeave, when the pointer leaves;
+//   WM_KEYDOWN/UP WParam the virtual-key code, LParam the key data (repeat
+//                 count 1, scan code in bits 16-23, extended key bit 24,
+//                 previous state bit 30, transition bit 31);
+//   WM_CHAR       WParam the Unicode code point typed, LParam the key data;
+//   WM_PAINT      when the window is invalid and the loop is idle (or Update);
+//                 the surface is shown when the handler returns;
+//   WM_SIZE, WM_MOVE, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE;
+// and every other message posted or sent to Handle() (timers, the owner's own
+// messages) unchanged. While a message is handled, ShiftState() and
+// MessageTime() describe the input event it came from.
+//
+// Thread: a window and its backend calls belong to the thread that made it.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Gdi/Gdi.h"
+#include "Platform/Messaging/Messaging.h"
+#include "Platform/System/Clock.h"
+
+namespace Platform::Windowing {
+
+using Platform::Gdi::HDC;
+using Platform::Gdi::RECT;
+
+struct POINT {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+constexpr uint32_t WM_MOVE = 0x0003;
+constexpr uint32_t WM_SIZE = 0x0005;
+constexpr uint32_t WM_SETFOCUS = 0x0007;
+constexpr uint32_t WM_KILLFOCUS = 0x0008;
+constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_NCDESTROY = 0x0082;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_MBUTTONUP = 0x0208;
+constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+
+constexpr uint32_t MK_LBUTTON = 0x0001;
+constexpr uint32_t MK_RBUTTON = 0x0002;
+constexpr uint32_t MK_SHIFT = 0x0004;
+constexpr uint32_t MK_CONTROL = 0x0008;
+constexpr uint32_t MK_MBUTTON = 0x0010;
+
+constexpr int32_t WHEEL_DELTA = 120;
+
+// Modifier and button state, bit for bit the class library's shift set.
+constexpr uint32_t kShiftShift = 1;
+constexpr uint32_t kShiftAlt = 2;
+constexpr uint32_t kShiftCtrl = 4;
+constexpr uint32_t kShiftLeft = 8;
+constexpr uint32_t kShiftRight = 16;
+constexpr uint32_t kShiftMiddle = 32;
+constexpr uint32_t kShiftDouble = 64;
+
+// Virtual-key codes of the keys the backends map.
+enum : uint16_t {
+    VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
+    VK_PAUSE = 0x13, VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+    VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+    VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_APPS = 0x5D,
+    VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E,
+    VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F24 = 0x87, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91,
+    VK_BROWSER_BACK = 0xA6, VK_VOLUME_MUTE = 0xAD, VK_VOLUME_DOWN = 0xAE, VK_VOLUME_UP = 0xAF,
+    VK_MEDIA_NEXT_TRACK = 0xB0, VK_MEDIA_PREV_TRACK = 0xB1, VK_MEDIA_STOP = 0xB2, VK_MEDIA_PLAY_PAUSE = 0xB3,
+    VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
+    VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+};
+
+// The class library's cursor ids (crDefault 0, crArrow -2, ... crHandPoint -21).
+enum : int16_t {
+    crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7,
+    crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+    crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19,
+    crHelp = -20, crHandPoint = -21, crSizeAll = -22,
+};
+
+inline int16_t LoWord16(int64_t v) { return static_cast<int16_t>(v & 0xFFFF); }
+inline int16_t HiWord16(int64_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+inline LPARAM MakeLParam(int32_t lo, int32_t hi) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
+}
+
+class TWindow : public TMessageHandler {
+public:
+    // listener: receives every message of the window (not owned; outlives it).
+    explicit TWindow(TMessageHandler& listener);
+    ~TWindow() override;
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+
+    // The window's message handle: PostMessage and timers address it.
+    TWindowHandle Handle() const { return m_Window.Handle(); }
+
+    // Screen position and client size.
+    virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    RECT GetBoundsRect() const { return RECT{m_Left, m_Top, m_Left + m_Width, m_Top + m_Height}; }
+    int32_t ClientWidth() const { return m_Width; }
+    int32_t ClientHeight() const { return m_Height; }
+    POINT ClientToScreen(POINT p) const { return POINT{p.x + m_Left, p.y + m_Top}; }
+    POINT ScreenToClient(POINT p) const { return POINT{p.x - m_Left, p.y - m_Top}; }
+
+    virtual void Show(bool visible);
+    bool IsVisible() const { return m_Visible; }
+    virtual void SetTitle(const std::string& title) { m_Title = title; }
+    const std::string& Title() const { return m_Title; }
+
+    // The surface: a 24-bit top-down DIB of the client size (owned by the window).
+    HDC GetDC() const { return m_DC.get(); }
+    Platform::Gdi::HBITMAP Surface() const { return m_Surface.get(); }
+
+    // Marks the client area invalid; WM_PAINT follows when the loop is idle.
+    void Invalidate();
+    bool IsInvalid() const { return m_Invalid; }
+    // Paints now when invalid.
+    void Update();
+    int PresentCount() const { return m_PresentCount; }
+    // Shows rect of the surface now (after drawing into it outside a paint).
+    void PresentNow(const RECT& rect) {
+        if (m_Visible) {
+            Present(rect);
+            ++m_PresentCount;
+        }
+    }
+
+    virtual void SetCursor(int16_t cursor) { m_Cursor = cursor; }
+    int16_t GetCursor() const { return m_Cursor; }
+
+    // Asks for one WM_MOUSELEAVE when the pointer leaves (TME_LEAVE); false
+    // when the backend cannot tell.
+    virtual bool TrackMouseLeave();
+    void CancelMouseLeave() { m_TrackLeave = false; }
+    bool IsTrackingLeave() const { return m_TrackLeave; }
+
+    virtual void SetFocus();
+    bool HasFocus() const { return m_Focused; }
+
+    // State of the input event being handled (see the header comment).
+    uint32_t ShiftState() const { return m_Shift; }
+    uint64_t MessageTime() const { return m_Time; }
+
+protected:
+    // Queues an input message for the loop. shift and time describe the event.
+    void QueueInput(uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t shift, uint64_t time);
+    // The native window moved or was resized (no echo to the backend).
+    void NativeBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    void NativeFocus(bool focused);
+    // Shows rect of the surface after a paint.
+    virtual void Present(const RECT& rect) = 0;
+    TMessageHandler& Listener() { return m_Listener; }
+
+private:
+    struct TInput {
+        uint32_t Msg;
+        WPARAM WParam;
+        LPARAM LParam;
+        uint32_t Shift;
+        uint64_t Time;
+    };
+
+    void HandleMessage(TMessage& message) override;
+    void ResizeSurface();
+    void Paint();
+
+    TMessageHandler& m_Listener;
+    TMessageWindow m_Window;
+    int m_IdleToken = 0;
+    std::deque<TInput> m_Input;
+    Platform::Gdi::TUniqueBitmap m_Surface;
+    Platform::Gdi::TUniqueDC m_DC;
+    Platform::Gdi::HGDIOBJ m_OldBitmap = nullptr;
+    int32_t m_Left = 0;
+    int32_t m_Top = 0;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    bool m_Visible = false;
+    bool m_Invalid = false;
+    bool m_Painting = false;
+    bool m_TrackLeave = false;
+    bool m_Focused = false;
+    int16_t m_Cursor = crDefault;
+    std::string m_Title;
+    uint32_t m_Shift = 0;
+    uint64_t m_Time = 0;
+    int m_PresentCount = 0;
+};
+
+struct TWindowParams {
+    std::string Title;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 320;
+    int32_t Height = 240;
+};
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+    virtual const char* Name() const = 0;
+    // A hidden window; nullptr when it cannot be made.
+    virtual std::unique_ptr<TWindow> CreateWindow(TMessageHandler& listener, const TWindowParams& params) = 0;
+    virtual POINT GetCursorPos() = 0;
+    // The handle of this process's visible window under a screen point, 0 none.
+    virtual TWindowHandle WindowFromPoint(POINT p) = 0;
+    virtual RECT GetScreenRect() = 0;
+    // The monitors' rectangles in screen coordinates (at least one).
+    virtual std::vector<RECT> GetMonitors() = 0;
+    // Key state as of the input being handled (GetKeyState's view).
+    virtual uint32_t GetShiftState() = 0;
+    virtual uint32_t DoubleClickTime() const { return 500; }
+};
+
+// The process's backend: chosen at first use (X11 when DISPLAY names a display
+// that answers and KIV_WINDOWING is not "headless", else headless).
+TBackend& Backend();
+// Installs a backend (not owned; outlives its use); nullptr restores the default.
+void SetBackend(TBackend* backend);
+
+// Dispatches everything pending and then the idle work (paints) until the
+// calling thread's loop has nothing left. For tests and modal pumps.
+void PumpMessages();
+
+}  // namespace Platform::Windowing

@@ -1,0 +1,34 @@
+#pragma once
+// The X11 backend: top-level Xlib windows that show the composed 24-bit
+// surface (through XShm when the server offers it, else XPutImage), with mouse
+// and keyboard mapped to the window messages of Windowing.h (keysyms to
+// virtual-key codes, server times to the tick clock), cursors from the cursor
+// theme, and screen and monitor geometry from XRandR. The display connection
+// is watched by the message loop of the thread that made the backend.
+//
+// Thread: the thread that made the backend, for every call.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/Windowing/Windowing.h"
+
+namespace Platform::Windowing {
+
+// nullptr when the display cannot be opened.
+std::unique_ptr<TBackend> CreateX11Backend(const char* displayName);
+
+// For smoke tests of the X11 backend (false on another backend):
+// the window's pixels as shown by the server (0x00BBGGRR, rows top-down) ...
+bool X11CaptureWindow(TBackend& backend, const TWindow& window, std::vector<uint32_t>& pixels);
+// ... and a real click at client (x, y) through the XTest extension.
+bool X11FakeClick(TBackend& backend, const TWindow& window, int32_t x, int32_t y);
+// ... and a real key press and release (a keysym name such as "a", "Return",
+// "Left", "F5"), after giving the window the keyboard focus.
+bool X11FakeKey(TBackend& backend, TWindow& window, const char* keysymName);
+// Waits (up to timeoutMs of real time) until the server has mapped the window
+// and delivered what it sent so far, dispatching the loop meanwhile.
+bool X11WaitMapped(TBackend& backend, const TWindow& window, uint32_t timeoutMs);
+
+}  // namespace Platform::Windowing
