@@ -23,28 +23,11 @@
 
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/Process.h"
+#include "RawDatagram.h"
 
 namespace {
 
 constexpr uint32_t Echo = Platform::WM_USER + 1;
-
-sockaddr_un Address(const std::string& path) {
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-    return a;
-}
-
-int BoundSocket(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    unlink(path.c_str());
-    sockaddr_un a = Address(path);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        std::perror("bind");
-        std::exit(2);
-    }
-    return fd;
-}
 
 class TEcho : public Platform::TMessageHandler {
 public:
@@ -52,18 +35,7 @@ public:
 };
 
 int RunPeer(const std::string& root) {
-    int raw = BoundSocket(root + "/raw-peer");
-    std::thread echo([raw] {
-        char buffer[64];
-        sockaddr_un from{};
-        for (;;) {
-            socklen_t length = sizeof from;
-            ssize_t n = recvfrom(raw, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (n <= 0) continue;
-            if (n == 1 && buffer[0] == 'q') break;
-            sendto(raw, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), length);
-        }
-    });
+    RawDatagram::TEchoPeer rawEcho(root);
     TEcho handler;
     Platform::TMessageWindow window;
     if (!window.Create(handler)) return 3;
@@ -73,8 +45,6 @@ int RunPeer(const std::string& root) {
     }
     std::rename((root + "/peer.tmp").c_str(), (root + "/peer.txt").c_str());
     int code = Platform::RunMessageLoop();
-    echo.join();
-    close(raw);
     return code;
 }
 
@@ -83,8 +53,7 @@ struct TPair {
     std::string Root;
     std::unique_ptr<Platform::TProcess> Peer;
     Platform::TWindowHandle Wnd = 0;
-    int Raw = -1;
-    sockaddr_un PeerAddress{};
+    RawDatagram::TClient Raw;
 
     bool Start(const char* self) {
         char pattern[] = "/tmp/kivbench-XXXXXX";
@@ -102,16 +71,11 @@ struct TPair {
         }
         std::ifstream in(Root + "/peer.txt");
         in >> Wnd;
-        Raw = BoundSocket(Root + "/raw-client");
-        PeerAddress = Address(Root + "/raw-peer");
+        Raw.Open(Root);
         return Wnd != 0;
     }
 
-    void RawRoundTrip() {
-        char ping[56] = {1}, pong[64];
-        sendto(Raw, ping, sizeof ping, 0, reinterpret_cast<sockaddr*>(&PeerAddress), sizeof PeerAddress);
-        recv(Raw, pong, sizeof pong, 0);
-    }
+    void RawRoundTrip() { Raw.RoundTrip(56); }
 
     bool MessageRoundTrip(uint64_t i) {
         Platform::LRESULT r = 0;
@@ -120,10 +84,7 @@ struct TPair {
     }
 
     void Stop() {
-        if (Raw >= 0) {
-            sendto(Raw, "q", 1, 0, reinterpret_cast<sockaddr*>(&PeerAddress), sizeof PeerAddress);
-            close(Raw);
-        }
+        Raw.Close();
         if (Peer) {
             Platform::PostMessage(Wnd, Platform::WM_QUIT, 0, 0);
             if (!Peer->Wait(5000)) Peer->Terminate();

@@ -17,9 +17,8 @@ namespace Platform {
 
 namespace {
 
-// Lock bytes lie far beyond any data, so they never overlap what the mapping holds.
-constexpr off_t GuardOffset = off_t(1) << 62;
-constexpr off_t HolderOffset = GuardOffset + 1;
+constexpr off_t GuardOffset = NamedObjectGuardOffset;
+constexpr off_t HolderOffset = NamedObjectHolderOffset;
 
 // Longest escaped name kept whole; longer ones are cut and completed with a hash
 // so that the file name stays below NAME_MAX with the kind prefix.

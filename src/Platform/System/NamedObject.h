@@ -35,6 +35,12 @@
 
 namespace Platform {
 
+// The lock bytes of the open protocol lie far beyond any data, so they never
+// overlap what a mapping holds: the guard byte is held only while opening or
+// closing, the holder byte (shared) by every process that has the object open.
+inline constexpr int64_t NamedObjectGuardOffset = int64_t(1) << 62;
+inline constexpr int64_t NamedObjectHolderOffset = NamedObjectGuardOffset + 1;
+
 // Outcome of opening a named object.
 enum class TObjectStatus {
     Ok,

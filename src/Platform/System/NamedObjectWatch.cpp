@@ -9,13 +9,6 @@
 
 namespace Platform {
 
-namespace {
-
-// The holder byte of NamedObject.cpp's open protocol.
-constexpr off_t HolderOffset = (off_t(1) << 62) + 1;
-
-}  // namespace
-
 bool TNamedObjectWatch::Open(TObjectKind kind, const std::string& name) {
     Close();
     std::string path = RuntimeDir() + "/" + NamedObjectFileName(kind, name);
@@ -31,7 +24,7 @@ bool TNamedObjectWatch::IsHeld() const {
     struct flock fl {};
     fl.l_type = F_WRLCK;  // conflicts with any lock, shared or exclusive
     fl.l_whence = SEEK_SET;
-    fl.l_start = HolderOffset;
+    fl.l_start = NamedObjectHolderOffset;
     fl.l_len = 1;
     for (;;) {
         if (fcntl(m_Fd, F_OFD_GETLK, &fl) == 0)
