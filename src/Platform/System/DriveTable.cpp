@@ -194,14 +194,14 @@ std::vector<TDriveEntry> BuildTable(const std::string& settings, const std::stri
     std::vector<TDriveEntry> table;
     const char* env = std::getenv("KIV_DRIVES");
     if (env && *env) {
-        ParseDriveSpec(env, table);
+        ParseDriveList(env, table);
     } else {
         table.push_back({'C', "/", dkFixed});
         std::string share = DataDir() + "/share";
         MakeDirs(share, 0700);
         table.push_back({'E', share, dkMediaDrive});
         std::vector<TDriveEntry> configured;
-        ParseDriveSpec(settings, configured);
+        ParseDriveList(settings, configured);
         for (const auto& e : configured) PutEntry(table, e);
         for (const auto& m : ReadMounts(mountTable)) {
             if (!Eligible(m))
@@ -243,13 +243,13 @@ auto WithTable(F&& f) {
 
 }  // namespace
 
-bool ParseDriveSpec(std::string_view spec, std::vector<TDriveEntry>& entries) {
+bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries) {
     size_t i = 0;
-    while (i <= spec.size()) {
-        size_t j = spec.find(';', i);
+    while (i <= text.size()) {
+        size_t j = text.find(';', i);
         if (j == std::string_view::npos)
-            j = spec.size();
-        std::string item = Trim(spec.substr(i, j - i));
+            j = text.size();
+        std::string item = Trim(text.substr(i, j - i));
         i = j + 1;
         if (item.empty())
             continue;
@@ -376,12 +376,12 @@ bool FromNativePath(std::string_view native, std::string& path) {
     });
 }
 
-bool SetDriveSettings(const std::string& spec) {
+bool SetDriveSettings(const std::string& text) {
     std::vector<TDriveEntry> check;
-    bool ok = ParseDriveSpec(spec, check);
+    bool ok = ParseDriveList(text, check);
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
-    s.Settings = ok ? spec : std::string();
+    s.Settings = ok ? text : std::string();
     s.Built = false;
     return ok;
 }

@@ -50,7 +50,7 @@ struct TDriveEntry {
 // Parses "C=/x;E=/y;F:2=/z" (spaces around items ignored, empty items
 // skipped). False for a malformed item, a letter outside A..Z, a relative
 // folder or a kind outside 0..6; entries then holds the items before it.
-bool ParseDriveSpec(std::string_view spec, std::vector<TDriveEntry>& entries);
+bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries);
 
 // A copy of the table, ordered by letter.
 std::vector<TDriveEntry> DriveTable();
@@ -76,7 +76,7 @@ bool FromNativePath(std::string_view native, std::string& path);
 // The drive settings of the registry (the KIV_DRIVES syntax; "" for none);
 // rebuilds the table. Ignored while KIV_DRIVES is set. False when malformed
 // (the table is then built without them).
-bool SetDriveSettings(const std::string& spec);
+bool SetDriveSettings(const std::string& text);
 // Reads the environment and the mount table again.
 void ReloadDriveTable();
 // Test seam: the mount table to read instead of /proc/self/mounts ("" restores

@@ -249,10 +249,10 @@ TEST_F(BmpFileTest, MalformedFilesAreRefused) {
          }},
     };
     for (const Case& c : cases) {
-        TBmpFields spec;
-        spec.Pixels.assign(16, 0x55);
-        c.Change(spec);
-        std::vector<uint8_t> bytes = Build(spec);
+        TBmpFields fields;
+        fields.Pixels.assign(16, 0x55);
+        c.Change(fields);
+        std::vector<uint8_t> bytes = Build(fields);
         std::string error;
         SetLastError(0);
         HBITMAP b = Read(bytes, error);

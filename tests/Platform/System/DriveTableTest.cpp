@@ -29,7 +29,7 @@ protected:
 
 TEST(DriveSpecTest, ParsesLettersKindsAndRefusesMalformedItems) {
     std::vector<TDriveEntry> entries;
-    ASSERT_TRUE(ParseDriveSpec(" c=/tmp/a/ ; E=/tmp/b;F:2=/tmp/c/../d;;", entries));
+    ASSERT_TRUE(ParseDriveList(" c=/tmp/a/ ; E=/tmp/b;F:2=/tmp/c/../d;;", entries));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].Letter, 'C');
     EXPECT_EQ(entries[0].Folder, "/tmp/a");
@@ -40,7 +40,7 @@ TEST(DriveSpecTest, ParsesLettersKindsAndRefusesMalformedItems) {
 
     for (const char* bad : {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/.."}) {
         entries.clear();
-        EXPECT_FALSE(ParseDriveSpec(bad, entries)) << bad;
+        EXPECT_FALSE(ParseDriveList(bad, entries)) << bad;
     }
 }
 
