@@ -5,6 +5,7 @@
 // the offsets and the point maps all add that offset.
 
 #include "Graphics/KivBitmap.h"
+#include "Platform/Windowing/Windowing.h"
 
 // ---- Do operations: each fires its event when assigned ----
 
@@ -307,4 +308,10 @@ TPoint TKivBitmap::ScreenToPoint(const TPoint& p) const {
     if (!m_Control)
         Fatal("ScreenToPoint: Not attached to a control");
     return ControlToPoint(m_Control->ScreenToClient(p));
+}
+
+TShiftState KeyDataToShiftState(uint32_t keyData) {
+    using namespace Platform::Windowing;
+    uint32_t keys = Backend().GetShiftState();
+    return KeyStateToShiftState(keyData, (keys & kShiftShift) ? -1 : 0, (keys & kShiftCtrl) ? -1 : 0);
 }

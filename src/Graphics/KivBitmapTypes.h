@@ -75,6 +75,9 @@ inline TShiftState KeyStateToShiftState(uint32_t keyData, int16_t shiftState, in
         s |= ssCtrl;
     return s;
 }
+// The shift state of a key message with the shift and control keys as the
+// window system sees them while that message is handled.
+TShiftState KeyDataToShiftState(uint32_t keyData);
 // Bit 0: auto-repeat (bit 30 set and bit 31 clear); bit 1: extended key (bit 24).
 inline uint32_t KeyDataToKeyFlags(uint32_t keyData) {
     uint32_t flags = 0;
