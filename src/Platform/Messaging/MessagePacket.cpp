@@ -26,7 +26,12 @@ bool ParsePacket(const void* data, size_t size, TMessagePacket& packet) {
     return false;
 }
 
-bool PeerUidAllowed(uint32_t uid) { return uid == static_cast<uint32_t>(geteuid()); }
+// The suite never changes its effective uid, so one geteuid() serves every
+// datagram (it is a real system call, paid twice per round trip otherwise).
+bool PeerUidAllowed(uint32_t uid) {
+    static const uint32_t ownUid = static_cast<uint32_t>(geteuid());
+    return uid == ownUid;
+}
 
 bool PeerCredentialsAllowed(const msghdr& header) {
     if ((header.msg_flags & MSG_CTRUNC) != 0) return false;
@@ -51,9 +56,16 @@ const std::string& SocketFolder() {
 }
 
 std::string SocketPath(uint32_t handle) {
-    char name[16];
-    std::snprintf(name, sizeof name, "/%08x", handle);
+    char name[10];
+    FormatSocketName(handle, name);
     return SocketFolder() + name;
+}
+
+void FormatSocketName(uint32_t handle, char (&name)[10]) {
+    static const char digits[] = "0123456789abcdef";
+    name[0] = '/';
+    for (int i = 0; i < 8; ++i) name[1 + i] = digits[(handle >> (28 - 4 * i)) & 0xF];
+    name[9] = 0;
 }
 
 }  // namespace Platform::MessagingDetail

@@ -57,5 +57,7 @@ bool PeerUidAllowed(uint32_t uid);
 // "<RuntimeDir>/msg"; made 0700 on first use.
 const std::string& SocketFolder();
 std::string SocketPath(uint32_t handle);
+// "/<handle as 8 lower-case hex digits>", the part SocketPath adds to the folder.
+void FormatSocketName(uint32_t handle, char (&name)[10]);
 
 }  // namespace Platform::MessagingDetail

@@ -56,13 +56,18 @@ TQueueHolder::~TQueueHolder() {
     if (Queue) Queue->Shutdown();
 }
 
+// Builds SocketPath(handle) in place: every send and reply passes here, and
+// the folder part never changes.
 bool MakeAddress(uint32_t handle, sockaddr_un& address, socklen_t& length) {
-    std::string path = SocketPath(handle);
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memset(&address, 0, sizeof address);
+    const std::string& folder = SocketFolder();
+    char name[10];
+    FormatSocketName(handle, name);
+    size_t size = folder.size() + sizeof name - 1;
+    if (size >= sizeof address.sun_path) return false;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    std::memcpy(address.sun_path, folder.data(), folder.size());
+    std::memcpy(address.sun_path + folder.size(), name, sizeof name);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size + 1);
     return true;
 }
 
@@ -124,9 +129,8 @@ int SendSocket() {
     return fd;
 }
 
-}  // namespace
-
-int SendPacket(uint32_t handle, const TMessagePacket& packet) {
+// One datagram by path from the process's unbound socket; errno-style result.
+int SendByPath(uint32_t handle, const TMessagePacket& packet) {
     sockaddr_un address;
     socklen_t length;
     if (!MakeAddress(handle, address, length)) return ENAMETOOLONG;
@@ -140,6 +144,97 @@ int SendPacket(uint32_t handle, const TMessagePacket& packet) {
         return n < 0 ? errno : EIO;
     }
 }
+
+// The calling thread's sockets connected to the handles it addresses again
+// and again (its peers' windows, the reply sockets of those that send to it),
+// so that such a send skips the lookup of the socket path. A handle gets a
+// connected socket on its second send in a row of recent ones; one-off sends
+// keep the plain sendto. A connected socket whose receiver closed refuses the
+// send; the entry goes and the send is made again by path, which also finds a
+// socket bound anew at the same handle.
+class TSendCache {
+public:
+    ~TSendCache() {
+        s_Ended = true;
+        for (auto& e : m_Entries)
+            if (e.Fd >= 0) close(e.Fd);
+    }
+
+    static int Send(uint32_t handle, const TMessagePacket& packet) {
+        // Thread-local objects destroyed before this one may still answer sends.
+        if (s_Ended) return SendByPath(handle, packet);
+        return t_Cache.SendCached(handle, packet);
+    }
+
+private:
+    struct TEntry {
+        uint32_t Handle = 0;
+        int Fd = -1;  // -1: seen once, not connected yet
+        uint64_t LastUse = 0;
+    };
+
+    int SendCached(uint32_t handle, const TMessagePacket& packet) {
+        TEntry* entry = Find(handle);
+        if (entry == nullptr) {
+            Remember(handle);
+            return SendByPath(handle, packet);
+        }
+        entry->LastUse = ++m_Uses;
+        if (entry->Fd < 0) entry->Fd = Connect(handle);
+        if (entry->Fd >= 0) {
+            for (;;) {
+                ssize_t n = send(entry->Fd, &packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n == static_cast<ssize_t>(sizeof packet)) return 0;
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && errno == EAGAIN) return EAGAIN;
+                break;
+            }
+            close(entry->Fd);
+        }
+        *entry = TEntry{};  // nobody there, or bound anew: start over by path
+        return SendByPath(handle, packet);
+    }
+
+    TEntry* Find(uint32_t handle) {
+        for (auto& e : m_Entries)
+            if (e.LastUse != 0 && e.Handle == handle) return &e;
+        return nullptr;
+    }
+
+    // Takes the least recently used entry for handle, not connected yet.
+    void Remember(uint32_t handle) {
+        TEntry* oldest = &m_Entries[0];
+        for (auto& e : m_Entries)
+            if (e.LastUse < oldest->LastUse) oldest = &e;
+        if (oldest->Fd >= 0) close(oldest->Fd);
+        *oldest = TEntry{handle, -1, ++m_Uses};
+    }
+
+    static int Connect(uint32_t handle) {
+        sockaddr_un address;
+        socklen_t length;
+        if (!MakeAddress(handle, address, length)) return -1;
+        int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    TEntry m_Entries[8];
+    uint64_t m_Uses = 0;
+    static thread_local bool s_Ended;
+    static thread_local TSendCache t_Cache;
+};
+
+thread_local bool TSendCache::s_Ended = false;
+thread_local TSendCache TSendCache::t_Cache;
+
+}  // namespace
+
+int SendPacket(uint32_t handle, const TMessagePacket& packet) { return TSendCache::Send(handle, packet); }
 
 bool SocketAlive(uint32_t handle) {
     sockaddr_un address;
@@ -280,9 +375,9 @@ bool TThreadQueue::PushSent(std::shared_ptr<TIncomingSend> send) {
 void TThreadQueue::PushReply(uint64_t sendId, LRESULT result, bool failed) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        auto it = m_Replies.find(sendId);
-        if (it == m_Replies.end() || it->second.Done) return;  // the sender gave up
-        it->second = TReplySlot{true, failed, result};
+        TReplySlot* slot = FindReply(sendId);
+        if (slot == nullptr || slot->Done) return;  // the sender gave up
+        *slot = TReplySlot{true, failed, result};
     }
     Wake();
 }
@@ -395,9 +490,9 @@ void TThreadQueue::ReadSocket(int fd, TWindowHandle wnd) {
             if (wnd != 0) return;
             {
                 std::lock_guard<std::mutex> guard(m_Lock);
-                auto it = m_Replies.find(packet.SendId);
-                if (it != m_Replies.end() && !it->second.Done)
-                    it->second = TReplySlot{true, (packet.Flags & ReplyFailed) != 0, packet.Result};
+                TReplySlot* slot = FindReply(packet.SendId);
+                if (slot != nullptr && !slot->Done)
+                    *slot = TReplySlot{true, (packet.Flags & ReplyFailed) != 0, packet.Result};
             }
             break;
     }
@@ -514,7 +609,9 @@ bool TThreadQueue::DispatchDueTimer() {
     return true;
 }
 
-bool TThreadQueue::ProcessMessages() {
+bool TThreadQueue::ProcessMessages() { return DispatchPending(true); }
+
+bool TThreadQueue::DispatchPending(bool pollSockets) {
     for (;;) {
         if (m_QuitPending) return false;
         if (DispatchOneSent()) continue;
@@ -523,7 +620,7 @@ bool TThreadQueue::ProcessMessages() {
         if (dispatched) continue;
         if (DispatchDueTimer()) continue;
         // Poll takes at most one datagram per source; anything left shows up again.
-        if (Poll(0)) continue;
+        if ((pollSockets || !m_Idle.empty() || !m_ReportedIdle) && Poll(0)) continue;
         return true;
     }
 }
@@ -591,7 +688,10 @@ bool TThreadQueue::WaitMessage(uint32_t timeoutMs) {
 int TThreadQueue::RunMessageLoop() {
     for (;;) {
         try {
-            if (!ProcessMessages()) {
+            // Without idle work to run in between, the blocking Poll below finds
+            // whatever a Poll(0) would (epoll is level-triggered), so a served
+            // message costs one epoll_wait rather than two.
+            if (!DispatchPending(false)) {
                 m_QuitPending = false;
                 return m_QuitCode;
             }
@@ -664,16 +764,29 @@ void TThreadQueue::RemoveIdleHandler(int token) {
     std::erase_if(m_Idle, [token](const auto& h) { return h.first == token; });
 }
 
+TReplySlot* TThreadQueue::FindReply(uint64_t sendId) {
+    for (auto it = m_Replies.rbegin(); it != m_Replies.rend(); ++it)
+        if (it->first == sendId) return &it->second;
+    return nullptr;
+}
+
 uint64_t TThreadQueue::BeginSend() {
     uint64_t id = ++m_NextSendId;
     std::lock_guard<std::mutex> guard(m_Lock);
-    m_Replies[id] = TReplySlot{};
+    m_Replies.emplace_back(id, TReplySlot{});
     return id;
 }
 
 void TThreadQueue::EndSend(uint64_t sendId) {
     std::lock_guard<std::mutex> guard(m_Lock);
-    m_Replies.erase(sendId);
+    // Sends nest, so the slot is nearly always the last one.
+    for (auto it = m_Replies.end(); it != m_Replies.begin();) {
+        --it;
+        if (it->first == sendId) {
+            m_Replies.erase(it);
+            return;
+        }
+    }
 }
 
 bool TThreadQueue::WaitReply(uint64_t sendId, TWindowHandle wnd, bool remote, uint32_t flags, uint32_t timeoutMs,
@@ -687,10 +800,11 @@ bool TThreadQueue::WaitReply(uint64_t sendId, TWindowHandle wnd, bool remote, ui
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(m_Lock);
-            const TReplySlot& slot = m_Replies[sendId];
-            if (slot.Done) {
-                if (slot.Failed) return false;
-                *result = slot.Result;
+            const TReplySlot* slot = FindReply(sendId);
+            if (slot == nullptr) return false;
+            if (slot->Done) {
+                if (slot->Failed) return false;
+                *result = slot->Result;
                 return true;
             }
         }

@@ -114,6 +114,10 @@ private:
     bool Poll(int timeoutMs);
     void ReadSocket(int fd, TWindowHandle wnd);
     bool HasPending();
+    // ProcessMessages; pollSockets false leaves unread datagrams for the
+    // caller's next blocking Poll unless idle work would run before it.
+    // False when it took a WM_QUIT.
+    bool DispatchPending(bool pollSockets);
     bool DispatchOneSent();
     // False when it took a WM_QUIT.
     bool DispatchOnePosted(bool& dispatched);
@@ -123,6 +127,8 @@ private:
     int WaitTimeout(uint64_t deadline);
     void WatchClock();
     void FailSend(TIncomingSend& send);
+    // m_Lock held. nullptr when sendId is not awaited.
+    TReplySlot* FindReply(uint64_t sendId);
 
     uint32_t m_Id = 0;
     int m_Epoll = -1;
@@ -133,7 +139,9 @@ private:
     bool m_Dead = false;
     std::deque<TMessage> m_Posted;
     std::deque<std::shared_ptr<TIncomingSend>> m_Sent;
-    std::unordered_map<uint64_t, TReplySlot> m_Replies;
+    // Answers awaited by this thread's sends, innermost last: a few at most,
+    // and kept without an allocation per send.
+    std::vector<std::pair<uint64_t, TReplySlot>> m_Replies;
 
     std::unordered_map<TWindowHandle, TWindowSlot> m_Windows;
     std::vector<TTimer> m_Timers;

@@ -153,6 +153,28 @@ TEST_F(MessagingPeerTest, SendToAKilledPeerReturnsZeroWithinTheTimeOut) {
     m_Peer.reset();
 }
 
+// Repeated sends go over a socket kept connected to the peer's window; once
+// the peer is gone that socket must fail as fast as a send by path does.
+TEST_F(MessagingPeerTest, RepeatedSendsToAPeerThatDiesFailAtOnce) {
+    StartPeer();
+    bool ok = false;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Send(MessagePeer::Echo, static_cast<WPARAM>(i), 1, 5000, &ok), i + 1);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(PostMessage(m_Wnd, MessagePeer::Add, 1, 0));
+    }
+    ASSERT_TRUE(m_Peer->Signal(SIGKILL));
+    ASSERT_TRUE(m_Peer->Wait(5000));
+    for (int i = 0; i < 3; ++i) {
+        uint64_t start = MonotonicTicks();
+        EXPECT_EQ(Send(MessagePeer::Echo, 1, 1, 10000, &ok), 0);
+        EXPECT_FALSE(ok);
+        EXPECT_LT(MonotonicTicks() - start, 100u);
+        EXPECT_FALSE(PostMessage(m_Wnd, MessagePeer::Add, 1, 0));
+    }
+    m_Peer.reset();
+}
+
 TEST_F(MessagingPeerTest, RegisteredNumbersAgreeAcrossProcesses) {
     uint32_t call = RegisterWindowMessage("WM_KIVIPC_CALL");
     auto numbers = StartPeer({"wm_kivipc_call", "WM_KIVIPC_NOTIFY"});
