@@ -72,3 +72,9 @@ class EThread : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The silent exception: ends an operation without a message to the user.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};

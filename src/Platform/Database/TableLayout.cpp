@@ -83,7 +83,12 @@ void TTable::CreateTable() {
 void TTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options) {
     TDatabase& db = CheckDatabase();
     TTableSchema schema = db.ReadSchema(m_TableName);
-    if (schema.Indexes.IndexOf(name) >= 0)
+    int existing = schema.Indexes.IndexOf(name);
+    // A table without a stored primary index reads back the AutoInc rowid as
+    // its primary; a real primary index on other fields takes its place.
+    bool rowidPrimary = name.empty() && existing >= 0 && schema.AutoIncField >= 0 &&
+                        SameName(schema.Indexes[existing].Fields, schema.Fields[schema.AutoIncField].Name);
+    if (existing >= 0 && !rowidPrimary)
         throw EKivDatabaseError("Index '" + name + "' already exists in table '" + schema.Name + "'");
     std::vector<std::string> names = SplitFieldList(fields);
     if (names.empty())
