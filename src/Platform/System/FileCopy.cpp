@@ -1,0 +1,186 @@
+#include "Platform/System/FileCopy.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<int> g_InjectedFailures{0};
+
+class TFd {
+public:
+    explicit TFd(int fd) : m_Fd(fd) {}
+    ~TFd() { Close(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return m_Fd; }
+    bool Close() {
+        if (m_Fd < 0) return true;
+        const bool ok = ::close(m_Fd) == 0;
+        m_Fd = -1;
+        return ok;
+    }
+
+private:
+    int m_Fd;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Moves up to count bytes; answers the bytes moved, 0 at the end of the
+// source, -1 on failure. useRange is cleared when copy_file_range is refused
+// for this pair of files, and the buffer path takes over.
+ssize_t CopyChunk(int in, int out, size_t count, bool& useRange, std::vector<char>& buffer) {
+    if (useRange) {
+        for (;;) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF) {
+                useRange = false;
+                break;
+            }
+            return -1;
+        }
+    }
+    if (buffer.empty()) buffer.resize(CopyChunkSize);
+    if (count > buffer.size()) count = buffer.size();
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n;
+        return WriteAll(out, buffer.data(), static_cast<size_t>(n)) ? n : -1;
+    }
+}
+
+}  // namespace
+
+void InjectCopyFailures(int count) { g_InjectedFailures.store(count); }
+
+namespace {
+
+// Flushes the folder that holds path, so that a rename into it survives a crash.
+void SyncParentFolder(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+// durable: the copy reaches the disk before it gets the target's name (a move
+// deletes its source right afterwards, so the copy must not be lost to a crash).
+TCopyResult CopyFileImpl(const std::string& source, const std::string& target, const TCopyProgress& progress,
+                         bool failIfExists, bool durable) {
+    TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0) return TCopyResult::SourceFailed;
+    struct stat st {};
+    if (::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return TCopyResult::SourceFailed;
+    if (failIfExists && ::access(target.c_str(), F_OK) == 0) return TCopyResult::TargetExists;
+
+    const std::string temp = target + ".kivcopy.tmp";
+    TFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.Get() < 0) return TCopyResult::TargetFailed;
+    auto fail = [&](TCopyResult result) {
+        out.Close();
+        ::unlink(temp.c_str());
+        return result;
+    };
+
+    const uint64_t total = static_cast<uint64_t>(st.st_size);
+    uint64_t done = 0;
+    bool useRange = true;
+    std::vector<char> buffer;
+    bool injected = false;
+    for (;;) {
+        const ssize_t n = CopyChunk(in.Get(), out.Get(), CopyChunkSize, useRange, buffer);
+        if (n < 0) return fail(TCopyResult::TargetFailed);
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+        if (!injected) {
+            int left = g_InjectedFailures.load();
+            while (left > 0 && !g_InjectedFailures.compare_exchange_weak(left, left - 1)) {
+            }
+            if (left > 0) return fail(TCopyResult::TargetFailed);
+            injected = true;
+        }
+        // A source that grew while we copy is reported against its size at
+        // the start, never above 100 %.
+        if (progress && !progress(done < total ? done : total, total)) return fail(TCopyResult::Cancelled);
+    }
+    if (total == 0 && progress && !progress(0, 0)) return fail(TCopyResult::Cancelled);
+
+    ::fchmod(out.Get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.Get(), times);
+    if (durable && ::fdatasync(out.Get()) != 0) return fail(TCopyResult::TargetFailed);
+    if (!out.Close()) return fail(TCopyResult::TargetFailed);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return TCopyResult::TargetFailed;
+    }
+    if (durable) SyncParentFolder(target);
+    return TCopyResult::Ok;
+}
+
+}  // namespace
+
+TCopyResult CopyNativeFile(const std::string& source, const std::string& target,
+                           const TCopyProgress& progress, bool failIfExists) {
+    return CopyFileImpl(source, target, progress, failIfExists, false);
+}
+
+TCopyResult MoveNativeFile(const std::string& source, const std::string& target, const TCopyProgress& progress) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TCopyResult::SourceFailed;
+    if (::rename(source.c_str(), target.c_str()) == 0) {
+        const uint64_t total = static_cast<uint64_t>(st.st_size);
+        // The file is already in place; a cancel here has nothing to undo.
+        if (progress) progress(total, total);
+        return TCopyResult::Ok;
+    }
+    if (errno != EXDEV) return TCopyResult::TargetFailed;
+    const TCopyResult result = CopyFileImpl(source, target, progress, false, true);
+    if (result != TCopyResult::Ok) return result;
+    if (::unlink(source.c_str()) != 0) return TCopyResult::SourceFailed;
+    return TCopyResult::Ok;
+}
+
+bool CanOpenNativeExclusive(const std::string& path) {
+    TFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.Get() < 0) return false;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+    ::flock(fd.Get(), LOCK_UN);
+    return true;
+}
+
+bool ClearNativeReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if ((st.st_mode & S_IWUSR) != 0) return true;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool RemoveNativeDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+}  // namespace Platform

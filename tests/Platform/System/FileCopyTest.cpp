@@ -1,0 +1,137 @@
+#include "Platform/System/FileCopy.h"
+
+#include <string>
+#include <vector>
+
+#include "Platform/System/FileEnum.h"
+#include "Platform/System/NativeFiles.h"
+#include "KivTest.h"
+
+using namespace Platform;
+using namespace KivTestSupport;
+
+namespace {
+
+class FileCopyTest : public KivTest {
+protected:
+    std::string Pattern(size_t size) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+        return bytes;
+    }
+    // Names in a folder, to see that no temporary file is left behind.
+    std::vector<std::string> Names(const std::string& folder) {
+        std::vector<std::string> names;
+        TFileEnum files;
+        TFileEnumEntry entry;
+        if (files.Open(folder))
+            while (files.Next(entry))
+                if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
+        return names;
+    }
+};
+
+TEST_F(FileCopyTest, CopyKeepsBytesAndWriteTimeAndReportsEveryChunk) {
+    const std::string source = DriveC() + "/src.bin";
+    const std::string target = DriveE() + "/dst.bin";
+    const std::string bytes = Pattern(3 * CopyChunkSize + 123);
+    WriteFile(source, bytes);
+    std::vector<uint64_t> seen;
+    ASSERT_EQ(TCopyResult::Ok, CopyNativeFile(source, target, [&](uint64_t done, uint64_t total) {
+                  EXPECT_EQ(bytes.size(), total);
+                  seen.push_back(done);
+                  return true;
+              }));
+    EXPECT_EQ(bytes, ReadFile(target));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(bytes.size(), seen.back());
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
+    TFileEnumEntry a, b;
+    ASSERT_TRUE(FindFileEntry(source, a));
+    ASSERT_TRUE(FindFileEntry(target, b));
+    EXPECT_EQ(a.LastWriteTime, b.LastWriteTime);
+    EXPECT_EQ(std::vector<std::string>{"dst.bin"}, Names(DriveE()));
+}
+
+TEST_F(FileCopyTest, EmptyFileReportsOnceWithoutDividing) {
+    const std::string source = DriveC() + "/empty";
+    WriteFile(source, "");
+    int calls = 0;
+    EXPECT_EQ(TCopyResult::Ok, CopyNativeFile(source, DriveE() + "/empty", [&](uint64_t done, uint64_t total) {
+                  EXPECT_EQ(0u, done);
+                  EXPECT_EQ(0u, total);
+                  ++calls;
+                  return true;
+              }));
+    EXPECT_EQ(1, calls);
+    EXPECT_TRUE(FileExists(DriveE() + "/empty"));
+}
+
+// A cancelled or failed copy leaves an existing target as it was and no
+// temporary file; a missing target stays missing.
+TEST_F(FileCopyTest, CancelAndFailureNeverLeaveAPartialTarget) {
+    const std::string source = DriveC() + "/big.bin";
+    WriteFile(source, Pattern(4 * CopyChunkSize));
+    struct Case {
+        const char* name;
+        bool oldTarget;
+        bool inject;
+        TCopyResult expected;
+    };
+    const Case cases[] = {
+        {"cancel-new", false, false, TCopyResult::Cancelled},
+        {"cancel-old", true, false, TCopyResult::Cancelled},
+        {"fail-new", false, true, TCopyResult::TargetFailed},
+        {"fail-old", true, true, TCopyResult::TargetFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = DriveE() + "/" + c.name;
+        if (c.oldTarget) WriteFile(target, "old contents");
+        if (c.inject) InjectCopyFailures(1);
+        const TCopyResult result = CopyNativeFile(source, target, [&](uint64_t done, uint64_t) {
+            return c.inject || done < 2 * CopyChunkSize;
+        });
+        EXPECT_EQ(c.expected, result);
+        if (c.oldTarget)
+            EXPECT_EQ("old contents", ReadFile(target));
+        else
+            EXPECT_FALSE(FileExists(target));
+        for (const std::string& name : Names(DriveE())) EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+    }
+}
+
+TEST_F(FileCopyTest, RefusalsAndMoves) {
+    const std::string source = DriveC() + "/a.txt";
+    WriteFile(source, "abc");
+    WriteFile(DriveE() + "/exists", "keep");
+    EXPECT_EQ(TCopyResult::TargetExists, CopyNativeFile(source, DriveE() + "/exists", {}, true));
+    EXPECT_EQ("keep", ReadFile(DriveE() + "/exists"));
+    EXPECT_EQ(TCopyResult::SourceFailed, CopyNativeFile(DriveC() + "/missing", DriveE() + "/x"));
+    EXPECT_EQ(TCopyResult::SourceFailed, CopyNativeFile(DriveC(), DriveE() + "/x"));
+    EXPECT_EQ(TCopyResult::TargetFailed, CopyNativeFile(source, DriveE() + "/no/such/folder/x"));
+
+    uint64_t reported = 0;
+    EXPECT_EQ(TCopyResult::Ok, MoveNativeFile(source, DriveE() + "/moved.txt", [&](uint64_t done, uint64_t) {
+                  reported = done;
+                  return true;
+              }));
+    EXPECT_EQ(3u, reported);
+    EXPECT_FALSE(FileExists(source));
+    EXPECT_EQ("abc", ReadFile(DriveE() + "/moved.txt"));
+    EXPECT_EQ(TCopyResult::SourceFailed, MoveNativeFile(source, DriveE() + "/again.txt"));
+}
+
+TEST_F(FileCopyTest, ExclusiveOpenReadOnlyAndFolderRemoval) {
+    const std::string file = DriveC() + "/f.txt";
+    WriteFile(file, "x");
+    EXPECT_TRUE(CanOpenNativeExclusive(file));
+    EXPECT_FALSE(CanOpenNativeExclusive(DriveC() + "/missing"));
+    EXPECT_TRUE(ClearNativeReadOnly(file));
+    WriteFile(DriveC() + "/d/inner", "x");
+    EXPECT_FALSE(RemoveNativeDirectory(DriveC() + "/d"));
+    EXPECT_TRUE(DeleteNativeFile(DriveC() + "/d/inner"));
+    EXPECT_TRUE(RemoveNativeDirectory(DriveC() + "/d"));
+}
+
+}  // namespace
