@@ -82,22 +82,7 @@ void KivGdiBitmapFinalization() {
 // ---- free functions ----
 
 TPixelFormat BitsToPixelFormat(int32_t bits) {
-    switch (bits) {
-        case 1:
-            return pf1bit;
-        case 4:
-            return pf4bit;
-        case 8:
-            return pf8bit;
-        case 16:
-            return pf16bit;
-        case 24:
-            return pf24bit;
-        case 32:
-            return pf32bit;
-        default:
-            return pfDevice;
-    }
+    return PixelFormatOfBits(bits);
 }
 
 int32_t PixelFormatToBits(TPixelFormat format) {

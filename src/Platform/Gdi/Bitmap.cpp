@@ -18,25 +18,6 @@ int EffectiveBits(TPixelFormat format) {
     return bits ? bits : GetScreenBitsPerPixel();
 }
 
-TPixelFormat FormatOfBits(int bits) {
-    switch (bits) {
-        case 1:
-            return pf1bit;
-        case 4:
-            return pf4bit;
-        case 8:
-            return pf8bit;
-        case 16:
-            return pf16bit;
-        case 24:
-            return pf24bit;
-        case 32:
-            return pf32bit;
-        default:
-            return pfDevice;
-    }
-}
-
 HBITMAP NewDib(int32_t width, int32_t height, int bits) {
     BITMAPINFO info{};
     info.bmiHeader.biWidth = width;
@@ -58,6 +39,25 @@ HBITMAP NewDib(int32_t width, int32_t height, int bits) {
 }
 
 }  // namespace
+
+TPixelFormat PixelFormatOfBits(int bits) {
+    switch (bits) {
+        case 1:
+            return pf1bit;
+        case 4:
+            return pf4bit;
+        case 8:
+            return pf8bit;
+        case 16:
+            return pf16bit;
+        case 24:
+            return pf24bit;
+        case 32:
+            return pf32bit;
+        default:
+            return pfDevice;
+    }
+}
 
 int BitsOfPixelFormat(TPixelFormat format) {
     switch (format) {
@@ -233,7 +233,7 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + error);
         throw EInvalidGraphic("Bitmap image is not valid: " + error);
     }
-    TakeHandle(loaded, FormatOfBits(loaded->BitCount()));
+    TakeHandle(loaded, PixelFormatOfBits(loaded->BitCount()));
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) {
@@ -255,7 +255,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
     HBITMAP loaded = ReadBmp(bytes.data(), bytes.size(), error);
     if (!loaded)
         throw EInvalidGraphic("Bitmap image is not valid: " + error);
-    TakeHandle(loaded, FormatOfBits(loaded->BitCount()));
+    TakeHandle(loaded, PixelFormatOfBits(loaded->BitCount()));
 }
 
 void TBitmap::SaveToStream(TStream& stream) {

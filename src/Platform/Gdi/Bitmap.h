@@ -36,6 +36,8 @@ enum TPixelFormat : uint8_t {
 
 // Bits per pixel of a format (0 for pfDevice and pfCustom).
 int BitsOfPixelFormat(TPixelFormat format);
+// 1/4/8/16/24/32 to their pixel formats; anything else is pfDevice.
+TPixelFormat PixelFormatOfBits(int bits);
 
 // Raised for a file or stream that is no valid bitmap, and for scan-line
 // access outside the image.
