@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Graphics/KivSetParent.h"
 #include "KivMediaCommunication/KivException.h"
 
 // ---- TKivSetObservers ----
@@ -103,19 +104,8 @@ void TKivColors::Assign(TPersistent* source) {
 }
 
 void TKivColors::SetParent(TKivColors* value) {
-    if (value == m_Parent)
-        return;
-    for (TKivColors* p = value; p; p = p->m_Parent)
-        if (p == this)
-            throw EKivFatal(ClassName() + ".SetParent: Parent can not be a child or self");
-    TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivColors::ParentChanged);
-    TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivColors::ParentDestroyed);
-    if (m_Parent)
-        m_Parent->RemoveObserver(onChange, onDestroy);
-    m_Parent = value;
-    if (m_Parent)
-        m_Parent->AddObserver(onChange, onDestroy);
-    Change();
+    LinkSetParent(this, m_Parent, value, TNotifyEvent::Bind(this, &TKivColors::ParentChanged),
+                  TNotifyEvent::Bind(this, &TKivColors::ParentDestroyed));
 }
 
 void TKivColors::ParentChanged(TObject*) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Graphics/KivSetParent.h"
 #include "KivMediaCommunication/KivException.h"
 
 TKivFonts::TKivFonts(TComponent* owner, TKivObjects* objects) : TKivComponent(owner, objects) {}
@@ -115,19 +116,8 @@ void TKivFonts::Assign(TPersistent* source) {
 }
 
 void TKivFonts::SetParent(TKivFonts* value) {
-    if (value == m_Parent)
-        return;
-    for (TKivFonts* p = value; p; p = p->m_Parent)
-        if (p == this)
-            throw EKivFatal(ClassName() + ".SetParent: Parent can not be a child or self");
-    TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivFonts::ParentChanged);
-    TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivFonts::ParentDestroyed);
-    if (m_Parent)
-        m_Parent->RemoveObserver(onChange, onDestroy);
-    m_Parent = value;
-    if (m_Parent)
-        m_Parent->AddObserver(onChange, onDestroy);
-    Change();
+    LinkSetParent(this, m_Parent, value, TNotifyEvent::Bind(this, &TKivFonts::ParentChanged),
+                  TNotifyEvent::Bind(this, &TKivFonts::ParentDestroyed));
 }
 
 void TKivFonts::ParentChanged(TObject*) {

@@ -215,12 +215,11 @@ std::string GetApplicationPath() {
 // ----------------------------------------------------------------- files
 
 std::string KivNativePath(std::string_view path) {
-    // Drive-letter paths go through the drive table; native paths pass as they
-    // are. A drive path the table cannot map gives "", so the file operation
-    // fails instead of touching a relative path named "X:\...".
-    bool drivePath = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (!drivePath)
+    // Absolute native paths pass as they are; drive-letter paths go through the
+    // drive table. Anything else (a relative path, a drive the table does not
+    // know) gives "", so the file operation fails instead of touching a path
+    // relative to whatever the current folder is.
+    if (!path.empty() && path[0] == '/')
         return std::string(path);
     std::string native;
     return Platform::ToNativePath(path, native) ? native : std::string();

@@ -78,7 +78,8 @@ std::string GetApplicationName();
 std::string GetApplicationPath();
 
 // The native path of a suite path. Paths that are already native (starting
-// with '/') pass unchanged; drive-letter paths are mapped by the drive table.
+// with '/') pass unchanged; drive-letter paths are mapped by the drive table;
+// anything else answers "".
 std::string KivNativePath(std::string_view path);
 
 bool KivFileExists(std::string_view path);

@@ -3,25 +3,12 @@
 #include <typeinfo>
 
 #include "MediaLibrary/MusicStringList.h"
+#include "KivMediaCommunication/KivUtils.h"
 #include "Platform/Classes/Stream.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/NativeFiles.h"
 #include "Platform/System/RuntimeDir.h"
 #include "Platform/Text/TextUtils.h"
-
-namespace {
-
-// Empty when no drive holds the path.
-std::string NativeName(const std::string& fileName) {
-    if (!fileName.empty() && fileName[0] == '/')
-        return fileName;
-    std::string native;
-    if (!Platform::ToNativePath(fileName, native))
-        return std::string();
-    return native;
-}
-
-}  // namespace
 
 TMusicFavoriteThread::TMusicFavoriteThread(TObject* owner, TWriteReport report)
     : m_Owner(owner), m_Report(std::move(report)) {
@@ -115,7 +102,7 @@ void TMusicFavoriteThread::Drain() {
 }
 
 bool TMusicFavoriteThread::Write(const TRequest& request, std::string& error) {
-    std::string native = NativeName(request.FileName);
+    std::string native = KivNativePath(request.FileName);
     if (native.empty()) {
         error = "No drive holds this path";
         return false;

@@ -4,6 +4,7 @@
 
 #include "Graphics/KivZLibFileStream.h"
 #include "KivMediaCommunication/KivException.h"
+#include "KivMediaCommunication/KivUtils.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/NativeFiles.h"
@@ -40,16 +41,6 @@ std::string ReadText(TStream& stream, uint32_t length) {
 void WriteText(TStream& stream, const std::string& text) {
     stream.WriteUInt32(static_cast<uint32_t>(text.size()));
     stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-}
-
-// The native path of a file name of the suite; "" when no drive maps it.
-std::string NativeName(const std::string& fileName) {
-    if (!fileName.empty() && fileName[0] == '/')
-        return fileName;
-    std::string native;
-    if (!Platform::ToNativePath(fileName, native))
-        return std::string();
-    return native;
 }
 
 void ForceFolderOf(const std::string& native) {
@@ -195,7 +186,7 @@ void TMusicStringList::LoadLevel(TStream& stream, int depth) {
 }
 
 void TMusicStringList::SaveToFile(const std::string& fileName) {
-    std::string native = NativeName(fileName);
+    std::string native = KivNativePath(fileName);
     if (native.empty())
         throw EFCreateError("Cannot create file \"" + fileName + "\". No drive holds this path");
     ForceFolderOf(native);
@@ -207,7 +198,7 @@ void TMusicStringList::SaveToFile(const std::string& fileName) {
 
 void TMusicStringList::LoadFromFile(const std::string& fileName) {
     try {
-        std::string native = NativeName(fileName);
+        std::string native = KivNativePath(fileName);
         std::vector<uint8_t> bytes;
         if (native.empty() || !Platform::ReadNativeFile(native, bytes))
             throw EFOpenError("Cannot open file \"" + fileName + "\". The file could not be read");
@@ -220,7 +211,7 @@ void TMusicStringList::LoadFromFile(const std::string& fileName) {
 }
 
 bool TMusicStringList::LockFile(const std::string& fileName) {
-    std::string native = NativeName(fileName);
+    std::string native = KivNativePath(fileName);
     if (!native.empty())
         ForceFolderOf(native);
     if (IsLocked())
