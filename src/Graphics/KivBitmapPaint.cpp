@@ -31,6 +31,25 @@ TRect Intersect(const TRect& a, const TRect& b) {
     return r;
 }
 
+// Clips one axis of a copy: dest [dLo, dHi) to [cLo, cHi), moving the source
+// start sLo along and keeping dest no longer than the source [sLo, sHi).
+// Differences are taken in 64 bits: the rectangles may lie anywhere in the
+// 32-bit plane. False when nothing is left.
+bool ClipAxis(int32_t& dLo, int32_t& dHi, int32_t& sLo, int32_t sHi, int32_t cLo, int32_t cHi) {
+    if (cLo > dLo) {
+        int64_t moved = int64_t(sLo) + (int64_t(cLo) - dLo);
+        if (moved >= sHi)
+            return false;
+        sLo = int32_t(moved);
+        dLo = cLo;
+    }
+    if (cHi < dHi)
+        dHi = cHi;
+    if (int64_t(dHi) - dLo > int64_t(sHi) - sLo)
+        dHi = int32_t(std::min<int64_t>(int64_t(dLo) + (int64_t(sHi) - sLo), cHi));
+    return dHi > dLo;
+}
+
 bool Overlaps(const TRect& a, const TRect& b) {
     return !Intersect(a, b).IsEmpty();
 }
@@ -81,36 +100,8 @@ bool TKivBitmap::ClipBlitRects(TRect& dest, TRect& src, TRect& clip, int32_t src
         clip.Bottom = destHeight;
     if (clip.IsEmpty())
         return false;
-    // Horizontally. Differences are taken in 64 bits: the rectangles may lie
-    // anywhere in the 32-bit plane.
-    if (clip.Left > dest.Left) {
-        int64_t moved = int64_t(src.Left) + (int64_t(clip.Left) - dest.Left);
-        if (moved >= src.Right)
-            return false;
-        src.Left = int32_t(moved);
-        dest.Left = clip.Left;
-    }
-    if (clip.Right < dest.Right)
-        dest.Right = clip.Right;
-    if (int64_t(dest.Right) - dest.Left > int64_t(src.Right) - src.Left)
-        dest.Right =
-            int32_t(std::min<int64_t>(int64_t(dest.Left) + (int64_t(src.Right) - src.Left), clip.Right));
-    if (dest.Right <= dest.Left)
-        return false;
-    // Vertically.
-    if (clip.Top > dest.Top) {
-        int64_t moved = int64_t(src.Top) + (int64_t(clip.Top) - dest.Top);
-        if (moved >= src.Bottom)
-            return false;
-        src.Top = int32_t(moved);
-        dest.Top = clip.Top;
-    }
-    if (clip.Bottom < dest.Bottom)
-        dest.Bottom = clip.Bottom;
-    if (int64_t(dest.Bottom) - dest.Top > int64_t(src.Bottom) - src.Top)
-        dest.Bottom =
-            int32_t(std::min<int64_t>(int64_t(dest.Top) + (int64_t(src.Bottom) - src.Top), clip.Bottom));
-    return dest.Bottom > dest.Top;
+    return ClipAxis(dest.Left, dest.Right, src.Left, src.Right, clip.Left, clip.Right) &&
+           ClipAxis(dest.Top, dest.Bottom, src.Top, src.Bottom, clip.Top, clip.Bottom);
 }
 
 bool TKivBitmap::ClipBlitRectsToClip(TRect& dest, TRect& src, TRect& clip) {
