@@ -99,6 +99,20 @@ protected:
         collector.Engine = &engine;
     }
 
+    // A complete walk of root, or an update walk with root as the only root
+    // and no cuts, reporting to collector.
+    void Walk(TSearchEngine& engine, TCollector& collector, const std::string& root, bool complete) {
+        Bind(engine, collector);
+        if (complete) {
+            engine.SetRootPath(root);
+            engine.CompleteSearch();
+        } else {
+            TStringList roots, cuts;
+            roots.Add(root);
+            engine.UpdateSearch(roots, cuts);
+        }
+    }
+
     // A complete walk of root; answers the chosen roots and cuts, sorted.
     std::pair<Strings, Strings> Complete(const std::string& root) {
         TSearchEngine engine;
@@ -190,15 +204,7 @@ TEST_F(SearchEngineTest, FolderAcceptance) {
     const Strings expected = {"C:\\Pics\\f.jpg", "C:\\Win\\Desk\\d.jpg", "C:\\Win\\Desk\\deeper\\e.jpg"};
     for (bool complete : {false, true}) {
         TCollector collector;
-        Bind(engine, collector);
-        if (complete) {
-            engine.SetRootPath("C:\\");
-            engine.CompleteSearch();
-        } else {
-            TStringList roots, cuts;
-            roots.Add("C:\\");
-            engine.UpdateSearch(roots, cuts);
-        }
+        Walk(engine, collector, "C:\\", complete);
         EXPECT_EQ(collector.Sorted(), expected) << (complete ? "complete" : "update");
     }
 }
@@ -223,26 +229,16 @@ TEST_F(SearchEngineTest, WalksStayOnTheirDriveAndPassOverSystemFolders) {
     const Strings expected = {"C:\\Pictures\\a.jpg", "C:\\home\\ann\\h.jpg", "C:\\library\\f.jpg"};
     for (bool complete : {false, true}) {
         TCollector collector;
-        Bind(engine, collector);
-        if (complete) {
-            engine.SetRootPath("C:\\");
-            engine.CompleteSearch();
-            for (const std::string& folder : collector.Folders) {
-                EXPECT_NE(folder, "C:\\home\\ann\\share");
-                EXPECT_NE(folder, "C:\\media\\usb");
-            }
-        } else {
-            TStringList roots, cuts;
-            roots.Add("C:\\");
-            engine.UpdateSearch(roots, cuts);
-        }
+        Walk(engine, collector, "C:\\", complete);
         EXPECT_EQ(collector.Sorted(), expected) << (complete ? "complete" : "update");
+        for (const std::string& folder : collector.Folders) {
+            EXPECT_NE(folder, "C:\\home\\ann\\share");
+            EXPECT_NE(folder, "C:\\media\\usb");
+        }
     }
     // The other drives are walked under their own letters.
     TCollector share;
-    Bind(engine, share);
-    engine.SetRootPath("E:\\");
-    engine.CompleteSearch();
+    Walk(engine, share, "E:\\", true);
     EXPECT_EQ(share.Files, (Strings{"E:\\Music\\b.jpg"}));
 }
 
