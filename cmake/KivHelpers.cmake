@@ -42,10 +42,23 @@ function(kiv_bench target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
-# kiv_fuzz(<target> SOURCES ... DEPS ...): a libFuzzer target of the fuzz/ folder.
+# kiv_fuzz(<target> SOURCES ... DEPS ...): a fuzz target of the fuzz/ folder.
+# With KIV_FUZZ it is the libFuzzer program. In the test build it is
+# <target>_replay, the same entry point under a plain main (fuzz/ReplayMain.cpp)
+# that the CTest Fuzz.<Name>Corpus runs over every file of fuzz/corpus/<Name>/,
+# Name being the first source's file name without extension.
 function(kiv_fuzz target)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  if(KIV_FUZZ)
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    return()
+  endif()
+  list(GET ARG_SOURCES 0 first)
+  get_filename_component(name ${first} NAME_WE)
+  add_executable(${target}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  target_link_libraries(${target}_replay PRIVATE ${ARG_DEPS})
+  add_test(NAME Fuzz.${name}Corpus COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  set_tests_properties(Fuzz.${name}Corpus PROPERTIES LABELS Fuzz TIMEOUT 300)
 endfunction()

@@ -3,6 +3,9 @@
 #include "Graphics/KivBitmap.h"
 
 #include "Graphics/KivBitmaps.h"
+#include "Graphics/KivColors.h"
+#include "Graphics/KivFont.h"
+#include "Graphics/KivFonts.h"
 
 TKivBitmap::TKivBitmap(TKivObjects* objects) : TKivPersistent(objects) {
     AdoptStockStorage();
@@ -37,8 +40,7 @@ TKivBitmap::~TKivBitmap() {
             if (m_Control->GetBitmap() == this)
                 m_Control->ClearBitmap();
         }
-        if (m_ObservedBitmaps)
-            m_ObservedBitmaps->RemoveObserver(this);
+        StopObserving();
     }
     ReleaseStorage();
 }
@@ -106,13 +108,13 @@ void TKivBitmap::RunDestroyChecks() {
         throw EKivFatal(Format("%s.Destroy: Failed to detach %d children", {name, m_ChildCount}));
     if (m_ChildrenLock > 0)
         throw EKivFatal(Format("%s.Destroy: Children locked", {name}));
-    if (m_Font)
+    if (m_Font || m_ObservedFont)
         throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Font", {name, name}));
-    if (m_Fonts)
+    if (m_Fonts || m_ObservedFonts)
         throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Fonts", {name, name}));
     if (m_Bitmaps || m_ObservedBitmaps)
         throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Bitmaps", {name, name}));
-    if (m_Colors)
+    if (m_Colors || m_ObservedColors)
         throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Colors", {name, name}));
     if (m_Control)
         throw EKivFatal(Format("%s.Destroy: Failed to detach Control", {name}));
@@ -200,7 +202,7 @@ void TKivBitmap::SetParent(TKivBitmap* value) {
     SetParentColors(parentColors);
     SetParentFonts(parentFonts);
     SetParentBitmaps(parentBitmaps);
-    ObserveBitmaps();
+    ObserveLook();
 }
 
 void TKivBitmap::AddChild(TKivBitmap* child) {
@@ -325,43 +327,74 @@ void TKivBitmap::SetFont(TKivFont* value) {
     m_ParentFont = false;
     if (value != m_Font)
         ApplyFont(value);
+    ObserveLook();
 }
 
 void TKivBitmap::SetFonts(TKivFonts* value) {
     m_ParentFonts = false;
     if (value != m_Fonts)
         ApplyFonts(value);
+    ObserveLook();
 }
 
 void TKivBitmap::SetColors(TKivColors* value) {
     m_ParentColors = false;
     if (value != m_Colors)
         ApplyColors(value);
+    ObserveLook();
 }
 
 void TKivBitmap::SetBitmaps(TKivBitmaps* value) {
     m_ParentBitmaps = false;
     if (value != m_Bitmaps)
         ApplyBitmaps(value);
-    ObserveBitmaps();
+    ObserveLook();
 }
 
-// The topmost node of each chain that shares a collection watches it: one
-// that chose it itself, or a root that still holds what it last inherited.
-// Its descendants that inherit get changes and the collection's end through
-// it, so no node keeps a collection that is gone.
-void TKivBitmap::ObserveBitmaps() {
-    SetObservedBitmaps(!m_ParentBitmaps || !m_Parent ? m_Bitmaps : nullptr);
-}
+namespace {
 
-void TKivBitmap::SetObservedBitmaps(TKivBitmaps* value) {
-    if (value == m_ObservedBitmaps)
+// Moves one observer pair from the list of what was followed to the list of value.
+template <class T>
+void Follow(T*& followed, T* value, const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
+    if (value == followed)
         return;
-    if (m_ObservedBitmaps)
-        m_ObservedBitmaps->RemoveObserver(this);
-    m_ObservedBitmaps = value;
+    if (followed)
+        followed->GetObservers().Remove(onChange, onDestroy);
+    followed = value;
     if (value)
-        value->AddObserver(this);
+        value->GetObservers().Add(onChange, onDestroy);
+}
+
+}  // namespace
+
+// A node follows what it holds, except what it holds because its parent holds
+// the same and it inherits it: the topmost node of each such chain (one that
+// chose the object itself, or a root that keeps what it last inherited) hears
+// the change or the end and hands it down through the Apply operations. So
+// every holder is reached, and a chain of inheriting nodes costs one entry in
+// the object's list. Called after every change of a value, a Parent* flag or
+// the parent; fonts are followed for their end only.
+void TKivBitmap::ObserveLook() {
+    const TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivBitmap::ChangeObject);
+    const TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivBitmap::DestroyObject);
+    const TKivBitmap* parent = m_Parent;
+    Follow(m_ObservedFont, m_ParentFont && parent && parent->m_Font == m_Font ? nullptr : m_Font, TNotifyEvent(),
+           onDestroy);
+    Follow(m_ObservedFonts, m_ParentFonts && parent && parent->m_Fonts == m_Fonts ? nullptr : m_Fonts, onChange,
+           onDestroy);
+    Follow(m_ObservedColors, m_ParentColors && parent && parent->m_Colors == m_Colors ? nullptr : m_Colors,
+           onChange, onDestroy);
+    Follow(m_ObservedBitmaps, m_ParentBitmaps && parent && parent->m_Bitmaps == m_Bitmaps ? nullptr : m_Bitmaps,
+           onChange, onDestroy);
+}
+
+void TKivBitmap::StopObserving() {
+    const TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivBitmap::ChangeObject);
+    const TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivBitmap::DestroyObject);
+    Follow<TKivFont>(m_ObservedFont, nullptr, TNotifyEvent(), onDestroy);
+    Follow<TKivFonts>(m_ObservedFonts, nullptr, onChange, onDestroy);
+    Follow<TKivColors>(m_ObservedColors, nullptr, onChange, onDestroy);
+    Follow<TKivBitmaps>(m_ObservedBitmaps, nullptr, onChange, onDestroy);
 }
 
 void TKivBitmap::SetColor(uint32_t value) {
@@ -387,6 +420,7 @@ void TKivBitmap::SetParentFont(bool value) {
     m_ParentFont = value;
     if (value && m_Parent && m_Parent->m_Font != m_Font)
         ApplyFont(m_Parent->m_Font);
+    ObserveLook();
 }
 
 void TKivBitmap::SetParentFonts(bool value) {
@@ -395,6 +429,7 @@ void TKivBitmap::SetParentFonts(bool value) {
     m_ParentFonts = value;
     if (value && m_Parent && m_Parent->m_Fonts != m_Fonts)
         ApplyFonts(m_Parent->m_Fonts);
+    ObserveLook();
 }
 
 void TKivBitmap::SetParentColors(bool value) {
@@ -403,6 +438,7 @@ void TKivBitmap::SetParentColors(bool value) {
     m_ParentColors = value;
     if (value && m_Parent && m_Parent->m_Colors != m_Colors)
         ApplyColors(m_Parent->m_Colors);
+    ObserveLook();
 }
 
 void TKivBitmap::SetParentBitmaps(bool value) {
@@ -411,7 +447,7 @@ void TKivBitmap::SetParentBitmaps(bool value) {
     m_ParentBitmaps = value;
     if (value && m_Parent && m_Parent->m_Bitmaps != m_Bitmaps)
         ApplyBitmaps(m_Parent->m_Bitmaps);
-    ObserveBitmaps();
+    ObserveLook();
 }
 
 void TKivBitmap::SetParentColor(bool value) {
@@ -445,6 +481,7 @@ void TKivBitmap::ApplyBitmapName(const std::string& value) {
 
 void TKivBitmap::ApplyFont(TKivFont* value) {
     m_Font = value;
+    ObserveLook();
     TChildrenLock lock(this);
     for (int32_t i = 0; i < m_ChildCount; ++i) {
         TKivBitmap* child = m_Children[size_t(i)];
@@ -483,6 +520,7 @@ void TKivBitmap::ApplyCursor(int16_t value) {
 
 void TKivBitmap::ApplyFonts(TKivFonts* value) {
     m_Fonts = value;
+    ObserveLook();
     TChildrenLock lock(this);
     for (int32_t i = 0; i < m_ChildCount; ++i) {
         TKivBitmap* child = m_Children[size_t(i)];
@@ -493,6 +531,7 @@ void TKivBitmap::ApplyFonts(TKivFonts* value) {
 
 void TKivBitmap::ApplyColors(TKivColors* value) {
     m_Colors = value;
+    ObserveLook();
     TChildrenLock lock(this);
     for (int32_t i = 0; i < m_ChildCount; ++i) {
         TKivBitmap* child = m_Children[size_t(i)];
@@ -503,6 +542,7 @@ void TKivBitmap::ApplyColors(TKivColors* value) {
 
 void TKivBitmap::ApplyBitmaps(TKivBitmaps* value) {
     m_Bitmaps = value;
+    ObserveLook();
     TChildrenLock lock(this);
     for (int32_t i = 0; i < m_ChildCount; ++i) {
         TKivBitmap* child = m_Children[size_t(i)];
@@ -516,20 +556,29 @@ TKivBitmap* TKivBitmap::FindBitmap() const {
 }
 
 void TKivBitmap::DestroyObject(TObject* object) {
-    if (object && object == static_cast<TObject*>(m_ObservedBitmaps)) {
-        // Drops the collection for this node and every node inheriting it,
-        // without changing whether this node inherits.
-        SetObservedBitmaps(nullptr);
+    // The Apply operations stop following the object and hand nil down to
+    // the nodes that inherit it.
+    auto is = [object](const void* followed) { return object && static_cast<const void*>(object) == followed; };
+    if (is(static_cast<TObject*>(m_ObservedColors)))
+        ApplyColors(nullptr);
+    else if (is(static_cast<TObject*>(m_ObservedFonts)))
+        ApplyFonts(nullptr);
+    else if (is(static_cast<TObject*>(m_ObservedBitmaps)))
         ApplyBitmaps(nullptr);
-        return;
-    }
-    Fatal(Format("DestroyObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
+    else if (is(static_cast<TObject*>(m_ObservedFont)))
+        ApplyFont(nullptr);
+    else
+        Fatal(Format("DestroyObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
 }
 
 void TKivBitmap::ChangeObject(TObject* object) {
-    if (object && object == static_cast<TObject*>(m_ObservedBitmaps)) {
-        ApplyBitmaps(m_ObservedBitmaps);
-        return;
-    }
-    Fatal(Format("ChangeObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
+    auto is = [object](const void* followed) { return object && static_cast<const void*>(object) == followed; };
+    if (is(static_cast<TObject*>(m_ObservedColors)))
+        ApplyColors(m_Colors);
+    else if (is(static_cast<TObject*>(m_ObservedFonts)))
+        ApplyFonts(m_Fonts);
+    else if (is(static_cast<TObject*>(m_ObservedBitmaps)))
+        ApplyBitmaps(m_Bitmaps);
+    else
+        Fatal(Format("ChangeObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
 }

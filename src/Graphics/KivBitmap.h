@@ -8,7 +8,9 @@
 // Ownership: a node does not own its children or its parent; whoever created
 // a node frees it (TObject::Free), and freeing detaches it from the tree
 // first. Fonts, font sets, colour sets and bitmap collections are referenced,
-// never owned.
+// never owned: the node follows their end (and the changes of the sets and
+// collections) through their observer lists, so one freed while nodes use it
+// leaves no pointer behind.
 //
 // Thread: main thread only. ChildrenLock and AlignLock guard against re-entry
 // from event handlers and overrides on the same thread.
@@ -35,8 +37,6 @@
 
 class TKivBitmap;
 class TKivBitmaps;
-// Later units: glyph fonts, font sets and colour sets. Nodes only keep and
-// inherit the pointers.
 class TKivFont;
 class TKivFonts;
 class TKivColors;
@@ -233,7 +233,12 @@ public:
     virtual void ApplyColors(TKivColors* value);
     virtual void ApplyBitmaps(TKivBitmaps* value);
     virtual void ApplyCursor(int16_t value);
-    // Handlers of the observed bitmap collection.
+    // Handlers of the observed font, font set, colour set and bitmap
+    // collection. DestroyObject drops the one that goes, for this node and
+    // every node inheriting it (whether this node inherits stays as it is);
+    // ChangeObject applies a changed set or collection again, so labels and
+    // buttons show the change. Any other object raises EKivFatal
+    // "%s.DestroyObject: Unknown object %s" ("%s.ChangeObject: ...").
     void DestroyObject(TObject* object);
     void ChangeObject(TObject* object);
     // The image of BitmapName in the bitmap collection (walking its parents).
@@ -412,13 +417,12 @@ protected:
     [[noreturn]] void Fatal(const std::string& text) const;
 
 private:
-    friend class TKivBitmaps;
 
     void RunDestroyChecks();
     void DetachAll();
     void MoveInParent(int32_t newIndex);
-    void SetObservedBitmaps(TKivBitmaps* value);
-    void ObserveBitmaps();
+    void ObserveLook();
+    void StopObserving();
     void AddTrackingToAncestors(int32_t delta);
     void WalkTracking(TKivBitmap* sender, bool moved, bool resized);
     int32_t RelativeSize(int32_t freeExtent, int32_t margin1, int32_t margin2, float factor) const;
@@ -475,7 +479,11 @@ private:
     TKivColors* m_Colors = nullptr;
     TKivFonts* m_Fonts = nullptr;
     TKivBitmaps* m_Bitmaps = nullptr;
-    TKivBitmaps* m_ObservedBitmaps = nullptr;  // the collection whose observer list this node joined
+    // What this node follows through the objects' observer lists (see ObserveLook).
+    TKivFont* m_ObservedFont = nullptr;
+    TKivFonts* m_ObservedFonts = nullptr;
+    TKivColors* m_ObservedColors = nullptr;
+    TKivBitmaps* m_ObservedBitmaps = nullptr;
     uint8_t m_HorzAlign = 0;
     uint8_t m_VertAlign = 0;
     float m_HorzFactor = 1.0f;

@@ -41,17 +41,8 @@ void TKivBitmaps::BeforeDestruction() {
         return;
     BeginUpdate();
     SetParent(nullptr);
-    // Observers drop their links to this collection (and may unregister while
-    // the list is walked).
-    std::vector<TObserver> observers = m_Observers;
-    for (const TObserver& o : observers) {
-        bool still = std::any_of(m_Observers.begin(), m_Observers.end(), [&](const TObserver& x) {
-            return x.OnChange == o.OnChange && x.OnDestroy == o.OnDestroy;
-        });
-        if (still && o.OnDestroy)
-            o.OnDestroy(this);
-    }
-    m_Observers.clear();
+    // Observers drop their links to this collection.
+    m_Observers.OwnerDestroyed();
     TKivComponent::BeforeDestruction();
     m_Destroyed = true;
     if (m_OwnedBitmaps)
@@ -61,38 +52,8 @@ void TKivBitmaps::BeforeDestruction() {
 
 void TKivBitmaps::Change() {
     TKivComponent::Change();
-    if (GetUpdateCount() > 0 || m_Destroyed)
-        return;
-    std::vector<TObserver> observers = m_Observers;
-    for (const TObserver& o : observers) {
-        bool still = std::any_of(m_Observers.begin(), m_Observers.end(), [&](const TObserver& x) {
-            return x.OnChange == o.OnChange && x.OnDestroy == o.OnDestroy;
-        });
-        if (still && o.OnChange)
-            o.OnChange(this);
-    }
-}
-
-void TKivBitmaps::AddObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-    for (const TObserver& o : m_Observers)
-        if (o.OnChange == onChange && o.OnDestroy == onDestroy)
-            return;
-    m_Observers.push_back(TObserver{onChange, onDestroy});
-}
-
-void TKivBitmaps::RemoveObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-    std::erase_if(m_Observers,
-                  [&](const TObserver& o) { return o.OnChange == onChange && o.OnDestroy == onDestroy; });
-}
-
-void TKivBitmaps::AddObserver(TKivBitmap* node) {
-    AddObserver(TNotifyEvent::Bind(node, &TKivBitmap::ChangeObject),
-                TNotifyEvent::Bind(node, &TKivBitmap::DestroyObject));
-}
-
-void TKivBitmaps::RemoveObserver(TKivBitmap* node) {
-    RemoveObserver(TNotifyEvent::Bind(node, &TKivBitmap::ChangeObject),
-                   TNotifyEvent::Bind(node, &TKivBitmap::DestroyObject));
+    if (GetUpdateCount() == 0 && !m_Destroyed)
+        m_Observers.Notify(false);
 }
 
 TKivBitmap* TKivBitmaps::Find(const std::string& name) const {
@@ -186,10 +147,10 @@ void TKivBitmaps::SetParent(TKivBitmaps* value) {
     const TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivBitmaps::ParentChanged);
     const TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivBitmaps::ParentDestroyed);
     if (m_Parent)
-        m_Parent->RemoveObserver(onChange, onDestroy);
+        m_Parent->GetObservers().Remove(onChange, onDestroy);
     m_Parent = value;
     if (value)
-        value->AddObserver(onChange, onDestroy);
+        value->GetObservers().Add(onChange, onDestroy);
     Change();
 }
 

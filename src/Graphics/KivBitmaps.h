@@ -74,23 +74,15 @@ public:
     void ReadData(TStream& stream);
     void WriteData(TStream& stream);
 
-    // Observers: onChange runs after every change (Sender = this collection),
-    // onDestroy when the collection goes. Compared by identity.
-    void AddObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy);
-    void RemoveObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy);
-    // A node's handlers (ChangeObject, DestroyObject).
-    void AddObserver(TKivBitmap* node);
-    void RemoveObserver(TKivBitmap* node);
+    // The collection's own observer list (nodes, fonts, child collections):
+    // change handlers after every change, destroy handlers when it goes
+    // (Sender = this collection).
+    TKivObjects& GetObservers() { return m_Observers; }
 
     // Largest plain "Data" form a compressed blob may announce.
     static constexpr int64_t MaxPlainSize = int64_t(1) << 30;
 
 private:
-    struct TObserver {
-        TNotifyEvent OnChange;
-        TNotifyEvent OnDestroy;
-    };
-
     void OwnedBitmapDestroyed(TObject* sender);
     void ParentChanged(TObject* sender);
     void ParentDestroyed(TObject* sender);
@@ -103,5 +95,5 @@ private:
     std::string m_Source;
     bool m_Compressed = false;
     bool m_Destroyed = false;
-    std::vector<TObserver> m_Observers;
+    TKivObjects m_Observers{this};
 };

@@ -90,14 +90,14 @@ void TKivLabel::SetFrameColors(TKivColors* value) {
     LeaveFrameColors();
     ChangeFrameColors(value);
     if (m_FrameColors)
-        m_FrameColors->AddObserver(TNotifyEvent::Bind(this, &TKivLabel::FrameColorsChanged),
-                                   TNotifyEvent::Bind(this, &TKivLabel::FrameColorsDestroyed));
+        m_FrameColors->GetObservers().Add(TNotifyEvent::Bind(this, &TKivLabel::FrameColorsChanged),
+                                          TNotifyEvent::Bind(this, &TKivLabel::FrameColorsDestroyed));
 }
 
 void TKivLabel::LeaveFrameColors() {
     if (m_FrameColors)
-        m_FrameColors->RemoveObserver(TNotifyEvent::Bind(this, &TKivLabel::FrameColorsChanged),
-                                      TNotifyEvent::Bind(this, &TKivLabel::FrameColorsDestroyed));
+        m_FrameColors->GetObservers().Remove(TNotifyEvent::Bind(this, &TKivLabel::FrameColorsChanged),
+                                             TNotifyEvent::Bind(this, &TKivLabel::FrameColorsDestroyed));
 }
 
 void TKivLabel::FrameColorsChanged(TObject*) { ChangeFrameColors(m_FrameColors); }

@@ -5,34 +5,6 @@
 #include "Graphics/KivSetParent.h"
 #include "KivMediaCommunication/KivException.h"
 
-// ---- TKivSetObservers ----
-
-void TKivSetObservers::Add(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-    for (const auto& item : m_Items)
-        if (item.first == onChange && item.second == onDestroy)
-            return;
-    m_Items.emplace_back(onChange, onDestroy);
-}
-
-void TKivSetObservers::Remove(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-    std::erase_if(m_Items, [&](const auto& item) { return item.first == onChange && item.second == onDestroy; });
-}
-
-void TKivSetObservers::FireChange(TObject* sender) const {
-    auto items = m_Items;  // a handler may add or remove observers
-    for (const auto& item : items)
-        if (item.first)
-            item.first(sender);
-}
-
-void TKivSetObservers::FireDestroy(TObject* sender) {
-    auto items = std::move(m_Items);
-    m_Items.clear();
-    for (const auto& item : items)
-        if (item.second)
-            item.second(sender);
-}
-
 // ---- TKivColors ----
 
 TKivColors::TKivColors(TComponent* owner, TKivObjects* objects) : TKivComponent(owner, objects) {}
@@ -48,14 +20,14 @@ void TKivColors::BeforeDestruction() {
     m_Destroyed = true;
     SetParent(nullptr);
     m_Entries.clear();
-    m_Observers.FireDestroy(this);
+    m_Observers.OwnerDestroyed();
     TKivComponent::BeforeDestruction();
 }
 
 void TKivColors::Change() {
     TKivComponent::Change();
     if (GetUpdateCount() == 0 && !m_Destroyed)
-        m_Observers.FireChange(this);
+        m_Observers.Notify(false);
 }
 
 uint32_t TKivColors::Color(int32_t key) const {

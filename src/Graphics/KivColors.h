@@ -12,20 +12,6 @@
 #include <vector>
 
 #include "KivMediaCommunication/KivObjects.h"
-#include "Platform/Classes/Method.h"
-
-// The observers a keyed set keeps: change handlers after every change, destroy
-// handlers when it goes (Sender = the set). Compared by identity.
-class TKivSetObservers {
-public:
-    void Add(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy);
-    void Remove(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy);
-    void FireChange(TObject* sender) const;
-    void FireDestroy(TObject* sender);
-
-private:
-    std::vector<std::pair<TNotifyEvent, TNotifyEvent>> m_Items;
-};
 
 class TKivColors : public TKivComponent {
 public:
@@ -58,10 +44,9 @@ public:
     void SetRolloverActive(uint32_t c) { SetColor(3, c); }
     void SetRolloverGroup(uint32_t c) { SetColor(4, c); }
 
-    void AddObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) { m_Observers.Add(onChange, onDestroy); }
-    void RemoveObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-        m_Observers.Remove(onChange, onDestroy);
-    }
+    // The set's own observer list: change handlers after every change,
+    // destroy handlers when the set goes (Sender = the set).
+    TKivObjects& GetObservers() { return m_Observers; }
 
 private:
     void ParentChanged(TObject* sender);
@@ -69,6 +54,6 @@ private:
 
     std::vector<std::pair<int32_t, uint32_t>> m_Entries;
     TKivColors* m_Parent = nullptr;  // not owned; observed
-    TKivSetObservers m_Observers;
+    TKivObjects m_Observers{this};
     bool m_Destroyed = false;
 };

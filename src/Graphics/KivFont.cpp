@@ -103,33 +103,14 @@ void TKivFont::BeforeDestruction() {
         return;
     m_Destroyed = true;
     SetBitmaps(nullptr);
-    std::vector<TObserver> observers = m_Observers;
-    for (const auto& o : observers)
-        if (o.OnDestroy)
-            o.OnDestroy(this);
-    m_Observers.clear();
+    m_Observers.OwnerDestroyed();
     TKivComponent::BeforeDestruction();
 }
 
 void TKivFont::Change() {
     TKivComponent::Change();
-    if (GetUpdateCount() > 0)
-        return;
-    std::vector<TObserver> observers = m_Observers;
-    for (const auto& o : observers)
-        if (o.OnChange)
-            o.OnChange(this);
-}
-
-void TKivFont::AddObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-    for (const auto& o : m_Observers)
-        if (o.OnChange == onChange && o.OnDestroy == onDestroy)
-            return;
-    m_Observers.push_back(TObserver{onChange, onDestroy});
-}
-
-void TKivFont::RemoveObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-    std::erase_if(m_Observers, [&](const TObserver& o) { return o.OnChange == onChange && o.OnDestroy == onDestroy; });
+    if (GetUpdateCount() == 0 && !m_Destroyed)
+        m_Observers.Notify(false);
 }
 
 std::string TKivFont::GlyphName(uint8_t code) {
@@ -160,10 +141,10 @@ void TKivFont::SetBitmaps(TKivBitmaps* value) {
     TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivFont::BitmapsChanged);
     TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivFont::BitmapsDestroyed);
     if (m_Bitmaps)
-        m_Bitmaps->RemoveObserver(onChange, onDestroy);
+        m_Bitmaps->GetObservers().Remove(onChange, onDestroy);
     m_Bitmaps = value;
     if (m_Bitmaps)
-        m_Bitmaps->AddObserver(onChange, onDestroy);
+        m_Bitmaps->GetObservers().Add(onChange, onDestroy);
     LoadGlyphs();
 }
 

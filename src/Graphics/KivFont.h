@@ -120,21 +120,15 @@ public:
     virtual void PaintText(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y);
     virtual void PaintTextEx(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y, bool wordBreak);
 
-    // Observers of the font (font sets): onChange after every change, onDestroy
-    // when it goes (Sender = this font). Compared by identity.
-    void AddObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy);
-    void RemoveObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy);
+    // The font's own observer list (font sets, nodes): change handlers after
+    // every change, destroy handlers when it goes (Sender = this font).
+    TKivObjects& GetObservers() { return m_Observers; }
 
 private:
     struct TGlyphEntry {
         TKivBitmap* Image = nullptr;
         std::vector<std::pair<uint8_t, int32_t>> Pairs;  // (previous code, adjustment)
     };
-    struct TObserver {
-        TNotifyEvent OnChange;
-        TNotifyEvent OnDestroy;
-    };
-
     void LoadGlyphs();
     void ParseKerning();
     void KerningChanged(TObject* sender);
@@ -153,6 +147,6 @@ private:
     std::unique_ptr<Platform::Gdi::TFont> m_GdiFont;
     int32_t m_GdiFontHeight = 0;
     Platform::Gdi::TEXTMETRIC m_TextMetric;
-    std::vector<TObserver> m_Observers;
+    TKivObjects m_Observers{this};
     bool m_Destroyed = false;
 };

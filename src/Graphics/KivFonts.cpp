@@ -19,21 +19,21 @@ void TKivFonts::BeforeDestruction() {
     SetParent(nullptr);
     for (auto& entry : m_Entries)
         if (entry.second)
-            entry.second->RemoveObserver(nullptr, TNotifyEvent::Bind(this, &TKivFonts::FontDestroyed));
+            entry.second->GetObservers().Remove(TNotifyEvent(), FontDestroyedHandler());
     m_Entries.clear();
-    m_Observers.FireDestroy(this);
+    m_Observers.OwnerDestroyed();
     TKivComponent::BeforeDestruction();
 }
 
 void TKivFonts::Change() {
     TKivComponent::Change();
     if (GetUpdateCount() == 0 && !m_Destroyed)
-        m_Observers.FireChange(this);
+        m_Observers.Notify(false);
 }
 
 void TKivFonts::Follow(TKivFont* font) {
     if (font)
-        font->AddObserver(nullptr, TNotifyEvent::Bind(this, &TKivFonts::FontDestroyed));
+        font->GetObservers().Add(TNotifyEvent(), FontDestroyedHandler());
 }
 
 void TKivFonts::Unfollow(TKivFont* font) {
@@ -45,7 +45,7 @@ void TKivFonts::Unfollow(TKivFont* font) {
         if (entry.second == font)
             ++uses;
     if (uses <= 1)
-        font->RemoveObserver(nullptr, TNotifyEvent::Bind(this, &TKivFonts::FontDestroyed));
+        font->GetObservers().Remove(TNotifyEvent(), FontDestroyedHandler());
 }
 
 TKivFont* TKivFonts::Font(int32_t key) const {
@@ -82,7 +82,7 @@ void TKivFonts::Clear() {
     m_Entries.clear();
     for (auto& entry : entries)
         if (entry.second)
-            entry.second->RemoveObserver(nullptr, TNotifyEvent::Bind(this, &TKivFonts::FontDestroyed));
+            entry.second->GetObservers().Remove(TNotifyEvent(), FontDestroyedHandler());
     Change();
 }
 

@@ -46,20 +46,20 @@ public:
     void SetRolloverActive(TKivFont* f) { SetFont(3, f); }
     void SetRolloverGroup(TKivFont* f) { SetFont(4, f); }
 
-    void AddObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) { m_Observers.Add(onChange, onDestroy); }
-    void RemoveObserver(const TNotifyEvent& onChange, const TNotifyEvent& onDestroy) {
-        m_Observers.Remove(onChange, onDestroy);
-    }
+    // The set's own observer list: change handlers after every change,
+    // destroy handlers when the set goes (Sender = the set).
+    TKivObjects& GetObservers() { return m_Observers; }
 
 private:
     void Follow(TKivFont* font);
     void Unfollow(TKivFont* font);
     void FontDestroyed(TObject* sender);
+    TNotifyEvent FontDestroyedHandler() { return TNotifyEvent::Bind(this, &TKivFonts::FontDestroyed); }
     void ParentChanged(TObject* sender);
     void ParentDestroyed(TObject* sender);
 
     std::vector<std::pair<int32_t, TKivFont*>> m_Entries;
     TKivFonts* m_Parent = nullptr;  // not owned; observed
-    TKivSetObservers m_Observers;
+    TKivObjects m_Observers{this};
     bool m_Destroyed = false;
 };

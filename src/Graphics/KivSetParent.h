@@ -17,9 +17,9 @@ void LinkSetParent(TSet* self, TSet*& parent, TSet* value, const TEvent& onChang
         if (p == self)
             throw EKivFatal(self->ClassName() + ".SetParent: Parent can not be a child or self");
     if (parent)
-        parent->RemoveObserver(onChange, onDestroy);
+        parent->GetObservers().Remove(onChange, onDestroy);
     parent = value;
     if (parent)
-        parent->AddObserver(onChange, onDestroy);
+        parent->GetObservers().Add(onChange, onDestroy);
     self->Change();
 }

@@ -100,6 +100,10 @@ void TKivObjects::Notify(bool destroying) {
         std::rethrow_exception(first);
 }
 
+void TKivObjects::OwnerDestroyed() {
+    Fire(m_DestroyHandlers, m_Owner);
+}
+
 // ---------------------------------------------------------- TKivObjectCore
 
 void TKivObjectCore::Join(TObject* self) {

@@ -58,6 +58,11 @@ public:
     // exception is passed on afterwards (the destructor writes it to the debug
     // log instead).
     void Notify(bool destroying);
+    // For a list an object keeps of its own observers (fonts, sets and
+    // collections that nodes follow): the owner goes, so the destroy handlers
+    // run with Sender = the owner while it is still whole. Observers are
+    // expected to unregister or forget the owner there.
+    void OwnerDestroyed();
     bool IsDestroying() const { return m_Destroying; }
 
 private:

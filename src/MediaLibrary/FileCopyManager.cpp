@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <vector>
 
 #include "KivMediaCommunication/KivLinkMedia.h"
 #include "KivMediaCommunication/KivUtils.h"
@@ -11,7 +10,6 @@
 #include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/FileCopy.h"
-#include "Platform/System/FileEnum.h"
 #include "Platform/System/NativeFiles.h"
 #include "Platform/Text/TextUtils.h"
 
@@ -260,23 +258,16 @@ std::string TFileCopyManager::MapFromDestination(const std::string& Path, const 
     return WithoutTrailingBackslash(Root) + (from < Path.size() ? Path.substr(from) : std::string());
 }
 
-int TFileCopyManager::CountFolderMedia(const std::string& Folder, std::vector<std::string>& others,
-                                       bool& hasFolders) const {
-    Platform::TFileEnum files;
-    if (!files.Open(NativeOf(Folder))) return -1;
-    int count = 0;
-    Platform::TFileEnumEntry entry;
-    while (files.Next(entry)) {
-        if (entry.Name == "." || entry.Name == "..") continue;
-        if (entry.IsDirectory()) {
-            hasFolders = true;
-        } else if (IsMediaFile(entry.Name)) {
-            ++count;
-        } else {
-            others.push_back(entry.Name);
-        }
+bool TFileCopyManager::IsRootOrAbove(const std::string& Folder) const {
+    for (const std::string* root : {&SourceRoot, &DestinationRoot}) {
+        const std::string r = WithoutTrailingBackslash(*root);
+        if (r.empty())
+            continue;
+        if (AnsiSameText(Folder, r) ||
+            (r.size() > Folder.size() && AnsiSameText(r.substr(0, Folder.size() + 1), Folder + "\\")))
+            return true;
     }
-    return count;
+    return false;
 }
 
 bool TFileCopyManager::DeleteFileAndEmptyFolders(const std::string& Path, int MinDepth) {
@@ -294,16 +285,12 @@ bool TFileCopyManager::DeleteFileAndEmptyFolders(const std::string& Path, int Mi
         if (!deleted) return false;
         folder = ExtractFileDir(Path);
     }
-    while (!folder.empty()) {
-        std::vector<std::string> others;
-        bool hasFolders = false;
-        // A folder that still holds sub-folders cannot be removed, so its
-        // other files are kept as well.
-        if (CountFolderMedia(folder, others, hasFolders) != 0 || hasFolders || PathDepth(folder) <= MinDepth)
+    // Only folders left empty go: the user's other files, media or not, keep
+    // their folder, and rmdir refuses a folder that something entered
+    // meanwhile. Neither side's root nor a folder above it is removed.
+    while (!folder.empty() && PathDepth(folder) > MinDepth && !IsRootOrAbove(folder)) {
+        if (!Platform::RemoveNativeDirectory(NativeOf(folder)))
             break;
-        const std::string nativeFolder = NativeOf(folder);
-        for (const std::string& name : others) Platform::DeleteNativeFile(nativeFolder + "/" + name);
-        if (!Platform::RemoveNativeDirectory(nativeFolder)) break;
         folder = ExtractFileDir(folder);
     }
     return deleted;

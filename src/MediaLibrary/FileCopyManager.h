@@ -120,10 +120,11 @@ public:
     // The file that travels with Path; none here.
     virtual bool GetCompanionFile(const std::string& Path, std::string& Companion);
 
-    // Deletes a file (or a folder's contents by "name.*" mask, or an empty
-    // folder path ending in "\") and then every folder above it that no longer
-    // holds media and lies deeper than MinDepth backslashes. A folder that
-    // still holds sub-folders is kept with all its files.
+    // Deletes a file (or the files a "name.*" mask matches, removing no
+    // folder), then removes its folder (for a path ending in "\", that folder)
+    // and the folders above it while they are empty and lie deeper than
+    // MinDepth backslashes. Files other than Path are never deleted, and the
+    // clean-up stops below SourceRoot and DestinationRoot.
     bool DeleteFileAndEmptyFolders(const std::string& Path, int MinDepth);
     std::string MapToDestination(const std::string& Path, const std::string& Root) const;
     std::string MapFromDestination(const std::string& Path, const std::string& Root) const;
@@ -155,7 +156,8 @@ private:
                     const std::string& Root, int Total, int FilesStarted, int& OkCount);
     bool CopyProgress(uint64_t transferred, uint64_t total);
     bool CopyOrMove(const std::string& source, const std::string& target, bool move, bool withProgress);
-    int CountFolderMedia(const std::string& Folder, std::vector<std::string>& others, bool& hasFolders) const;
+    // Folder (no trailing "\") is SourceRoot or DestinationRoot or lies above one.
+    bool IsRootOrAbove(const std::string& Folder) const;
     void Post(uint32_t msg, Platform::WPARAM wParam, Platform::LPARAM lParam);
 
     bool m_Cancelled = false;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/Classes/Object.h"
 #include "Platform/Classes/Strings.h"
@@ -27,6 +28,10 @@ std::string GetMyVideoFolder();
 std::string GetMyMusicFolder();
 // There is no machine-wide common-files folder on this system: ''.
 std::string GetCommonFilesFolder();
+// The system folders of drive C: that stand in for the Windows and
+// common-files folders, without trailing "\": the search takes no files of
+// them (listed in docs/media-library.md).
+std::vector<std::string> GetSystemFolders();
 // The user's application data folder (the XDG data home).
 std::string GetAppDataFolder();
 

@@ -157,13 +157,14 @@ void TNode::Scan(const std::string& folder, const std::string& nativeFolder) {
             if (!IsNameable(entry.Name))
                 continue;
             if (entry.IsDirectory()) {
-                if (entry.IsSymLink())
+                const std::string nativeChild = NativeChild(nativeFolder, entry.Name);
+                if (entry.IsSymLink() || m_Engine->IsDriveRoot(nativeChild))
                     continue;
                 if (m_Engine->OnFolder)
                     m_Engine->OnFolder(this, folder + entry.Name);
                 TNode* child = new TNode(m_Engine);  // owned by the engine's Nodes
                 child->SetParent(this);
-                child->Scan(folder + entry.Name + '\\', NativeChild(nativeFolder, entry.Name));
+                child->Scan(folder + entry.Name + '\\', nativeChild);
                 m_FileCount += child->m_FileCount;
                 m_MediaCount += child->m_MediaCount;
             } else {
@@ -230,6 +231,8 @@ TSearchEngine::TSearchEngine() {
         if (!folder.empty())
             m_ExcludedFolders.Add(WithBackslash(folder));
     }
+    for (const std::string& folder : GetSystemFolders())
+        m_ExcludedFolders.Add(WithBackslash(folder));
     std::string programFolder;
     if (Platform::FromNativePath(GetApplicationPath(), programFolder) && !programFolder.empty())
         m_AllowedFolders.Add(WithBackslash(programFolder));
@@ -274,6 +277,9 @@ void TSearchEngine::RefreshFolderLists() {
 
 void TSearchEngine::PrepareWalk() {
     RefreshFolderLists();
+    m_DriveFolders.clear();
+    for (const Platform::TDriveEntry& drive : Platform::DriveTable())
+        m_DriveFolders.insert(drive.Folder);
     m_ExtensionSet.clear();
     if (m_Extensions) {
         for (int i = 0; i < m_Extensions->Count(); ++i)
@@ -289,6 +295,10 @@ bool TSearchEngine::IsFolderSearchable(const std::string& path) {
                            [&p](const std::string& entry) { return p.find(entry) != std::string::npos; });
     };
     return !occurs(m_ExcludedLower) || occurs(m_AllowedLower);
+}
+
+bool TSearchEngine::IsDriveRoot(const std::string& nativeFolder) const {
+    return m_DriveFolders.count(nativeFolder) != 0;
 }
 
 bool TSearchEngine::IsMediaExtension(const std::string& name) const {
@@ -393,11 +403,12 @@ void TSearchEngine::WalkFolder(const std::string& folder, const std::string& nat
         if (!IsNameable(entry.Name))
             continue;
         if (entry.IsDirectory()) {
-            if (entry.IsSymLink())
+            const std::string nativeChild = NativeChild(native, entry.Name);
+            if (entry.IsSymLink() || IsDriveRoot(nativeChild))
                 continue;
             std::string sub = folder + entry.Name + '\\';
             if (cuts.count(LowerText(sub)) == 0)
-                WalkFolder(sub, NativeChild(native, entry.Name), cuts);
+                WalkFolder(sub, nativeChild, cuts);
         } else if (searchable && IsMediaExtension(entry.Name) && listing.ReadDetails(entry) && IsMediaFile(entry)) {
             if (OnFile)
                 OnFile(this, folder, entry);
@@ -523,9 +534,11 @@ void TDragNDropSearchEngine::Search(TStrings* files, TStrings* folders) {
             if (!Platform::ToNativePath(folder, native) || !Platform::FindFileEntry(native, entry) ||
                 !entry.IsDirectory())
                 continue;
-            if (ScanFolderFiles(folder) == 0)
-                pending.Add(folder);
-            else if (ListSubfolders(folder, pending) == 0)
+            // The dropped folder becomes the root (its subfolders cuts) also
+            // without media of its own: cutting it instead would make its
+            // parent, maybe a whole drive, a root.
+            ScanFolderFiles(folder);
+            if (ListSubfolders(folder, pending) == 0)
                 newRoots.Add(folder);
         }
     }

@@ -15,7 +15,9 @@
 // stores "Roots" and "Cuts". Folders are listed through Platform::TFileEnum,
 // so folders reached through symbolic links are not walked, and only regular
 // files are reported. Folder names holding a backslash cannot be named by a
-// drive path and are passed over.
+// drive path and are passed over. A walk does not enter the root folder of
+// another drive (C: is "/", so the share and every mount lie inside it): each
+// file is found once, under its own drive.
 //
 // Thread: an engine runs on the search thread; only SetStopped may be called
 // from another thread. Events run on the walking thread; an exception of an
@@ -102,7 +104,8 @@ class TSearchEngine : public TObject {
 public:
     // ExcludedFolders: "A:\Recycled\" .. "Z:\Recycled\" and "A:\Recycler\" ..
     // "Z:\Recycler\", the Windows and common-files folders when there are
-    // any; AllowedFolders: the program's folder and the desktop folder.
+    // any, and the system folders of C: (GetSystemFolders); AllowedFolders:
+    // the program's folder and the desktop folder.
     TSearchEngine();
     ~TSearchEngine() override;
     TSearchEngine(const TSearchEngine&) = delete;
@@ -156,6 +159,8 @@ private:
     friend class TNode;
     void FreeNodes();
     void PrepareWalk();
+    // nativeFolder is the folder of a drive in the drive table.
+    bool IsDriveRoot(const std::string& nativeFolder) const;
     void RefreshFolderLists();
     // The update walk below one folder; native is its native path.
     void WalkFolder(const std::string& folder, const std::string& native,
@@ -175,6 +180,7 @@ private:
     std::vector<std::string> m_ExcludedLower;
     std::vector<std::string> m_AllowedLower;
     std::unordered_set<std::string> m_ExtensionSet;
+    std::unordered_set<std::string> m_DriveFolders;  // native, taken when a walk starts
     bool m_Destroying = false;
 };
 

@@ -84,18 +84,15 @@ void TSearchEngineThread::Execute() {
         // leave the wrapper busy for ever: the search ends as a stop.
         SetEngine(nullptr);
         m_Finished.store(true);
-        if (!m_StopRequested.load()) {
-            Platform::TWindowHandle wnd = m_Owner->GetHandle();
-            if (wnd != 0)
-                Platform::PostMessage(wnd, WM_SEARCH_END, 0, 0);
-        }
+        if (!m_StopRequested.load() || m_WalkFailed)
+            PostEnd(false);
     }
 }
 
-void TSearchEngineThread::PostEnd() {
+void TSearchEngineThread::PostEnd(bool completed) {
     Platform::TWindowHandle wnd = m_Owner->GetHandle();
     if (wnd != 0)
-        Platform::PostMessage(wnd, WM_SEARCH_END, 1, 0);
+        Platform::PostMessage(wnd, WM_SEARCH_END, completed ? 1 : 0, 0);
 }
 
 void TSearchEngineThread::DoCompleteSearch() {
@@ -154,7 +151,7 @@ void TSearchEngineThread::DoCompleteSearch() {
         // costs no found file.
     }
     m_Finished.store(true);
-    PostEnd();
+    PostEnd(true);
 }
 
 void TSearchEngineThread::DoUpdateSearch() {
@@ -189,6 +186,8 @@ void TSearchEngineThread::DoUpdateSearch() {
         try {
             engine->UpdateSearch(rootCopy, cutCopy);
         } catch (const std::exception&) {
+            // Ends the search as a stop: nothing is read or stored.
+            m_WalkFailed = true;
             m_StopRequested.store(true);
         }
         SetEngine(nullptr);
@@ -197,12 +196,16 @@ void TSearchEngineThread::DoUpdateSearch() {
     ReadFileInformation();
     if (m_StopRequested.load()) {
         m_Finished.store(true);
+        // A stop the owner asked for is reported by its Stop; one the walk
+        // caused must be reported here, or the wrapper stays busy for ever.
+        if (m_WalkFailed)
+            PostEnd(false);
         return;
     }
     SetList(skRoots, roots);
     SetList(skCuts, cuts);
     m_Finished.store(true);
-    PostEnd();
+    PostEnd(true);
 }
 
 void TSearchEngineThread::DoDragDropSearch() {
@@ -244,7 +247,7 @@ void TSearchEngineThread::DoDragDropSearch() {
     SetList(skGreyDrives, grey);
     m_Finished.store(true);
     if (m_PostEnd)
-        PostEnd();
+        PostEnd(true);
 }
 
 void TSearchEngineThread::FileFound(TObject* /*sender*/, const std::string& folder, const TSearchRec& entry) {

@@ -71,7 +71,9 @@ private:
     void DoUpdateSearch();
     void DoDragDropSearch();
     void ReadFileInformation();
-    void PostEnd();
+    // WM_SEARCH_END to the wrapper's window while it is open; completed false
+    // reports a stop.
+    void PostEnd(bool completed);
     void SetEngine(TSearchEngine* engine);
 
     TSearchEngineWrapper* m_Owner;  // not owned
@@ -84,6 +86,7 @@ private:
     int m_ProcessedCount = 0;
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_Finished{false};
+    bool m_WalkFailed = false;  // the update walk raised (search thread only)
     uint8_t m_Mode = 0;
     uint64_t m_InfoStartTick = 0;
     uint64_t m_StartTick = 0;

@@ -3,13 +3,37 @@
 
 #include "Graphics/KivBitmap.h"
 
+#include <array>
+
 #include "Graphics/KivBitmaps.h"
+#include "Graphics/KivColors.h"
+#include "Graphics/KivFont.h"
 #include "KivBitmapTestHost.h"
 #include "KivTest.h"
 
 namespace {
 
-class KivBitmapTest : public KivTest {};
+// Fonts and colour sets whose identity is all these tests look at; they
+// outlive the nodes of a test, which follow them.
+class KivBitmapTest : public KivTest {
+protected:
+    TKivFont* LookFont(int i) {
+        auto& font = m_Fonts[size_t(i)];
+        if (!font)
+            font.reset(new TKivFont());
+        return font.get();
+    }
+    TKivColors* LookColors(int i) {
+        auto& colors = m_Colors[size_t(i)];
+        if (!colors)
+            colors.reset(new TKivColors());
+        return colors.get();
+    }
+
+private:
+    std::array<TOwned<TKivFont>, 4> m_Fonts;
+    std::array<TOwned<TKivColors>, 4> m_Colors;
+};
 
 std::string ExceptionText(const std::function<void()>& f) {
     try {
@@ -26,14 +50,6 @@ TOwned<TKivBitmap> Node(TKivBitmap* parent = nullptr, int32_t w = 0, int32_t h =
     if (parent)
         n->SetParent(parent);
     return n;
-}
-
-// Stand-ins for the later font units: only their addresses matter here.
-TKivFont* FakeFont(int i) {
-    return reinterpret_cast<TKivFont*>(uintptr_t(0x1000 * i));
-}
-TKivColors* FakeColors(int i) {
-    return reinterpret_cast<TKivColors*>(uintptr_t(0x2000 * i));
 }
 
 TEST_F(KivBitmapTest, ChildArrayGrowsByDoublingThenBy8192AndShrinksBack) {
@@ -128,7 +144,7 @@ TEST_F(KivBitmapTest, DestroyDetachesChildrenLastFirstAndChecksLocks) {
     a->Log = b->Log = &log;
     a->SetParent(parent);
     b->SetParent(parent);
-    parent->SetFont(FakeFont(3));
+    parent->SetFont(LookFont(3));
     TObject::Free(parent);
     EXPECT_EQ(log, (std::vector<TKivBitmap*>{b.get(), a.get()}));
     EXPECT_EQ(a->GetParent(), nullptr);
@@ -139,7 +155,7 @@ TEST_F(KivBitmapTest, DestroyDetachesChildrenLastFirstAndChecksLocks) {
     TOwned<TWalker> walker(new TWalker());
     walker->SetParent(q.get());
     walker->Victim = q.get();
-    q->SetFont(FakeFont(1));  // walks q's children under ChildrenLock
+    q->SetFont(LookFont(1));  // walks q's children under ChildrenLock
     EXPECT_EQ(walker->Text, "TKivBitmap.RemoveChild: Children locked");
     EXPECT_EQ(q->ChildCount(), 2);
     EXPECT_EQ(walker->GetParent(), q.get());
@@ -302,13 +318,13 @@ TEST_F(KivBitmapTest, SizeModesAndImageAlignment) {
 TEST_F(KivBitmapTest, InheritedLookFollowsReparenting) {
     TOwned<TKivBitmaps> art1(new TKivBitmaps()), art2(new TKivBitmaps());
     TOwned<TKivBitmap> r1 = Node(), r2 = Node();
-    r1->SetFont(FakeFont(1));
-    r1->SetColors(FakeColors(1));
+    r1->SetFont(LookFont(1));
+    r1->SetColors(LookColors(1));
     r1->SetColor(0x112233);
     r1->SetCursor(5);
     r1->SetBitmaps(art1.get());
-    r2->SetFont(FakeFont(2));
-    r2->SetColors(FakeColors(2));
+    r2->SetFont(LookFont(2));
+    r2->SetColors(LookColors(2));
     r2->SetColor(0x445566);
     r2->SetCursor(7);
     r2->SetBitmaps(art2.get());
@@ -316,17 +332,17 @@ TEST_F(KivBitmapTest, InheritedLookFollowsReparenting) {
     TOwned<TKivBitmap> sub = Node(), leaf = Node(sub.get()), own = Node(sub.get());
     own->SetColor(0xABCDEF);  // switches ParentColor off
     sub->SetParent(r1.get());
-    EXPECT_EQ(leaf->Font(), FakeFont(1));
-    EXPECT_EQ(leaf->Colors(), FakeColors(1));
+    EXPECT_EQ(leaf->Font(), LookFont(1));
+    EXPECT_EQ(leaf->Colors(), LookColors(1));
     EXPECT_EQ(leaf->Color(), 0x112233u);
     EXPECT_EQ(leaf->Cursor(), 5);
     EXPECT_EQ(leaf->Bitmaps(), art1.get());
     EXPECT_EQ(own->Color(), 0xABCDEFu);
-    EXPECT_EQ(own->Font(), FakeFont(1));
+    EXPECT_EQ(own->Font(), LookFont(1));
 
     sub->SetParent(r2.get());
-    EXPECT_EQ(leaf->Font(), FakeFont(2));
-    EXPECT_EQ(leaf->Colors(), FakeColors(2));
+    EXPECT_EQ(leaf->Font(), LookFont(2));
+    EXPECT_EQ(leaf->Colors(), LookColors(2));
     EXPECT_EQ(leaf->Color(), 0x445566u);
     EXPECT_EQ(leaf->Cursor(), 7);
     EXPECT_EQ(leaf->Bitmaps(), art2.get());
@@ -344,7 +360,7 @@ TEST_F(KivBitmapTest, InheritedLookFollowsReparenting) {
 
     // Detached, a node keeps what it last inherited.
     sub->SetParent(nullptr);
-    EXPECT_EQ(leaf->Font(), FakeFont(2));
+    EXPECT_EQ(leaf->Font(), LookFont(2));
 }
 
 TEST_F(KivBitmapTest, PixelFormatFollowsTheParent) {

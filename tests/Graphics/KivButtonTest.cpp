@@ -40,22 +40,35 @@ TOwned<TKivBitmap> Solid(int32_t w, int32_t h, uint32_t c) {
     return image;
 }
 
+// A glyph font and its collection: 'A' is 8 wide with ink over columns 1-6,
+// the space 4, the dot 2, all on the key colour.
+struct TGlyphFont {
+    TOwned<TKivBitmaps> Glyphs;
+    TOwned<TKivFont> Font;
+};
+
+TGlyphFont MakeGlyphFont(uint32_t ink) {
+    TGlyphFont made{TOwned<TKivBitmaps>(new TKivBitmaps()), nullptr};
+    for (auto [code, width] : std::map<uint8_t, int32_t>{{'A', 8}, {' ', 4}, {'.', 2}}) {
+        TOwned<TKivBitmap> glyph = Solid(width, GlyphHeight, Key);
+        if (width > 2)
+            glyph->FillRect(TRect{1, 0, width - 1, GlyphHeight}, ink);
+        made.Glyphs->Add(TKivFont::GlyphName(code), glyph.get());
+    }
+    made.Font.reset(new TKivFont());
+    made.Font->SetBitmaps(made.Glyphs.get());
+    return made;
+}
+
 // ------------------------------------------------------------------- labels
 
 class KivLabelTest : public KivTest {
 protected:
     void SetUp() override {
         KivTest::SetUp();
-        m_Glyphs.reset(new TKivBitmaps());
-        // 'A' is 8 wide with ink over columns 1-6, the space 4.
-        for (auto [code, width] : std::map<uint8_t, int32_t>{{'A', 8}, {' ', 4}, {'.', 2}}) {
-            TOwned<TKivBitmap> glyph = Solid(width, GlyphHeight, Key);
-            if (width > 2)
-                glyph->FillRect(TRect{1, 0, width - 1, GlyphHeight}, Ink);
-            m_Glyphs->Add(TKivFont::GlyphName(code), glyph.get());
-        }
-        m_Font.reset(new TKivFont());
-        m_Font->SetBitmaps(m_Glyphs.get());
+        TGlyphFont font = MakeGlyphFont(Ink);
+        m_Glyphs = std::move(font.Glyphs);
+        m_Font = std::move(font.Font);
         m_Label.reset(new TKivLabel());
         m_Label->SetFont(m_Font.get());
     }
@@ -481,6 +494,149 @@ TEST_F(KivButtonTest, AssignCopiesTheBitmapNameAndTheButtonFreesItsStateImages) 
     m_Button.reset();
     EXPECT_EQ(m_Image->GetMouseInside(), nullptr);
     Pump();
+}
+
+// ------------------------------------------- look objects that change or go
+
+// A tree of every way a node can hold a font, font set, colour set or bitmap
+// collection: the window's root chooses them, the button and a label two
+// levels down inherit them, and a detached node keeps what it inherited.
+TEST_F(KivButtonTest, FreeingALookObjectInUseLeavesNoNodePointingAtIt) {
+    enum TKind { kColors, kFonts, kFontOfTheSet, kFont, kBitmaps };
+    const char* const names[] = {"colour set", "font set", "font of the set", "font", "bitmap collection"};
+    for (TKind kind : {kColors, kFonts, kFontOfTheSet, kFont, kBitmaps}) {
+        SCOPED_TRACE(names[kind]);
+        TGlyphFont stateFont = MakeGlyphFont(0x00111111);
+        TGlyphFont directFont = MakeGlyphFont(0x00222222);
+        TOwned<TKivColors> colors(new TKivColors());
+        TOwned<TKivFonts> fonts(new TKivFonts());
+        TOwned<TKivBitmaps> art(new TKivBitmaps());
+        for (int s = 0; s < 6; ++s) {
+            colors->SetColor(s, 0x00300000 + uint32_t(s));
+            fonts->SetFont(s, stateFont.Font.get());
+        }
+        for (int s : {0, 2}) art->Add(std::string("Play") + StateName[s], Solid(10, 10, StateColor[s]).get());
+        art->Add("PlayOffN", Solid(10, 10, 0x00123456).get());
+
+        m_Root->SetColors(colors.get());
+        m_Root->SetFonts(fonts.get());
+        m_Root->SetFont(directFont.Font.get());
+        m_Root->SetBitmaps(art.get());
+        TOwned<TKivBitmap> plain(new TKivBitmap());
+        plain->SetBounds(50, 0, 50, 40);
+        plain->SetParent(m_Root.get());
+        TOwned<TKivLabel> deep(new TKivLabel());
+        deep->SetCaption("A A");
+        deep->SetParent(plain.get());
+        TOwned<TKivBitmap> orphan(new TKivBitmap());
+        orphan->SetParent(m_Root.get());
+        orphan->SetParent(nullptr);
+        m_Button->SetCaption("A");
+        m_Button->SetBitmapName("Play");
+        Drive(0);
+        ASSERT_EQ(m_Button->Font(), stateFont.Font.get());
+        ASSERT_EQ(deep->Font(), directFont.Font.get());
+        ASSERT_EQ(orphan->Colors(), colors.get());
+
+        const std::vector<TKivBitmap*> holders = {m_Root.get(), m_Button.get(), plain.get(), deep.get(),
+                                                  orphan.get()};
+        switch (kind) {
+            case kColors:
+                colors.reset();
+                for (TKivBitmap* node : holders) EXPECT_EQ(node->Colors(), nullptr) << node->ClassName();
+                break;
+            case kFonts:
+                fonts.reset();
+                for (TKivBitmap* node : holders) EXPECT_EQ(node->Fonts(), nullptr) << node->ClassName();
+                break;
+            case kFontOfTheSet:
+                stateFont.Font.reset();
+                EXPECT_TRUE(fonts->Contains(0));
+                EXPECT_EQ(fonts->Font(0), nullptr);
+                // The set's key stays with a nil font, so the button draws
+                // its caption with none rather than with another font.
+                EXPECT_EQ(m_Button->Font(), nullptr);
+                for (int s = 0; s < 6; ++s) EXPECT_EQ(m_Button->GetStateBitmap(s)->Font(), nullptr);
+                break;
+            case kFont:
+                directFont.Font.reset();
+                for (TKivBitmap* node : std::vector<TKivBitmap*>{m_Root.get(), plain.get(), deep.get(), orphan.get()})
+                    EXPECT_EQ(node->Font(), nullptr) << node->ClassName();
+                break;
+            case kBitmaps:
+                art.reset();
+                for (TKivBitmap* node : holders) EXPECT_EQ(node->Bitmaps(), nullptr) << node->ClassName();
+                break;
+        }
+        // Whether the nodes inherit is left as it was.
+        EXPECT_TRUE(m_Button->ParentColors());
+        EXPECT_TRUE(deep->ParentFont());
+        EXPECT_TRUE(orphan->ParentColors());
+
+        // Paint and go through every state, with the state images fetched
+        // anew, as a user and the program would.
+        m_Button->SetBitmapName("PlayOff");
+        m_Button->SetStateFontKey(2, 4);
+        for (int s = 0; s < 6; ++s) Drive(s);
+        deep->SetCaption("AA");
+        orphan->SetBitmapName("Play");
+        Pump();
+
+        m_Root->SetColors(nullptr);
+        m_Root->SetFonts(nullptr);
+        m_Root->SetFont(nullptr);
+        m_Root->SetBitmaps(m_Bitmaps.get());
+        m_Button->SetBitmapName("");
+        Pump();
+    }
+}
+
+TEST_F(KivButtonTest, SetChangesRepaintTheButtonsThatUseThem) {
+    TGlyphFont first = MakeGlyphFont(0x00111111);
+    TGlyphFont second = MakeGlyphFont(0x00222222);
+    TOwned<TKivColors> colors(new TKivColors());
+    TOwned<TKivFonts> fonts(new TKivFonts());
+    TOwned<TKivColors> frameColors(new TKivColors());
+    for (int s = 0; s < 6; ++s) {
+        colors->SetColor(s, 0x00404040);
+        fonts->SetFont(s, first.Font.get());
+        frameColors->SetColor(s, 0x00505050);
+    }
+    // Inherited from the root: the change reaches the button through the
+    // node that follows the set.
+    m_Root->SetColors(colors.get());
+    m_Root->SetFonts(fonts.get());
+    m_Button->SetBitmapName("Bare");  // no images: the caption and the background show
+    m_Button->SetCaption("A");
+    m_Button->SetFrameWidth(1);
+    m_Button->SetFrameHeight(1);
+    m_Button->SetFrameColors(frameColors.get());
+    Drive(0);
+    // The caption's image is 10 x 14 (frame and text); the button 10 x 10.
+    m_Button->SetBounds(20, 10, 12, 10);
+    Pump();
+    auto at = [this](int x, int y) { return THeadlessBackend::Pixel(Win(), 20 + x, 10 + y); };
+    ASSERT_EQ(at(4, 5), 0x00111111u) << "the glyph's ink";
+    ASSERT_EQ(at(11, 5), 0x00404040u) << "the background";
+    ASSERT_EQ(at(0, 5), 0x00505050u) << "the frame";
+
+    colors->SetColor(0, 0x00414141);
+    Pump();
+    EXPECT_EQ(at(11, 5), 0x00414141u);
+    fonts->SetFont(0, second.Font.get());
+    Pump();
+    EXPECT_EQ(at(4, 5), 0x00222222u);
+    frameColors->SetColor(0, 0x00515151);
+    Pump();
+    EXPECT_EQ(at(0, 5), 0x00515151u);
+    // A change of the set's parent is a change of the set.
+    TOwned<TKivColors> parent(new TKivColors());
+    parent->SetColor(7, 1);
+    colors->SetParent(parent.get());
+    colors->Clear();
+    parent->SetColor(0, 0x00424242);
+    Pump();
+    EXPECT_EQ(at(11, 5), 0x00424242u);
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST_F(KivFontTest, ColourSetsFallBackToTheirParents) {
     child->SetRollover(0x22);
     child->SetParent(parent.get());
     TChangeCounter counter;
-    child->AddObserver(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), nullptr);
+    child->GetObservers().Add(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
     EXPECT_EQ(child->Normal(), 0x11u);
     EXPECT_EQ(child->Rollover(), 0x22u);
     EXPECT_EQ(child->Color(7), 0x77u);
@@ -300,7 +300,7 @@ TEST_F(KivFontTest, ColourSetsFallBackToTheirParents) {
     parent.reset();
     EXPECT_EQ(child->GetParent(), nullptr);
     EXPECT_EQ(child->Normal(), 0u);
-    child->RemoveObserver(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), nullptr);
+    child->GetObservers().Remove(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
 }
 
 TEST_F(KivFontTest, FontSetsFallBackAndKeepTheKeyOfAFontThatWent) {
@@ -315,7 +315,7 @@ TEST_F(KivFontTest, FontSetsFallBackAndKeepTheKeyOfAFontThatWent) {
     EXPECT_EQ(child->Normal(), other);
     EXPECT_EQ(child->Rollover(), nullptr);
     TChangeCounter counter;
-    child->AddObserver(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), nullptr);
+    child->GetObservers().Add(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
     TObject::Free(other);
     EXPECT_EQ(counter.Changes, 1);
     EXPECT_TRUE(child->Contains(0));
@@ -327,7 +327,7 @@ TEST_F(KivFontTest, FontSetsFallBackAndKeepTheKeyOfAFontThatWent) {
     seven.reset();
     EXPECT_EQ(copy->Font(7), nullptr);
     EXPECT_THROW(parent->SetParent(copy.get()), EKivFatal);
-    child->RemoveObserver(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), nullptr);
+    child->GetObservers().Remove(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
 }
 
 }  // namespace

@@ -186,19 +186,49 @@ TEST_F(FileCopyManagerTest, CopiesMediaOnceAndReportsTheBatch) {
 TEST_F(FileCopyManagerTest, MoveTakesTheFileAndItsEmptiedFolder) {
     WriteFile(DriveC() + "/Music/Abba/a.mp3", "aaa");
     WriteFile(DriveC() + "/Music/Abba/cover.txt", "c");
+    WriteFile(DriveC() + "/Music/Solo/s.mp3", "s");
     WriteFile(DriveC() + "/Music/keep.txt", "k");
     TFileCopyManager manager;
     Bind(manager);
+    manager.BeginUpdate();
     manager.Add("C:\\Music\\Abba\\a.mp3", fcoMove);
+    manager.Add("C:\\Music\\Solo\\s.mp3", fcoMove);
+    manager.EndUpdate();
     ASSERT_TRUE(WaitDone(manager));
     EXPECT_EQ("aaa", ReadFile(DriveE() + "/zq-share/Abba/a.mp3"));
-    EXPECT_FALSE(FileExists(DriveC() + "/Music/Abba"));
+    EXPECT_EQ("s", ReadFile(DriveE() + "/zq-share/Solo/s.mp3"));
+    EXPECT_FALSE(FileExists(DriveC() + "/Music/Solo"));
+    // The file the user did not ask to move stays, and so does its folder.
+    EXPECT_EQ("c", ReadFile(DriveC() + "/Music/Abba/cover.txt"));
+    EXPECT_FALSE(FileExists(DriveC() + "/Music/Abba/a.mp3"));
     EXPECT_TRUE(FileExists(DriveC() + "/Music/keep.txt"));
+}
+
+TEST_F(FileCopyManagerTest, MoveCleanUpKeepsUserFilesAndStopsBelowTheSourceRoot) {
+    WriteFile(DriveC() + "/Users/ann/Pictures/Trip/a.jpg", "a");
+    WriteFile(DriveC() + "/Users/ann/Pictures/Trip/notes.docx", "n");
+    WriteFile(DriveC() + "/Users/bob/Pictures/x.jpg", "x");
+    for (const char* user : {"ann", "bob"}) {
+        TFileCopyManager manager;
+        Bind(manager);
+        manager.SourceRoot = std::string("C:\\Users\\") + user + "\\Pictures\\";
+        manager.Add(user == std::string("ann") ? "C:\\Users\\ann\\Pictures\\Trip\\a.jpg"
+                                               : "C:\\Users\\bob\\Pictures\\x.jpg",
+                    fcoMove);
+        ASSERT_TRUE(WaitDone(manager)) << user;
+    }
+    EXPECT_EQ("a", ReadFile(DriveE() + "/zq-share/Trip/a.jpg"));
+    EXPECT_EQ("x", ReadFile(DriveE() + "/zq-share/x.jpg"));
+    EXPECT_EQ("n", ReadFile(DriveC() + "/Users/ann/Pictures/Trip/notes.docx"));
+    // The source root was emptied by the move; it and what is above it stay.
+    EXPECT_FALSE(FileExists(DriveC() + "/Users/bob/Pictures/x.jpg"));
+    EXPECT_TRUE(FileExists(DriveC() + "/Users/bob/Pictures"));
 }
 
 TEST_F(FileCopyManagerTest, DeletionsCleanEmptiedFoldersOnly) {
     WriteFile(DriveE() + "/Photo/2008/a.jpg", "a");
     WriteFile(DriveE() + "/Photo/2008/Thumbs.db", "t");
+    WriteFile(DriveE() + "/Photo/2010/e.jpg", "e");
     WriteFile(DriveE() + "/Photo/b.jpg", "b");
     WriteFile(DriveE() + "/Photo/x.jpg", "x");
     WriteFile(DriveE() + "/Photo/x.txt", "x");
@@ -211,9 +241,13 @@ TEST_F(FileCopyManagerTest, DeletionsCleanEmptiedFoldersOnly) {
     manager.Add("E:\\Photo\\2008\\a.jpg", fcoDelete);
     manager.Add("E:\\Photo\\x.*", fcoDelete);
     manager.Add("E:\\Photo\\2009\\c.jpg", fcoDelete);
+    manager.Add("E:\\Photo\\2010\\e.jpg", fcoDelete);
     manager.EndUpdate();
     ASSERT_TRUE(WaitDone(manager));
-    EXPECT_FALSE(FileExists(DriveE() + "/Photo/2008"));
+    EXPECT_FALSE(FileExists(DriveE() + "/Photo/2010"));
+    // A folder keeps the files nobody asked to delete.
+    EXPECT_FALSE(FileExists(DriveE() + "/Photo/2008/a.jpg"));
+    EXPECT_EQ("t", ReadFile(DriveE() + "/Photo/2008/Thumbs.db"));
     EXPECT_TRUE(FileExists(DriveE() + "/Photo/b.jpg"));
     EXPECT_FALSE(FileExists(DriveE() + "/Photo/x.jpg"));
     EXPECT_FALSE(FileExists(DriveE() + "/Photo/x.txt"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,20 @@ protected:
         engine.OnFile = TSearchFileEvent::Bind(&collector, &TCollector::FileFound);
         engine.OnFolder = TSearchFolderEvent::Bind(&collector, &TCollector::FolderFound);
         collector.Engine = &engine;
+    }
+
+    // A complete walk of root, or an update walk with root as the only root
+    // and no cuts, reporting to collector.
+    void Walk(TSearchEngine& engine, TCollector& collector, const std::string& root, bool complete) {
+        Bind(engine, collector);
+        if (complete) {
+            engine.SetRootPath(root);
+            engine.CompleteSearch();
+        } else {
+            TStringList roots, cuts;
+            roots.Add(root);
+            engine.UpdateSearch(roots, cuts);
+        }
     }
 
     // A complete walk of root; answers the chosen roots and cuts, sorted.
@@ -189,17 +204,42 @@ TEST_F(SearchEngineTest, FolderAcceptance) {
     const Strings expected = {"C:\\Pics\\f.jpg", "C:\\Win\\Desk\\d.jpg", "C:\\Win\\Desk\\deeper\\e.jpg"};
     for (bool complete : {false, true}) {
         TCollector collector;
-        Bind(engine, collector);
-        if (complete) {
-            engine.SetRootPath("C:\\");
-            engine.CompleteSearch();
-        } else {
-            TStringList roots, cuts;
-            roots.Add("C:\\");
-            engine.UpdateSearch(roots, cuts);
-        }
+        Walk(engine, collector, "C:\\", complete);
         EXPECT_EQ(collector.Sorted(), expected) << (complete ? "complete" : "update");
     }
+}
+
+// C: is "/" on a real system: the share and every mount lie inside it.
+TEST_F(SearchEngineTest, WalksStayOnTheirDriveAndPassOverSystemFolders) {
+    const std::string c = Root() + "/c";
+    setenv("KIV_DRIVES", ("C=" + c + ";E=" + c + "/home/ann/share;F:2=" + c + "/media/usb").c_str(), 1);
+    Platform::ReloadDriveTable();
+    Make("c/Pictures/a.jpg");
+    Make("c/home/ann/h.jpg");
+    Make("c/home/ann/share/Music/b.jpg");  // E:\Music\b.jpg
+    Make("c/media/usb/c.jpg");             // F:\c.jpg
+    Make("c/library/f.jpg");
+    for (const char* system : {"usr/share", "lib", "lib64", "var/cache", "etc", "opt/app", "snap/x", "srv"})
+        Make(std::string("c/") + system + "/s.jpg");
+    TSearchEngine engine;
+    for (const char* folder : {"C:\\usr\\", "C:\\lib\\", "C:\\sbin\\", "C:\\proc\\", "c:\\Run\\x\\"})
+        EXPECT_FALSE(engine.IsFolderSearchable(folder)) << folder;
+    EXPECT_TRUE(engine.IsFolderSearchable("C:\\library\\"));
+
+    const Strings expected = {"C:\\Pictures\\a.jpg", "C:\\home\\ann\\h.jpg", "C:\\library\\f.jpg"};
+    for (bool complete : {false, true}) {
+        TCollector collector;
+        Walk(engine, collector, "C:\\", complete);
+        EXPECT_EQ(collector.Sorted(), expected) << (complete ? "complete" : "update");
+        for (const std::string& folder : collector.Folders) {
+            EXPECT_NE(folder, "C:\\home\\ann\\share");
+            EXPECT_NE(folder, "C:\\media\\usb");
+        }
+    }
+    // The other drives are walked under their own letters.
+    TCollector share;
+    Walk(engine, share, "E:\\", true);
+    EXPECT_EQ(share.Files, (Strings{"E:\\Music\\b.jpg"}));
 }
 
 TEST_F(SearchEngineTest, UpdateWalkSkipsCutsAndKeepsRootOrder) {
@@ -488,20 +528,22 @@ TEST_F(DragNDropTest, DroppedFolders) {
     EXPECT_EQ(Items(m_Roots), (Strings{"E:\\Flat\\", "E:\\Trip\\"}));
     EXPECT_EQ(Items(m_Cuts), (Strings{"E:\\Trip\\sub\\"}));
 
-    // A folder without media of its own is cut below its parent, which
-    // becomes a root.
+    // A folder without media of its own is still the root, not its parent
+    // (the whole drive); its subfolders are cut as for any folder.
     TStringList bare;
     bare.Add("E:\\Bare\\");
     engine.Search(nullptr, &bare);
-    EXPECT_EQ(Items(m_Roots), (Strings{"E:\\"}));
-    EXPECT_EQ(Items(m_Cuts), (Strings{"E:\\Bare\\", "E:\\Trip\\sub\\"}));
+    const Strings roots = {"E:\\Bare\\", "E:\\Flat\\", "E:\\Trip\\"};
+    const Strings cuts = {"E:\\Bare\\inner\\", "E:\\Trip\\sub\\"};
+    EXPECT_EQ(Items(m_Roots), roots);
+    EXPECT_EQ(Items(m_Cuts), cuts);
 
     // A dropped folder that is gone changes nothing.
     TStringList gone;
     gone.Add("E:\\Gone\\Away\\");
     engine.Search(nullptr, &gone);
-    EXPECT_EQ(Items(m_Roots), (Strings{"E:\\"}));
-    EXPECT_EQ(Items(m_Cuts), (Strings{"E:\\Bare\\", "E:\\Trip\\sub\\"}));
+    EXPECT_EQ(Items(m_Roots), roots);
+    EXPECT_EQ(Items(m_Cuts), cuts);
 }
 
 TEST_F(DragNDropTest, FailingReportSkipsOnlyThatFile) {

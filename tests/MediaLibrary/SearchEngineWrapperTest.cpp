@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -352,6 +353,51 @@ TEST_F(SearchEngineWrapperTest, AFailingSearchEndsAsAStopInsteadOfStayingBusy) {
     EXPECT_FALSE(w.IsSearching());
     EXPECT_FALSE(w.GetBusy());
     EXPECT_EQ(GetStrings(skRoots), Strings({"C:\\Sentinel\\"}));
+}
+
+// The search thread's clock, whose second reading raises: the first is the
+// thread's start, the second the walk's first progress report, so the update
+// walk fails the way a failing read would make it.
+class TWalkFailingClock : public Platform::TClock {
+public:
+    uint64_t Ticks() override {
+        if (std::this_thread::get_id() != m_Main && m_SearchReadings.fetch_add(1) == 1)
+            throw std::runtime_error("the walk failed");
+        return Platform::MonotonicTicks();
+    }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    const std::thread::id m_Main = std::this_thread::get_id();
+    std::atomic<int> m_SearchReadings{0};
+};
+
+TEST_F(SearchEngineWrapperTest, AFailingUpdateWalkIsReportedAsAStop) {
+    Write("Pics/a.jpg", kMedia);
+    SetStrings(skRoots, {"C:\\Pics\\"});
+    SetStrings(skCuts, {"C:\\Pics\\Cut\\"});
+    SetStrings(skGreyDrives, {"C:\\"});
+    TWalkFailingClock clock;
+    Platform::SetClock(&clock);
+    TSearchEngineWrapper w;
+    w.TaggerClass = FakeTaggerClass();
+    TEvents ev;
+    ev.Bind(w);
+    ASSERT_TRUE(w.StartUpdateSearch());
+    const bool ended = PumpUntil([&] { return !ev.Log.empty(); });
+    Platform::SetClock(nullptr);
+    ASSERT_TRUE(ended) << "the wrapper stays busy";
+    EXPECT_EQ(ev.Log, Strings({"stopped"}));
+    EXPECT_FALSE(w.IsSearching());
+    EXPECT_FALSE(w.GetBusy());
+    EXPECT_EQ(ResultPaths(w), Strings({"C:\\Pics\\a.jpg"})) << "the walk had found the file when it failed";
+    EXPECT_EQ(g_TagCalls.load(), 0);
+    EXPECT_EQ(GetStrings(skRoots), Strings({"C:\\Pics\\"}));
+    EXPECT_EQ(GetStrings(skCuts), Strings({"C:\\Pics\\Cut\\"}));
+    // The next search runs.
+    ASSERT_TRUE(w.StartUpdateSearch());
+    ASSERT_TRUE(PumpUntil([&] { return ev.Log.size() == 2; }));
+    EXPECT_EQ(ev.Log.back(), "update");
 }
 
 TEST_F(SearchEngineWrapperTest, IsMediaFileOrFolder) {
