@@ -145,7 +145,9 @@ struct TPair {
         uint64_t payload = 42;
         void* reply = nullptr;
         uint32_t size = 0;
-        bool ok = Client->CallEx(PeerId, EchoId, false, 5000, &payload, sizeof payload, reply, size) && size == 8;
+        bool ok = Client->CallEx(PeerId, EchoId, TKivSendMode::Normal, 5000, &payload, sizeof payload, reply,
+                                 size) &&
+                  size == 8;
         TKivIpc::FreeData(reply);
         return ok;
     }

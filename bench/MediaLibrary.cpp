@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kIds = 100000;
+constexpr int IdCount = 100000;
 
 struct TPlainId {
     int32_t ViewId, GroupId, FileId;
@@ -51,7 +51,7 @@ std::string NameOf(int i) {
 const TDbIdList& FilledList() {
     static TDbIdList list = [] {
         TDbIdList l;
-        for (int i = 0; i < kIds; ++i) l.AddItem(2, i / 100, i, NameOf(i), "", 0, 2);
+        for (int i = 0; i < IdCount; ++i) l.AddItem(2, i / 100, i, NameOf(i), "", 0, 2);
         return l;
     }();
     return list;
@@ -60,31 +60,31 @@ const TDbIdList& FilledList() {
 const std::vector<TPlainId>& FilledVector() {
     static std::vector<TPlainId> v = [] {
         std::vector<TPlainId> r;
-        for (int i = 0; i < kIds; ++i) r.push_back({2, i / 100, i, NameOf(i), "", 0, 2, 0});
+        for (int i = 0; i < IdCount; ++i) r.push_back({2, i / 100, i, NameOf(i), "", 0, 2, 0});
         return r;
     }();
     return v;
 }
 
 void BM_DbIdListFill(benchmark::State& state) {
-    Timed(state, 0, kIds, [] {
+    Timed(state, 0, IdCount, [] {
         TDbIdList list;
-        for (int i = 0; i < kIds; ++i) list.AddItem(2, i / 100, i, NameOf(i), "", 0, 2);
+        for (int i = 0; i < IdCount; ++i) list.AddItem(2, i / 100, i, NameOf(i), "", 0, 2);
         benchmark::DoNotOptimize(list.Count());
     });
 }
 
 void BM_PlainVectorFill(benchmark::State& state) {
-    Timed(state, 1, kIds, [] {
+    Timed(state, 1, IdCount, [] {
         std::vector<TPlainId> v;
-        for (int i = 0; i < kIds; ++i) v.push_back({2, i / 100, i, NameOf(i), "", 0, 2, 0});
+        for (int i = 0; i < IdCount; ++i) v.push_back({2, i / 100, i, NameOf(i), "", 0, 2, 0});
         benchmark::DoNotOptimize(v.data());
     });
 }
 
 void BM_DbIdListCopy(benchmark::State& state) {
     const TDbIdList& source = FilledList();
-    Timed(state, 2, kIds, [&] {
+    Timed(state, 2, IdCount, [&] {
         TDbIdList copy;
         copy.Assign(source);
         benchmark::DoNotOptimize(copy.Count());
@@ -93,7 +93,7 @@ void BM_DbIdListCopy(benchmark::State& state) {
 
 void BM_PlainVectorCopy(benchmark::State& state) {
     const std::vector<TPlainId>& source = FilledVector();
-    Timed(state, 3, kIds, [&] {
+    Timed(state, 3, IdCount, [&] {
         std::vector<TPlainId> copy = source;
         benchmark::DoNotOptimize(copy.data());
     });

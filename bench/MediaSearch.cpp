@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTopFolders = 40;
-constexpr int kSubFolders = 50;  // per top folder: 2,000 folders
-constexpr int kFilesPerFolder = 10;
+constexpr int TopFolders = 40;
+constexpr int SubFolders = 50;  // per top folder: 2,000 folders
+constexpr int FilesPerFolder = 10;
 
 std::string g_Tree;
 TStringList g_Masks;
@@ -40,11 +40,11 @@ void MakeTree() {
     if (!mkdtemp(pattern.data()))
         std::abort();
     g_Tree = pattern;
-    for (int t = 0; t < kTopFolders; ++t) {
-        for (int s = 0; s < kSubFolders; ++s) {
+    for (int t = 0; t < TopFolders; ++t) {
+        for (int s = 0; s < SubFolders; ++s) {
             const fs::path folder = fs::path(g_Tree) / ("top" + std::to_string(t)) / ("sub" + std::to_string(s));
             fs::create_directories(folder);
-            for (int f = 0; f < kFilesPerFolder; ++f) {
+            for (int f = 0; f < FilesPerFolder; ++f) {
                 const bool picture = f % 4 == 0;
                 const fs::path file = folder / ("file" + std::to_string(f) + (picture ? ".jpg" : ".dat"));
                 std::ofstream(file).put('x');
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     MakeTree();
     benchmark::RunSpecifiedBenchmarks();
     std::printf("tree: %d files; pictures found: update %d, complete %d; find -type f %d, nftw %d\n",
-                kTopFolders * kSubFolders * kFilesPerFolder, g_Counts[0], g_Counts[1], g_Counts[2], g_Counts[3]);
+                TopFolders * SubFolders * FilesPerFolder, g_Counts[0], g_Counts[1], g_Counts[2], g_Counts[3]);
     std::printf("ratio update walk / find -type f (best run): %.2fx\n", g_Best[0] / g_Best[2]);
     std::printf("ratio update walk / nftw (best run): %.2fx\n", g_Best[0] / g_Best[3]);
     std::printf("ratio complete walk / find -type f (best run): %.2fx\n", g_Best[1] / g_Best[2]);

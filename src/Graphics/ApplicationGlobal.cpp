@@ -13,7 +13,7 @@ struct TSwitch {
     const char* Name;
     uint8_t AspectRatio;
 };
-const TSwitch kSwitches[] = {{"TV", 0}, {"TV43", 0}, {"TV169", 1}, {"TV159", 2}, {"TV149", 3}};
+const TSwitch Switches[] = {{"TV", 0}, {"TV43", 0}, {"TV169", 1}, {"TV159", 2}, {"TV149", 3}};
 
 uint8_t g_TVMode = 0;
 uint8_t g_AspectRatio = 0;
@@ -56,7 +56,7 @@ void InitializeApplicationGlobal(const std::vector<std::string>& params) {
     g_AspectRatio = 0;
     for (const std::string& param : params) {
         const std::string upper = UpperCase(param);
-        for (const TSwitch& s : kSwitches)
+        for (const TSwitch& s : Switches)
             if (upper == s.Name) {
                 g_TVMode = 1;
                 g_AspectRatio = s.AspectRatio;

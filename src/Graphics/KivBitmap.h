@@ -110,8 +110,8 @@ public:
     void SetKeepPixelFormat(bool value);
     bool UsesMemoryStorage() const { return m_GdiStorage == nullptr; }
     // Which storage holds the pixels (for tests and diagnostics).
-    TKivMemoryBitmap* GetMemoryStorage() const { return m_MemoryStorage; }
-    TKivGdiBitmap* GetGdiStorage() const { return m_GdiStorage; }
+    const TKivMemoryBitmapRef& GetMemoryStorage() const { return m_MemoryStorage; }
+    const TKivGdiBitmapRef& GetGdiStorage() const { return m_GdiStorage; }
 
     // ---- painting (target first, then DestRect, SrcRect, ClipRect) ----
     virtual void StretchDrawTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
@@ -464,8 +464,8 @@ private:
     std::vector<TKivBitmap*> m_Children;  // capacity managed as the array it stands for
     int32_t m_ChildCount = 0;
     int32_t m_ChildrenLock = 0;
-    TKivMemoryBitmap* m_MemoryStorage = nullptr;  // one reference held
-    TKivGdiBitmap* m_GdiStorage = nullptr;        // one reference held
+    TKivMemoryBitmapRef m_MemoryStorage;  // exactly one of the two is set while the node lives
+    TKivGdiBitmapRef m_GdiStorage;
     TKivBitmapData m_Image{};
     const TKivBlitRoutines* m_Routines = nullptr;
     uint8_t m_SizeMode = smIndependent;

@@ -313,5 +313,5 @@ TPoint TKivBitmap::ScreenToPoint(const TPoint& p) const {
 TShiftState KeyDataToShiftState(uint32_t keyData) {
     using namespace Platform::Windowing;
     uint32_t keys = Backend().GetShiftState();
-    return KeyStateToShiftState(keyData, (keys & kShiftShift) ? -1 : 0, (keys & kShiftCtrl) ? -1 : 0);
+    return KeyStateToShiftState(keyData, (keys & ShiftShift) ? -1 : 0, (keys & ShiftCtrl) ? -1 : 0);
 }

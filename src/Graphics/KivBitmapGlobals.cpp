@@ -19,9 +19,9 @@ std::atomic<bool> g_Initialized{false};
 std::atomic<TTrackMouseEventProc> g_InstalledTrackMouseEvent{nullptr};
 std::atomic<TTrackMouseEventProc> g_TrackMouseEvent{TrackMouseEventReplacement};
 TCriticalSection* g_GdiLock = nullptr;
-TKivMemoryBitmap* g_StockMemoryBitmap = nullptr;
+TKivMemoryBitmapRef g_StockMemoryBitmap;
 Platform::Gdi::TBrush* g_SharedBrush = nullptr;
-TKivGdiBitmap* g_MeasureBitmap = nullptr;
+TKivGdiBitmapRef g_MeasureBitmap;
 
 struct TUnitFinalizer {
     ~TUnitFinalizer() { KivBitmapFinalization(); }
@@ -58,7 +58,7 @@ TCriticalSection& GdiLock() {
     return *g_GdiLock;
 }
 
-TKivMemoryBitmap* StockMemoryBitmap() {
+const TKivMemoryBitmapRef& StockMemoryBitmap() {
     EnsureInitialized();
     return g_StockMemoryBitmap;
 }
@@ -70,7 +70,7 @@ Platform::Gdi::TBrush* SharedBrush() {
 
 TKivGdiBitmap* MeasureBitmap() {
     EnsureInitialized();
-    return g_MeasureBitmap;
+    return g_MeasureBitmap.get();
 }
 
 bool KivBitmapInitialized() {
@@ -87,9 +87,9 @@ void KivBitmapInitialization() {
     TTrackMouseEventProc installed = g_InstalledTrackMouseEvent.load();
     g_TrackMouseEvent.store(installed ? installed : TrackMouseEventReplacement);
     g_GdiLock = new TCriticalSection;
-    g_StockMemoryBitmap = new TKivMemoryBitmap;
+    g_StockMemoryBitmap = TKivMemoryBitmapRef::Make();
     g_SharedBrush = new Platform::Gdi::TBrush;
-    g_MeasureBitmap = new TKivGdiBitmap;
+    g_MeasureBitmap = TKivGdiBitmapRef::Make();
     g_MeasureBitmap->SetSize(1, 1, false, pf24bit);
     g_Initialized.store(true, std::memory_order_release);
 }
@@ -103,12 +103,10 @@ void KivBitmapFinalization() {
     int32_t count = g_StockMemoryBitmap->GetRefCount();
     if (count != 1)
         DWriteLn(Format("KivBitmap.Finalization: StockMemoryBitmap.RefCount is %d it should be 1", {count}));
-    TKivMemoryBitmap::Release(g_StockMemoryBitmap);
-    g_StockMemoryBitmap = nullptr;
+    g_StockMemoryBitmap.reset();
     delete g_SharedBrush;
     g_SharedBrush = nullptr;
-    TKivGdiBitmap::Release(g_MeasureBitmap);
-    g_MeasureBitmap = nullptr;
+    g_MeasureBitmap.reset();
     // Leave before freeing: a critical section is never destroyed while held.
     g_GdiLock->Leave();
     delete g_GdiLock;

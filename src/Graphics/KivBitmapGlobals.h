@@ -37,8 +37,8 @@ void SetTrackMouseEventProc(TTrackMouseEventProc proc);
 // Serialises every use of SharedBrush and MeasureBitmap.
 TCriticalSection& GdiLock();
 // The empty memory storage that every new node shares (one reference is the
-// unit's own).
-TKivMemoryBitmap* StockMemoryBitmap();
+// unit's own; a node copies the answer to take its own).
+const TKivMemoryBitmapRef& StockMemoryBitmap();
 // The one brush of all GDI fills (hold GdiLock).
 Platform::Gdi::TBrush* SharedBrush();
 // A 1 x 1 pf24bit storage whose DC measures GDI text (hold GdiLock).

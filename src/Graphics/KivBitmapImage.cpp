@@ -13,10 +13,13 @@ using Platform::Gdi::HDC;
 using Platform::Gdi::RECT;
 
 // ---- storage helpers: the node holds exactly one reference to one storage ----
+//
+// A replacement storage is made and filled in a local reference before it takes
+// the old one's place, so a step that throws frees it and the node keeps the
+// storage it had.
 
 void TKivBitmap::AdoptStockStorage() {
     m_MemoryStorage = StockMemoryBitmap();
-    m_MemoryStorage->AddRef();
     m_Image = TKivBitmapData{};
     m_Image.BytesPerPixel = 3;
     m_Image.PixelFormat = pf24bit;
@@ -24,12 +27,8 @@ void TKivBitmap::AdoptStockStorage() {
 }
 
 void TKivBitmap::ReleaseStorage() {
-    if (m_MemoryStorage)
-        m_MemoryStorage->Release();
-    if (m_GdiStorage)
-        m_GdiStorage->Release();
-    m_MemoryStorage = nullptr;
-    m_GdiStorage = nullptr;
+    m_MemoryStorage.reset();
+    m_GdiStorage.reset();
 }
 
 void TKivBitmap::PointDescriptorAt(uint8_t* bits) {
@@ -61,10 +60,10 @@ void TKivBitmap::ChangeImageSize(int32_t width, int32_t height, TPixelFormat pix
             Fatal("ChangeImageSize: Unknown PixelFormat");
         m_Image.BytesPerPixel = bpp;
         if (pixelFormat == pfDevice && m_MemoryStorage) {
-            m_MemoryStorage->Release();
-            m_MemoryStorage = nullptr;
-            m_GdiStorage = new TKivGdiBitmap();
-            m_GdiStorage->SetKeepPixelFormat(m_KeepPixelFormat);
+            TKivGdiBitmapRef gdi = TKivGdiBitmapRef::Make();
+            gdi->SetKeepPixelFormat(m_KeepPixelFormat);
+            m_MemoryStorage.reset();
+            m_GdiStorage = std::move(gdi);
         }
         m_Image.PixelFormat = pixelFormat;
         m_Routines = GetBlitRoutines(m_Image);
@@ -82,25 +81,18 @@ void TKivBitmap::ChangeImageSize(int32_t width, int32_t height, TPixelFormat pix
 
     if (m_GdiStorage) {
         if (m_GdiStorage->GetRefCount() > 1) {
-            m_GdiStorage->Release();
-            m_GdiStorage = new TKivGdiBitmap();
-            m_GdiStorage->SetKeepPixelFormat(m_KeepPixelFormat);
+            TKivGdiBitmapRef gdi = TKivGdiBitmapRef::Make();
+            gdi->SetKeepPixelFormat(m_KeepPixelFormat);
+            m_GdiStorage = std::move(gdi);
         }
         m_GdiStorage->SetSize(width, height, false, m_Image.PixelFormat);
         PointDescriptorAt((m_GdiStorage->GetBits()));
     } else {
         // A shared storage (the stock one always is) is never written; an
         // empty image always lives in the stock storage.
-        TKivMemoryBitmap* stock = StockMemoryBitmap();
-        if (m_MemoryStorage->GetRefCount() > 1 || m_Image.Size == 0) {
-            m_MemoryStorage->Release();
-            if (m_Image.Size == 0) {
-                m_MemoryStorage = stock;
-                stock->AddRef();
-            } else {
-                m_MemoryStorage = new TKivMemoryBitmap();
-            }
-        }
+        const TKivMemoryBitmapRef& stock = StockMemoryBitmap();
+        if (m_MemoryStorage->GetRefCount() > 1 || m_Image.Size == 0)
+            m_MemoryStorage = m_Image.Size == 0 ? stock : TKivMemoryBitmapRef::Make();
         if (m_MemoryStorage != stock)
             m_MemoryStorage->SetSize(m_Image.Size);
         PointDescriptorAt((m_MemoryStorage->GetData()));
@@ -143,36 +135,33 @@ void TKivBitmap::SetStorage(int mode) {
     if (mode == 0) {
         if (m_GdiStorage)
             return;
-        auto* gdi = new TKivGdiBitmap();
+        TKivGdiBitmapRef gdi = TKivGdiBitmapRef::Make();
         gdi->SetKeepPixelFormat(m_KeepPixelFormat);
         gdi->SetSize(m_Image.Width, m_Image.Height, false, m_Image.PixelFormat);
         uint8_t* bits = (gdi->GetBits());
         if (bits && m_Image.Bits)
             std::memcpy(bits, m_Image.Bits, size_t(m_Image.Size));
-        m_MemoryStorage->Release();
-        m_MemoryStorage = nullptr;
-        m_GdiStorage = gdi;
+        m_MemoryStorage.reset();
+        m_GdiStorage = std::move(gdi);
         PointDescriptorAt(bits);
     } else if (mode == 1) {
         if (!m_GdiStorage)
             return;
         if (m_Image.PixelFormat == pfDevice)
             SetPixelFormat(ScreenPixelFormat());
-        TKivMemoryBitmap* memory;
+        TKivMemoryBitmapRef memory;
         if (m_Image.Size == 0) {
             memory = StockMemoryBitmap();
-            memory->AddRef();
         } else {
-            memory = new TKivMemoryBitmap();
+            memory = TKivMemoryBitmapRef::Make();
             memory->SetSize(m_Image.Size);
             const void* bits = m_GdiStorage->GetBits();
             if (bits)
                 std::memcpy(memory->GetData(), bits, size_t(m_Image.Size));
         }
-        m_GdiStorage->Release();
-        m_GdiStorage = nullptr;
-        m_MemoryStorage = memory;
-        PointDescriptorAt((memory->GetData()));
+        m_GdiStorage.reset();
+        m_MemoryStorage = std::move(memory);
+        PointDescriptorAt((m_MemoryStorage->GetData()));
     }
 }
 
@@ -180,28 +169,24 @@ void TKivBitmap::MakeImageUnique(bool copy) {
     if (m_GdiStorage) {
         if (m_GdiStorage->GetRefCount() <= 1)
             return;
-        TKivGdiBitmap* old = m_GdiStorage;
-        auto* gdi = new TKivGdiBitmap();
+        TKivGdiBitmapRef gdi = TKivGdiBitmapRef::Make();
         gdi->SetKeepPixelFormat(m_KeepPixelFormat);
         if (copy)
-            gdi->Assign(old);
+            gdi->Assign(m_GdiStorage.get());
         else
             gdi->SetSize(m_Image.Width, m_Image.Height, false, m_Image.PixelFormat);
-        old->Release();
-        m_GdiStorage = gdi;
-        PointDescriptorAt((gdi->GetBits()));
+        m_GdiStorage = std::move(gdi);
+        PointDescriptorAt((m_GdiStorage->GetBits()));
         return;
     }
     if (m_MemoryStorage->GetRefCount() <= 1 || m_Image.Size == 0)
         return;
-    TKivMemoryBitmap* old = m_MemoryStorage;
-    auto* memory = new TKivMemoryBitmap();
+    TKivMemoryBitmapRef memory = TKivMemoryBitmapRef::Make();
     memory->SetSize(m_Image.Size);
     if (copy && m_Image.Bits)
         std::memcpy(memory->GetData(), m_Image.Bits, size_t(m_Image.Size));
-    old->Release();
-    m_MemoryStorage = memory;
-    PointDescriptorAt((memory->GetData()));
+    m_MemoryStorage = std::move(memory);
+    PointDescriptorAt((m_MemoryStorage->GetData()));
 }
 
 void TKivBitmap::ShareImage(TKivBitmap* source) {
@@ -214,16 +199,11 @@ void TKivBitmap::ShareImage(TKivBitmap* source) {
         SetStorage(0);
         source->SetStorage(0);
         ChangeImageSize(source->m_Image.Width, source->m_Image.Height, m_Image.PixelFormat);
-        m_GdiStorage->Assign(source->m_GdiStorage);
+        m_GdiStorage->Assign(source->m_GdiStorage.get());
         PointDescriptorAt((m_GdiStorage->GetBits()));
         return;
     }
     const TPixelFormat oldFormat = m_Image.PixelFormat;
-    if (source->m_MemoryStorage)
-        source->m_MemoryStorage->AddRef();
-    if (source->m_GdiStorage)
-        source->m_GdiStorage->AddRef();
-    ReleaseStorage();
     m_MemoryStorage = source->m_MemoryStorage;
     m_GdiStorage = source->m_GdiStorage;
     m_Image = source->m_Image;
@@ -461,15 +441,9 @@ void TKivBitmap::AssignTo(TPersistent* dest) {
 }
 
 void TKivBitmap::LoadFromFile(const std::string& fileName) {
-    auto* gdi = new TKivGdiBitmap();
-    try {
-        gdi->LoadFromFile(fileName);
-        AssignFromGdiBitmap(gdi);
-    } catch (...) {
-        gdi->Release();
-        throw;
-    }
-    gdi->Release();
+    TKivGdiBitmapRef gdi = TKivGdiBitmapRef::Make();
+    gdi->LoadFromFile(fileName);
+    AssignFromGdiBitmap(gdi.get());
 }
 
 void TKivBitmap::SaveToFile(const std::string& fileName) {

@@ -361,26 +361,20 @@ void TKivBitmap::StretchDrawToDC(HDC dc, const TRect& destRect, const TRect& src
     if (m_Routines && PixelFormat() == pf24bit) {
         // The same pixels as a stretch into a node, passed through a block of
         // the part's size.
-        TKivGdiBitmap* part = new TKivGdiBitmap();
-        try {
-            part->SetSize(destRect.Width(), destRect.Height(), false, pf24bit);
-            TKivBitmapData data;
-            data.Width = destRect.Width();
-            data.Height = destRect.Height();
-            data.BytesPerPixel = 3;
-            data.Stride = part->GetStride();
-            data.Size = data.Stride * data.Height;
-            data.Bits = part->GetBits();
-            data.ScanLine0 = data.Bits + data.Size - data.Stride;
-            data.PixelFormat = pf24bit;
-            StretchPart(data, 0, 0, data.Width, data.Height, srcRect.Left, srcRect.Top);
-            Platform::Gdi::BitBlt(dc, destRect.Left, destRect.Top, destRect.Width(), destRect.Height(),
-                                  part->GetDC(), 0, 0, Platform::Gdi::SRCCOPY);
-        } catch (...) {
-            part->Release();
-            throw;
-        }
-        part->Release();
+        TKivGdiBitmapRef part = TKivGdiBitmapRef::Make();
+        part->SetSize(destRect.Width(), destRect.Height(), false, pf24bit);
+        TKivBitmapData data;
+        data.Width = destRect.Width();
+        data.Height = destRect.Height();
+        data.BytesPerPixel = 3;
+        data.Stride = part->GetStride();
+        data.Size = data.Stride * data.Height;
+        data.Bits = part->GetBits();
+        data.ScanLine0 = data.Bits + data.Size - data.Stride;
+        data.PixelFormat = pf24bit;
+        StretchPart(data, 0, 0, data.Width, data.Height, srcRect.Left, srcRect.Top);
+        Platform::Gdi::BitBlt(dc, destRect.Left, destRect.Top, destRect.Width(), destRect.Height(),
+                              part->GetDC(), 0, 0, Platform::Gdi::SRCCOPY);
         return;
     }
     int32_t sx = srcRect.Left, sw = destRect.Width(), sy = srcRect.Top, sh = destRect.Height();

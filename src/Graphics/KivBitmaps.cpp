@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Graphics/KivBitmap.h"
-#include "Graphics/KivZLibFileStream.h"
 #include "KivMediaCommunication/KivException.h"
+#include "KivMediaCommunication/KivZLibFileStream.h"
 
 namespace {
 

@@ -51,12 +51,6 @@ private:
     HGDIOBJ m_Old = nullptr;
 };
 
-// Releases a GDI storage at the end of a scope.
-struct TGdiBitmapReleaser {
-    void operator()(TKivGdiBitmap* bitmap) const { TKivGdiBitmap::Release(bitmap); }
-};
-using TGdiBitmapRef = std::unique_ptr<TKivGdiBitmap, TGdiBitmapReleaser>;
-
 RECT ToRect(const TRect& r) {
     return RECT{r.Left, r.Top, r.Right, r.Bottom};
 }
@@ -421,7 +415,7 @@ void TKivGdiBitmap::FrameRect(const TRect& rect, int32_t sideWidth, int32_t band
 
 void TKivGdiBitmap::Rotate(int32_t mode) {
     const int32_t w = GetWidth(), h = GetHeight();
-    TGdiBitmapRef temp(new TKivGdiBitmap);
+    TKivGdiBitmapRef temp = TKivGdiBitmapRef::Make();
     temp->SetSize(w, h, false, m_PixelFormat);
     if (mode < 1 || mode > 3)
         return;

@@ -7,35 +7,80 @@
 //
 // Thread: memory storages count references with interlocked operations and
 // may be released from any thread; GDI storages belong to the main thread.
+//
+// A storage is held only through TKivStorageRef (TKivMemoryBitmapRef,
+// TKivGdiBitmapRef): a new one is made with Make, copies share it, and the last
+// reference to go frees it, also when a step after the making throws.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Graphics/KivBitmapTypes.h"
 #include "Graphics/KivGraphics.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Gdi/Gdi.h"
 
+// An owning, counted reference to a pixel storage. T counts its own references
+// (a new storage starts at 1, which Make hands to the first TKivStorageRef);
+// copying takes one more, destruction or reset drops one.
+template <class T>
+class TKivStorageRef {
+public:
+    constexpr TKivStorageRef() noexcept = default;
+    constexpr TKivStorageRef(std::nullptr_t) noexcept {}
+    TKivStorageRef(const TKivStorageRef& other) noexcept : m_Object(other.m_Object) {
+        if (m_Object)
+            m_Object->AddRef();
+    }
+    TKivStorageRef(TKivStorageRef&& other) noexcept : m_Object(std::exchange(other.m_Object, nullptr)) {}
+    ~TKivStorageRef() { reset(); }
+    // By value: assigning a reference to the same storage (or to itself) keeps it alive.
+    TKivStorageRef& operator=(TKivStorageRef other) noexcept {
+        std::swap(m_Object, other.m_Object);
+        return *this;
+    }
+
+    // A new storage, held by the answer only.
+    template <class... TArgs>
+    static TKivStorageRef Make(TArgs&&... args) {
+        return TKivStorageRef(new T(std::forward<TArgs>(args)...));
+    }
+
+    T* get() const noexcept { return m_Object; }
+    T* operator->() const noexcept { return m_Object; }
+    T& operator*() const noexcept { return *m_Object; }
+    explicit operator bool() const noexcept { return m_Object != nullptr; }
+    void reset() noexcept {
+        if (T* object = std::exchange(m_Object, nullptr))
+            object->Release();
+    }
+
+    friend bool operator==(const TKivStorageRef& a, const TKivStorageRef& b) noexcept {
+        return a.m_Object == b.m_Object;
+    }
+    friend bool operator==(const TKivStorageRef& a, std::nullptr_t) noexcept { return a.m_Object == nullptr; }
+
+private:
+    // Takes over the reference that a new storage starts with.
+    explicit TKivStorageRef(T* adopted) noexcept : m_Object(adopted) {}
+
+    T* m_Object = nullptr;
+};
+
 // Plain memory of Size bytes; its contents are undefined after SetSize.
 class TKivMemoryBitmap : public TObject {
 public:
     // RefCount 1, no data.
     TKivMemoryBitmap() = default;
-    // SetSize(0). Reached through Release only.
+    // SetSize(0). Reached through the last reference's release only.
     ~TKivMemoryBitmap() override;
     TKivMemoryBitmap(const TKivMemoryBitmap&) = delete;
     TKivMemoryBitmap& operator=(const TKivMemoryBitmap&) = delete;
 
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one reference; the object frees itself when none is left.
-    void Release();
-    // The same for a storage that may be nil (nil is ignored).
-    static void Release(TKivMemoryBitmap* bitmap) {
-        if (bitmap)
-            bitmap->Release();
-    }
     // When newSize differs: frees the old block and allocates newSize bytes
     // (none for 0; a negative size counts as 0). The old contents are lost.
     void SetSize(int32_t newSize);
@@ -45,6 +90,11 @@ public:
     int32_t GetSize() const { return m_Size; }
 
 private:
+    friend class TKivStorageRef<TKivMemoryBitmap>;
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; the object frees itself when none is left.
+    void Release();
+
     std::atomic<int32_t> m_RefCount{1};
     std::unique_ptr<uint8_t[]> m_Data;
     int32_t m_Size = 0;
@@ -62,12 +112,6 @@ public:
     TKivGdiBitmap(const TKivGdiBitmap&) = delete;
     TKivGdiBitmap& operator=(const TKivGdiBitmap&) = delete;
 
-    void AddRef() { ++m_RefCount; }
-    void Release();
-    static void Release(TKivGdiBitmap* bitmap) {
-        if (bitmap)
-            bitmap->Release();
-    }
     int32_t GetRefCount() const { return m_RefCount; }
 
     // Resizes (and reformats); with keepContents the old pixels stay at the
@@ -124,6 +168,10 @@ public:
     void SetKeepPixelFormat(bool value) { m_KeepPixelFormat = value; }
 
 private:
+    friend class TKivStorageRef<TKivGdiBitmap>;
+    void AddRef() { ++m_RefCount; }
+    void Release();
+
     // Makes the own colour table that of source (both of up to 8 bits and the
     // same depth), so that a copy keeps every colour.
     void TakeColorTable(const Platform::Gdi::RGBQUAD* colors, uint32_t count);
@@ -142,6 +190,9 @@ private:
     uint8_t* m_Bits = nullptr;
     std::unique_ptr<Platform::Gdi::RGBQUAD[]> m_ColorTable;
 };
+
+using TKivMemoryBitmapRef = TKivStorageRef<TKivMemoryBitmap>;
+using TKivGdiBitmapRef = TKivStorageRef<TKivGdiBitmap>;
 
 // 1 pf1bit, 4 pf4bit, 8 pf8bit, 16 pf16bit, 24 pf24bit, 32 pf32bit, else pfDevice.
 TPixelFormat BitsToPixelFormat(int32_t bits);

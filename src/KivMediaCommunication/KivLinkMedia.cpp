@@ -19,9 +19,9 @@ const char* const ProductNameArray[ProductNameCount] = {"KivMaster 5", "KivSound
 
 namespace {
 
-constexpr uint8_t kDefaultProductType = 2;
-constexpr int kDefaultProductIndex = 1;
-const char* const kSpecialFavFile = "KivSpecialFav.txt";
+constexpr uint8_t DefaultProductType = 2;
+constexpr int DefaultProductIndex = 1;
+const char* const SpecialFavFile = "KivSpecialFav.txt";
 
 std::once_flag g_DriveSettingsOnce;
 
@@ -150,7 +150,7 @@ std::string WithBackslash(std::string path) {
 std::string SpecialFavNativePath() {
     std::string root = GetKivLinkMediaPath();
     std::string native;
-    if (root.empty() || !Platform::ToNativePath(root + kSpecialFavFile, native))
+    if (root.empty() || !Platform::ToNativePath(root + SpecialFavFile, native))
         return std::string();
     return native;
 }
@@ -162,7 +162,7 @@ std::string SpecialFavNativePath() {
 uint8_t ProductType() {
     int32_t value;
     if (!ReadInt("ProductType", value) || value < 0 || value > 255)
-        return kDefaultProductType;
+        return DefaultProductType;
     return static_cast<uint8_t>(value);
 }
 
@@ -171,7 +171,7 @@ void SetProductType(uint8_t productType) {
 }
 
 std::string ProductName() {
-    return ReadText("ProductName", ProductNameArray[kDefaultProductIndex]);
+    return ReadText("ProductName", ProductNameArray[DefaultProductIndex]);
 }
 
 std::string ProductFriendlyName() {

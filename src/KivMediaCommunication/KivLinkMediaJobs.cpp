@@ -5,7 +5,7 @@
 namespace {
 
 // Posted to the control's window when a job has finished.
-constexpr uint32_t kJobDoneMessage = Platform::WM_USER + 1;
+constexpr uint32_t JobDoneMessage = Platform::WM_USER + 1;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ void TKivCustomJobControl::Deliver() {
 }
 
 void TKivCustomJobControl::HandleMessage(Platform::TMessage& message) {
-    if (message.Msg == kJobDoneMessage)
+    if (message.Msg == JobDoneMessage)
         Deliver();
 }
 
@@ -116,7 +116,7 @@ void TKivCustomJobControl::WorkerLoop() {
         if (m_Window.Handle() != 0) {
             Platform::TWindowHandle wnd = m_Window.Handle();
             lock.unlock();
-            Platform::PostMessage(wnd, kJobDoneMessage, 0, 0);
+            Platform::PostMessage(wnd, JobDoneMessage, 0, 0);
             lock.lock();
         }
     }

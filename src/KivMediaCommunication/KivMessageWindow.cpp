@@ -24,14 +24,11 @@ void TKivMessageWindow::HandleMessage(Platform::TMessage& message) {
     if (!handled) message.Result = 0;
 }
 
-// Block: the caller dispatches nothing, not even messages sent to it, while it
-// waits; without it a send back from the receiver still gets through. The
-// result is 0 on time-out and when the window or its process is gone.
 Platform::LRESULT KivSendMessage(Platform::TWindowHandle Wnd, uint32_t Msg, Platform::WPARAM WParam,
-                                 Platform::LPARAM LParam, bool Block, uint32_t TimeoutMs) {
+                                 Platform::LPARAM LParam, TKivSendMode Mode, uint32_t TimeoutMs) {
     Platform::LRESULT result = 0;
-    if (!Platform::SendMessageTimeout(Wnd, Msg, WParam, LParam, Block ? Platform::SMTO_BLOCK : Platform::SMTO_NORMAL,
-                                      TimeoutMs, &result))
+    const uint32_t flags = Mode == TKivSendMode::Block ? Platform::SMTO_BLOCK : Platform::SMTO_NORMAL;
+    if (!Platform::SendMessageTimeout(Wnd, Msg, WParam, LParam, flags, TimeoutMs, &result))
         return 0;
     return result;
 }

@@ -40,5 +40,12 @@ private:
     Platform::TWindowHandle m_Handle = 0;
 };
 
+// How a sender waits for the receiver's answer. Normal: while it waits, its
+// thread still handles messages sent to it, so a receiver that sends back does
+// not deadlock. Block: it handles nothing until the answer or the time-out.
+enum class TKivSendMode { Normal, Block };
+
+// Sends Msg and waits up to TimeoutMs for the answer; 0 on time-out and when
+// the window or its process is gone.
 Platform::LRESULT KivSendMessage(Platform::TWindowHandle Wnd, uint32_t Msg, Platform::WPARAM WParam,
-                                 Platform::LPARAM LParam, bool Block, uint32_t TimeoutMs);
+                                 Platform::LPARAM LParam, TKivSendMode Mode, uint32_t TimeoutMs);

@@ -43,7 +43,7 @@ std::vector<std::string> KivSplitStr(std::string_view separator, std::string_vie
 
 namespace {
 
-const char kEscape = '%';
+const char Escape = '%';
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -62,9 +62,9 @@ std::string KivStrEncode(std::string_view text, std::string_view chars) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (c == kEscape || chars.find(c) != std::string_view::npos) {
+        if (c == Escape || chars.find(c) != std::string_view::npos) {
             unsigned char u = static_cast<unsigned char>(c);
-            out += kEscape;
+            out += Escape;
             out += digits[u >> 4];
             out += digits[u & 15];
         } else {
@@ -78,7 +78,7 @@ std::string KivStrDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kEscape && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        if (text[i] == Escape && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
             HexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;

@@ -108,7 +108,9 @@ TFileCopyForm::~TFileCopyForm() {
     m_Window.OnMessage = nullptr;
 }
 
-void TFileCopyForm::FormCreate() { Caption = Format(GetString(1554), {GetProductName()}); }
+void TFileCopyForm::FormCreate() {
+    Caption = Format(GetString(TTextId::CopyDialogCaption), {GetProductName()});
+}
 
 void TFileCopyForm::FormClose() {
     m_Manager.Cancel();

@@ -14,15 +14,15 @@
 
 namespace {
 
-const char* const kPlayerKey = "\\Software\\Arvelon\\KivPlayer";
-const char* const kSettingsFile = "SearchInfomation.kiv";
-const char* const kVersionLine = "Searchinfomation v1.0";
+const char* const PlayerKey = "\\Software\\Arvelon\\KivPlayer";
+const char* const SettingsFileName = "SearchInfomation.kiv";
+const char* const VersionLine = "Searchinfomation v1.0";
 
 struct TProgramKind {
     const char* Program;
     const char* Kind;
 };
-const TProgramKind kPrograms[] = {
+const TProgramKind ProgramKinds[] = {
     {"KivNetMusic.exe", KindMusic}, {"KivNetRadio.exe", KindRadio}, {"KivPhoto.exe", KindPhoto},
     {"KivVoRu.exe", KindVoRu},      {"KivWeb.exe", KindWeb},        {"KivVideo.exe", KindVideo},
 };
@@ -62,9 +62,9 @@ bool SuiteFileExists(const std::string& path) {
 std::string KindKey(const std::string& kind) {
     std::string upper = UpperCase(kind);
     if (upper == KindPhoto)
-        return std::string(kPlayerKey) + "\\Photo";
+        return std::string(PlayerKey) + "\\Photo";
     if (upper == KindMusic)
-        return std::string(kPlayerKey) + "\\Q.Tunes";
+        return std::string(PlayerKey) + "\\Q.Tunes";
     return std::string();
 }
 
@@ -90,7 +90,7 @@ std::string SettingsKeyName(int key) {
 
 // Programs are matched by their full file names; this system has no short (8.3) names.
 std::string KindFromProgram(const std::string& programFileName) {
-    for (const auto& entry : kPrograms) {
+    for (const auto& entry : ProgramKinds) {
         if (AnsiCompareText(programFileName, entry.Program) == 0)
             return entry.Kind;
     }
@@ -104,7 +104,7 @@ void InitializeKivSearchUtils() {
 void InitializeKivSearchUtils(const std::string& kind) {
     std::string file = kind.empty() ? std::string() : GetDatabaseDirectory(kind);
     if (!file.empty())
-        file += kSettingsFile;
+        file += SettingsFileName;
     {
         TUnitState& unit = Unit();
         std::lock_guard<std::mutex> guard(unit.Lock);
@@ -145,7 +145,7 @@ std::string GetDatabaseDirectory(const std::string& kind) {
     std::string dir;
     try {
         Platform::TRegistry reg;
-        if (reg.OpenKey(kPlayerKey, true)) {
+        if (reg.OpenKey(PlayerKey, true)) {
             dir = reg.ReadString("Database");
             if (dir.empty()) {
                 dir = GetAppDataDatabaseFolder();
@@ -251,7 +251,7 @@ bool EnsureVersion() {
     TMusicStringList& version = options.GetList(SettingsKeyName(skVersion));
     if (version.Count() > 0)
         return true;
-    version.Add(kVersionLine);
+    version.Add(VersionLine);
     return SaveSettingsKeys(options, {SettingsKeyName(skVersion)});
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Graphics/KivZLibFileStream.h"
 #include "KivMediaCommunication/KivException.h"
 #include "KivMediaCommunication/KivUtils.h"
+#include "KivMediaCommunication/KivZLibFileStream.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/NativeFiles.h"

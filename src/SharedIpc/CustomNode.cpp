@@ -302,8 +302,8 @@ bool TCustomNode::SendKey(const char* command, uint32_t targetId, int32_t key, i
     TKivKeyRecord record{key, v2, v3, v4, v5};
     void* reply = nullptr;
     uint32_t replySize = 0;
-    bool answered =
-        m_Client->CallEx(targetId, NameId(command), false, 1000, &record, sizeof record, reply, replySize);
+    bool answered = m_Client->CallEx(targetId, NameId(command), TKivSendMode::Normal, 1000, &record,
+                                     sizeof record, reply, replySize);
     int32_t handled = 0;
     if (reply && replySize >= sizeof handled)
         std::memcpy(&handled, reply, sizeof handled);

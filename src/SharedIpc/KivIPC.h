@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "KivMediaCommunication/KivMessageWindow.h"
 #include "KivMediaCommunication/KivSync.h"
 #include "Platform/Classes/Component.h"
 #include "Platform/Classes/Method.h"
@@ -158,9 +159,10 @@ public:
     // target's process handled it within timeoutMs (-1: no limit); replyData
     // then holds a copy of the reply (nullptr for none; free it with
     // FreeData). Raises EKivFatal "<class>.Call: Locked" when this thread holds
-    // the group mutex, since the target needs it to take the call.
-    bool Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, bool flag, int timeoutMs, const void* data,
-              uint32_t size, void*& replyData, uint32_t& replySize);
+    // the group mutex, since the target needs it to take the call. Mode is how
+    // the caller waits (KivSendMessage).
+    bool Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKivSendMode mode, int timeoutMs,
+              const void* data, uint32_t size, void*& replyData, uint32_t& replySize);
     // Answers the call whose private copy message is; nothing for a
     // notification, a second answer, or a caller that gave up already.
     void Reply(uint32_t replierId, PKivIpcMessage message, const void* data, uint32_t size);

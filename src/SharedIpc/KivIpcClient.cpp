@@ -248,16 +248,16 @@ bool TKivIpcClient::NotifyAll(const std::vector<uint32_t>& typeIds, uint32_t com
     return m_Ipc && m_Ipc->NotifyAll(GetNameId(), typeIds, commandId, data, size);
 }
 
-bool TKivIpcClient::CallEx(uint32_t targetId, uint32_t commandId, bool flag, int timeoutMs, const void* data,
-                           uint32_t size, void*& replyData, uint32_t& replySize) {
+bool TKivIpcClient::CallEx(uint32_t targetId, uint32_t commandId, TKivSendMode mode, int timeoutMs,
+                           const void* data, uint32_t size, void*& replyData, uint32_t& replySize) {
     replyData = nullptr;
     replySize = 0;
-    return m_Ipc && m_Ipc->Call(GetNameId(), targetId, commandId, flag, timeoutMs, data, size, replyData, replySize);
+    return m_Ipc && m_Ipc->Call(GetNameId(), targetId, commandId, mode, timeoutMs, data, size, replyData, replySize);
 }
 
 bool TKivIpcClient::Call(uint32_t targetId, uint32_t commandId, const void* data, uint32_t size, void*& replyData,
                          uint32_t& replySize) {
-    return CallEx(targetId, commandId, false, -1, data, size, replyData, replySize);
+    return CallEx(targetId, commandId, TKivSendMode::Normal, -1, data, size, replyData, replySize);
 }
 
 bool TKivIpcClient::CallNoResult(uint32_t targetId, uint32_t commandId, const void* data, uint32_t size) {

@@ -107,9 +107,9 @@ public:
     // The text's bytes and a terminating zero.
     bool NotifyString(uint32_t targetId, uint32_t commandId, const std::string& text);
     bool NotifyAll(const std::vector<uint32_t>& typeIds, uint32_t commandId, const void* data, uint32_t size);
-    bool CallEx(uint32_t targetId, uint32_t commandId, bool flag, int timeoutMs, const void* data, uint32_t size,
-                void*& replyData, uint32_t& replySize);
-    // CallEx without a time limit.
+    bool CallEx(uint32_t targetId, uint32_t commandId, TKivSendMode mode, int timeoutMs, const void* data,
+                uint32_t size, void*& replyData, uint32_t& replySize);
+    // CallEx without a time limit, in TKivSendMode::Normal.
     bool Call(uint32_t targetId, uint32_t commandId, const void* data, uint32_t size, void*& replyData,
               uint32_t& replySize);
     // Call, dropping the reply; whether it was answered.

@@ -224,7 +224,7 @@ void TKivIpc::NotifyClientDied(uint32_t nameId) {
 // ---------------------------------------------------------------------------
 // Calls
 
-bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, bool flag, int timeoutMs,
+bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKivSendMode mode, int timeoutMs,
                    const void* data, uint32_t size, void*& replyData, uint32_t& replySize) {
     replyData = nullptr;
     replySize = 0;
@@ -270,7 +270,7 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
         return false;
     }
 
-    Platform::LRESULT result = KivSendMessage(window, m_CallMessage, processId, callOffset, flag,
+    Platform::LRESULT result = KivSendMessage(window, m_CallMessage, processId, callOffset, mode,
                                               timeoutMs < 0 ? Platform::INFINITE_TIMEOUT : uint32_t(timeoutMs));
     if (!m_Active)
         return false;  // damage met while the send let messages through

@@ -1,10 +1,16 @@
 // Image storage of the widget node: copy-on-write sharing, storage moves,
 // pixel access, fills, the Assign family and the bitmap clipboard.
 
+#include <functional>
+
 #include "Graphics/KivBitmap.h"
 #include "Graphics/KivBitmapGlobals.h"
 #include "KivBitmapTestHost.h"
 #include "KivTest.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -205,6 +211,38 @@ TEST_F(KivBitmapImageTest, FilesRoundTrip) {
     EXPECT_TRUE(a->UsesMemoryStorage());
     b->LoadFromFile(file);
     ExpectSamePixels(*a, *b);
+}
+
+TEST_F(KivBitmapImageTest, AStorageWhoseMakingThrowsIsFreedAndTheNodeKeepsItsPixels) {
+    // GDI refuses bitmaps wider than 65535 pixels; memory storage takes them.
+    // Each step below makes a GDI storage and throws while filling it.
+    TOwned<TKivBitmap> target = Image(2, 2, 3);
+    target->SetStorage(0);
+    const std::string missing = Root() + "/missing.bmp";
+    struct Case {
+        const char* Name;
+        std::function<void(TKivBitmap&)> Step;
+    } cases[] = {
+        {"move to GDI storage", [](TKivBitmap& n) { n.SetStorage(0); }},
+        {"load a missing file", [&](TKivBitmap& n) { n.LoadFromFile(missing); }},
+        {"stretch through a GDI part", [&](TKivBitmap& n) {
+             n.StretchDrawToDC(target->GetDC(), Rect(0, 0, 70000, 1), Rect(0, 0, 70000, 1), Rect(0, 0, 2, 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwned<TKivBitmap> wide(new TKivBitmap());
+        wide->SetImageSize(70000, 1);
+        wide->SetPixel(69999, 0, 0x102030);
+        EXPECT_ANY_THROW(c.Step(*wide));
+        EXPECT_TRUE(wide->UsesMemoryStorage());
+        EXPECT_EQ(wide->GetMemoryStorage()->GetRefCount(), 1);
+        EXPECT_EQ(wide->ImageWidth(), 70000);
+        EXPECT_EQ(wide->GetPixel(69999, 0), 0x102030u);
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    }
 }
 
 }  // namespace

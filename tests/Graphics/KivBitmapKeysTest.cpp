@@ -15,10 +15,10 @@ TEST(KivBitmapKeys, KeyDataToShiftStateReadsShiftAndCtrlFromTheWindowSystem) {
     };
     const Case cases[] = {
         {0, 0, 0},
-        {kShiftShift, 0, ssShift},
-        {kShiftCtrl, 0, ssCtrl},
+        {ShiftShift, 0, ssShift},
+        {ShiftCtrl, 0, ssCtrl},
         {0, 1u << 29, ssAlt},  // alt comes from the key data, not the key state
-        {kShiftShift | kShiftCtrl, 1u << 29, TShiftState(ssShift | ssCtrl | ssAlt)},
+        {ShiftShift | ShiftCtrl, 1u << 29, TShiftState(ssShift | ssCtrl | ssAlt)},
     };
     for (const auto& c : cases) {
         backend.SetModifiers(c.modifiers);

@@ -35,8 +35,8 @@ protected:
 };
 
 struct TRef {
-    TKivGdiBitmap* P = new TKivGdiBitmap;
-    ~TRef() { TKivGdiBitmap::Release(P); }
+    TKivGdiBitmapRef Ref = TKivGdiBitmapRef::Make();
+    TKivGdiBitmap* P = Ref.get();
     TKivGdiBitmap* operator->() { return P; }
 };
 
@@ -46,7 +46,7 @@ COLORREF Pixel(TKivGdiBitmap& b, int x, int y) {
 }
 
 TEST_F(KivGdiBitmapTest, MemoryBitmapCountsAndSizes) {
-    auto* m = new TKivMemoryBitmap;
+    TKivMemoryBitmapRef m = TKivMemoryBitmapRef::Make();
     EXPECT_EQ(m->GetRefCount(), 1);
     EXPECT_EQ(m->GetData(), nullptr);
     m->SetSize(100);
@@ -59,16 +59,17 @@ TEST_F(KivGdiBitmapTest, MemoryBitmapCountsAndSizes) {
     m->SetSize(10);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([m] {
+        threads.emplace_back([&m] {
             for (int i = 0; i < 1000; ++i) {
-                m->AddRef();
-                m->Release();
+                TKivMemoryBitmapRef copy = m;
+                copy.reset();
             }
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(m->GetRefCount(), 1);
-    TKivMemoryBitmap::Release(nullptr);
-    m->Release();
+    m.reset();
+    EXPECT_FALSE(m);
+    m.reset();  // nil is ignored
 }
 
 TEST_F(KivGdiBitmapTest, CreatedEmptyInPf24) {
@@ -79,9 +80,12 @@ TEST_F(KivGdiBitmapTest, CreatedEmptyInPf24) {
     EXPECT_EQ(b->GetHeader().biSize, 40u);
     EXPECT_EQ(b->GetHeader().biPlanes, 1);
     EXPECT_EQ(b->GetHandle(), nullptr);
-    b->AddRef();
-    EXPECT_EQ(b->GetRefCount(), 2);
-    b->Release();
+    {
+        TKivGdiBitmapRef second = b.Ref;
+        EXPECT_EQ(second, b.Ref);
+        EXPECT_EQ(b->GetRefCount(), 2);
+    }
+    EXPECT_EQ(b->GetRefCount(), 1);
 }
 
 TEST_F(KivGdiBitmapTest, SetSizeFormatsAndStrides) {
@@ -353,8 +357,7 @@ TEST_F(KivGdiBitmapTest, GlobalsAndShutDown) {
     ASSERT_NE(SharedBrush(), nullptr);
 
     // A node still sharing the stock storage at shut-down is reported.
-    TKivMemoryBitmap* stock = StockMemoryBitmap();
-    stock->AddRef();
+    TKivMemoryBitmapRef stock = StockMemoryBitmap();
     m_Lines.clear();
     // Another thread holds GdiLock briefly: shut-down waits for it.
     std::atomic<bool> held{false};
@@ -371,7 +374,7 @@ TEST_F(KivGdiBitmapTest, GlobalsAndShutDown) {
                              "KivBitmap.Finalization: StockMemoryBitmap.RefCount is 2 it should be 1"));
     EXPECT_FALSE(KivBitmapInitialized());
     EXPECT_EQ(stock->GetRefCount(), 1);  // the node's reference lives on
-    stock->Release();
+    stock.reset();
     // Used again, the unit starts again.
     m_Lines.clear();
     EXPECT_NE(StockMemoryBitmap(), nullptr);

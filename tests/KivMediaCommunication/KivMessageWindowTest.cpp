@@ -44,17 +44,17 @@ TEST_F(KivMessageWindowTest, OpenCloseAndHandledOrUnhandledResults) {
 
     TReceiver receiver;
     // Without a handler every message answers 0.
-    EXPECT_EQ(KivSendMessage(handle, WM_USER + 1, 0, 0, false, 1000), 0);
+    EXPECT_EQ(KivSendMessage(handle, WM_USER + 1, 0, 0, TKivSendMode::Normal, 1000), 0);
     window.OnMessage = TKivMessageEvent::Bind(&receiver, &TReceiver::OnMessage);
-    EXPECT_EQ(KivSendMessage(handle, WM_USER + 1, 0, 0, false, 1000), 77);
-    EXPECT_EQ(KivSendMessage(handle, WM_USER + 9, 0, 0, false, 1000), 0);
+    EXPECT_EQ(KivSendMessage(handle, WM_USER + 1, 0, 0, TKivSendMode::Normal, 1000), 77);
+    EXPECT_EQ(KivSendMessage(handle, WM_USER + 9, 0, 0, TKivSendMode::Normal, 1000), 0);
     ASSERT_EQ(receiver.Senders.size(), 2u);
     EXPECT_EQ(receiver.Senders[0], &window);
 
     window.Close();
     EXPECT_FALSE(window.GetActive());
     EXPECT_FALSE(Platform::IsWindow(handle));
-    EXPECT_EQ(KivSendMessage(handle, WM_USER + 1, 0, 0, false, 1000), 0);
+    EXPECT_EQ(KivSendMessage(handle, WM_USER + 1, 0, 0, TKivSendMode::Normal, 1000), 0);
     window.Close();
 }
 
@@ -84,7 +84,7 @@ TEST_F(KivMessageWindowTest, KivSendMessageGivesZeroOnTimeOut) {
     });
     Platform::TWindowHandle handle = ready.get_future().get();
     uint64_t start = Platform::MonotonicTicks();
-    EXPECT_EQ(KivSendMessage(handle, WM_USER, 0, 0, false, 100), 0);
+    EXPECT_EQ(KivSendMessage(handle, WM_USER, 0, 0, TKivSendMode::Normal, 100), 0);
     uint64_t elapsed = Platform::MonotonicTicks() - start;
     EXPECT_GE(elapsed, 100u);
     EXPECT_LT(elapsed, 2000u);

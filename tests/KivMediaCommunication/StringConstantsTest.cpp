@@ -25,14 +25,20 @@ protected:
 
 TEST_F(StringConstantsTest, TheTableBesideTheProgramHoldsTheTextsTheToolkitUses) {
     // Menu overlay captions and keys, colour names, view names.
-    for (int id : {1080, 1082, 1085, 1086, 1087, 1088, 1091, 1092, 1093, 1094, 1162, 1163, 1000, 1005, 1190})
-        EXPECT_FALSE(GetString(id).empty()) << id;
+    for (TTextId id : {TTextId::MenuPlayAll, TTextId::MenuSort, TTextId::MenuShowInformation,
+                       TTextId::MenuHideInformation, TTextId::MenuDelete, TTextId::MenuSettings, TTextId::MenuSearch,
+                       TTextId::MenuOpen, TTextId::MenuBack, TTextId::MenuAddToList, TTextId::KeyMenu,
+                       TTextId::KeyExit, TTextId::ViewLists, TTextId::ViewFolders, TTextId::ProgramMusic})
+        EXPECT_FALSE(GetString(id).empty()) << int(id);
     // The colour list titles and the colour names they are compared with agree.
-    EXPECT_EQ(GetString(2021), GetString(1902));
-    EXPECT_EQ(GetString(2022), GetString(1900));
-    EXPECT_EQ(GetString(2023), GetString(1901));
-    EXPECT_EQ(GetString(2024), GetString(1903));
-    EXPECT_EQ(GetString(2021), "Red");
+    EXPECT_EQ(GetString(TTextId::ColorListRed), GetString(TTextId::ColorRed));
+    EXPECT_EQ(GetString(TTextId::ColorListGreen), GetString(TTextId::ColorGreen));
+    EXPECT_EQ(GetString(TTextId::ColorListYellow), GetString(TTextId::ColorYellow));
+    EXPECT_EQ(GetString(TTextId::ColorListBlue), GetString(TTextId::ColorBlue));
+    EXPECT_EQ(GetString(TTextId::ColorListRed), "Red");
+    // A named id is the number of its line: the caption keeps its format argument.
+    EXPECT_EQ(int(TTextId::CopyDialogCaption), 1554);
+    EXPECT_EQ(GetString(TTextId::CopyDialogCaption), "Connecting to %s");
 }
 
 TEST_F(StringConstantsTest, UnknownIdsGiveAnEmptyTextAndADebugLine) {

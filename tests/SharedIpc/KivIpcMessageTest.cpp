@@ -147,7 +147,7 @@ TEST_F(KivIpcMessageTest, CallsWithAndWithoutReplyAndATimeOut) {
     uint32_t slow = Id("Slow");
     uint32_t baseline = Used();
     uint64_t start = Platform::MonotonicTicks();
-    EXPECT_FALSE(tester.CallEx(peer, slow, false, 200, nullptr, 0, reply, size));
+    EXPECT_FALSE(tester.CallEx(peer, slow, TKivSendMode::Normal, 200, nullptr, 0, reply, size));
     EXPECT_LT(Platform::MonotonicTicks() - start, 550u);
     EXPECT_EQ(reply, nullptr);
     EXPECT_EQ(Used(), baseline);

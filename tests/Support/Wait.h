@@ -11,11 +11,11 @@
 namespace KivTestSupport {
 
 // Generous default bound for outcomes in another process or thread.
-constexpr int kOutcomeBoundMs = 20000;
+constexpr int OutcomeBoundMs = 20000;
 
 // Polls condition every pollMs (real time) until it answers true or boundMs pass;
 // answers the last value of condition.
-bool WaitUntil(const std::function<bool()>& condition, int boundMs = kOutcomeBoundMs, int pollMs = 2);
+bool WaitUntil(const std::function<bool()>& condition, int boundMs = OutcomeBoundMs, int pollMs = 2);
 
 // Whether every thread of the process is asleep in the kernel (state S or D in
 // /proc). Together with the peer's own report that it is about to wait, this
@@ -23,6 +23,6 @@ bool WaitUntil(const std::function<bool()>& condition, int boundMs = kOutcomeBou
 bool ProcessIsBlocked(pid_t pid);
 
 // Waits until ProcessIsBlocked(pid) holds on two readings in a row.
-bool WaitUntilBlocked(pid_t pid, int boundMs = kOutcomeBoundMs);
+bool WaitUntilBlocked(pid_t pid, int boundMs = OutcomeBoundMs);
 
 }  // namespace KivTestSupport

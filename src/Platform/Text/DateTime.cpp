@@ -33,8 +33,8 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 // 1899-12-30 counted from 1970-01-01.
-const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
-const int64_t kMSecsPerDay = 86400000;
+const int64_t EpochDays = DaysFromCivil(1899, 12, 30);
+const int64_t WholeMSecsPerDay = 86400000;
 
 // Splits a date-time into a day number (since 1899-12-30) and milliseconds
 // of the day, rounding to the millisecond as the runtime library does.
@@ -45,9 +45,9 @@ bool Split(TDateTime value, int64_t& day, int64_t& msec) {
     double frac = std::fabs(value - whole);
     day = static_cast<int64_t>(whole);
     msec = std::llround(frac * MSecsPerDay);
-    if (msec >= kMSecsPerDay) {
+    if (msec >= WholeMSecsPerDay) {
         // Rounded up to the next midnight.
-        msec -= kMSecsPerDay;
+        msec -= WholeMSecsPerDay;
         day += value >= 0 ? 1 : -1;
     }
     return true;
@@ -99,7 +99,7 @@ void FormatInto(std::string& out, std::string_view f, TDateTime value, const TFo
     int64_t day = 0, ms = 0;
     int year = 0, month = 0, dom = 0, hour = 0, minute = 0, second = 0, msec = 0, dow = 0;
     if (Split(value, day, ms)) {
-        CivilFromDays(day + kEpochDays, year, month, dom);
+        CivilFromDays(day + EpochDays, year, month, dom);
         hour = static_cast<int>(ms / 3600000);
         minute = static_cast<int>(ms / 60000 % 60);
         second = static_cast<int>(ms / 1000 % 60);
@@ -248,7 +248,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
         return false;
     date = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                               kEpochDays);
+                               EpochDays);
     return true;
 }
 
@@ -284,7 +284,7 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day) {
     year = month = day = 0;
     if (!Split(date, d, ms))
         return;
-    CivilFromDays(d + kEpochDays, year, month, day);
+    CivilFromDays(d + EpochDays, year, month, day);
 }
 
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec) {
@@ -331,7 +331,7 @@ TDateTime Now() {
     TDateTime d =
         static_cast<double>(DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                                           static_cast<unsigned>(local.tm_mday)) -
-                            kEpochDays);
+                            EpochDays);
     double msOfDay =
         ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) * 1000.0 + (us % 1000000) / 1000;
     return d + msOfDay / MSecsPerDay;
@@ -348,7 +348,7 @@ TDateTime UnixToDateTime(int64_t unixSeconds) {
         rest += 86400;
         --days;
     }
-    double d = static_cast<double>(days - kEpochDays);
+    double d = static_cast<double>(days - EpochDays);
     double t = rest / 86400.0;
     return d >= 0 ? d + t : d - t;
 }
@@ -357,7 +357,7 @@ int64_t DateTimeToUnix(TDateTime value) {
     int64_t d, ms;
     if (!Split(value, d, ms))
         return 0;
-    return (d + kEpochDays) * 86400 + ms / 1000;
+    return (d + EpochDays) * 86400 + ms / 1000;
 }
 
 TDateTime UnixToLocalDateTime(int64_t unixSeconds) {
@@ -390,7 +390,7 @@ int64_t DateTimeToFileTimeValue(TDateTime value) {
     int64_t d, ms;
     if (!Split(value, d, ms))
         return 0;
-    return ((d + kEpochDays) * kMSecsPerDay + ms) * 10000 + 116444736000000000LL;
+    return ((d + EpochDays) * WholeMSecsPerDay + ms) * 10000 + 116444736000000000LL;
 }
 
 const TFormatSettings& DefaultFormatSettings() {

@@ -116,7 +116,7 @@ std::string MapCase(std::string_view s, TCaseFunction fn) {
 }
 
 // Windows-1252 codes 0x80..0x9F.
-const char16_t kWin1252High[32] = {
+const char16_t Win1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
@@ -311,14 +311,14 @@ uint8_t CodePointToWin1252(char32_t cp, uint8_t fallback) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<uint8_t>(cp);
     for (int i = 0; i < 32; ++i)
-        if (kWin1252High[i] == cp)
+        if (Win1252High[i] == cp)
             return static_cast<uint8_t>(0x80 + i);
     return fallback;
 }
 
 char32_t Win1252ToCodePoint(uint8_t code) {
     if (code >= 0x80 && code <= 0x9F)
-        return kWin1252High[code - 0x80];
+        return Win1252High[code - 0x80];
     return code;
 }
 

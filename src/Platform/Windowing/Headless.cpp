@@ -52,7 +52,7 @@ void THeadlessBackend::SetScreen(const RECT& screen, const std::vector<RECT>& mo
 }
 
 uint32_t THeadlessBackend::ButtonBits() const {
-    return (m_Buttons[0] ? kShiftLeft : 0) | (m_Buttons[1] ? kShiftRight : 0) | (m_Buttons[2] ? kShiftMiddle : 0);
+    return (m_Buttons[0] ? ShiftLeft : 0) | (m_Buttons[1] ? ShiftRight : 0) | (m_Buttons[2] ? ShiftMiddle : 0);
 }
 
 void THeadlessBackend::Queue(TWindow& window, uint32_t msg, uint64_t wParam, int64_t lParam) {
@@ -61,9 +61,9 @@ void THeadlessBackend::Queue(TWindow& window, uint32_t msg, uint64_t wParam, int
 
 namespace {
 uint32_t MkFlags(uint32_t shift) {
-    return ((shift & kShiftLeft) ? MK_LBUTTON : 0) | ((shift & kShiftRight) ? MK_RBUTTON : 0) |
-           ((shift & kShiftMiddle) ? MK_MBUTTON : 0) | ((shift & kShiftShift) ? MK_SHIFT : 0) |
-           ((shift & kShiftCtrl) ? MK_CONTROL : 0);
+    return ((shift & ShiftLeft) ? MK_LBUTTON : 0) | ((shift & ShiftRight) ? MK_RBUTTON : 0) |
+           ((shift & ShiftMiddle) ? MK_MBUTTON : 0) | ((shift & ShiftShift) ? MK_SHIFT : 0) |
+           ((shift & ShiftCtrl) ? MK_CONTROL : 0);
 }
 }  // namespace
 
@@ -127,9 +127,9 @@ void THeadlessBackend::Leave(TWindow& window) {
 namespace {
 uint16_t ModifierOf(uint16_t key) {
     switch (key) {
-        case VK_SHIFT: return kShiftShift;
-        case VK_CONTROL: return kShiftCtrl;
-        case VK_MENU: return kShiftAlt;
+        case VK_SHIFT: return ShiftShift;
+        case VK_CONTROL: return ShiftCtrl;
+        case VK_MENU: return ShiftAlt;
         default: return 0;
     }
 }

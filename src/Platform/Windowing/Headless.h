@@ -34,8 +34,8 @@ public:
     // ---- set by tests ----
     // The screen and its monitors (default 1920 x 1080, one monitor).
     void SetScreen(const RECT& screen, const std::vector<RECT>& monitors);
-    // Modifier keys held (kShiftShift, kShiftCtrl, kShiftAlt).
-    void SetModifiers(uint32_t modifiers) { m_Modifiers = modifiers & (kShiftShift | kShiftCtrl | kShiftAlt); }
+    // Modifier keys held (ShiftShift, ShiftCtrl, ShiftAlt).
+    void SetModifiers(uint32_t modifiers) { m_Modifiers = modifiers & (ShiftShift | ShiftCtrl | ShiftAlt); }
 
     // Mouse input at client coordinates of window; button 0 left, 1 right, 2 middle.
     void MouseMove(TWindow& window, int32_t x, int32_t y);

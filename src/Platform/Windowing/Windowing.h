@@ -79,13 +79,13 @@ constexpr uint32_t MK_MBUTTON = 0x0010;
 constexpr int32_t WHEEL_DELTA = 120;
 
 // Modifier and button state, bit for bit the class library's shift set.
-constexpr uint32_t kShiftShift = 1;
-constexpr uint32_t kShiftAlt = 2;
-constexpr uint32_t kShiftCtrl = 4;
-constexpr uint32_t kShiftLeft = 8;
-constexpr uint32_t kShiftRight = 16;
-constexpr uint32_t kShiftMiddle = 32;
-constexpr uint32_t kShiftDouble = 64;
+constexpr uint32_t ShiftShift = 1;
+constexpr uint32_t ShiftAlt = 2;
+constexpr uint32_t ShiftCtrl = 4;
+constexpr uint32_t ShiftLeft = 8;
+constexpr uint32_t ShiftRight = 16;
+constexpr uint32_t ShiftMiddle = 32;
+constexpr uint32_t ShiftDouble = 64;
 
 // Virtual-key codes of the keys the backends map.
 enum : uint16_t {

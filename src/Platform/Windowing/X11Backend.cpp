@@ -149,15 +149,15 @@ const char* CursorName(int16_t id) {
 }
 
 uint32_t ShiftOf(unsigned int state) {
-    return ((state & ShiftMask) ? kShiftShift : 0) | ((state & ControlMask) ? kShiftCtrl : 0) |
-           ((state & Mod1Mask) ? kShiftAlt : 0) | ((state & Button1Mask) ? kShiftLeft : 0) |
-           ((state & Button3Mask) ? kShiftRight : 0) | ((state & Button2Mask) ? kShiftMiddle : 0);
+    return ((state & ShiftMask) ? ShiftShift : 0) | ((state & ControlMask) ? ShiftCtrl : 0) |
+           ((state & Mod1Mask) ? ShiftAlt : 0) | ((state & Button1Mask) ? ShiftLeft : 0) |
+           ((state & Button3Mask) ? ShiftRight : 0) | ((state & Button2Mask) ? ShiftMiddle : 0);
 }
 
 uint32_t MkFlags(uint32_t shift) {
-    return ((shift & kShiftLeft) ? MK_LBUTTON : 0) | ((shift & kShiftRight) ? MK_RBUTTON : 0) |
-           ((shift & kShiftMiddle) ? MK_MBUTTON : 0) | ((shift & kShiftShift) ? MK_SHIFT : 0) |
-           ((shift & kShiftCtrl) ? MK_CONTROL : 0);
+    return ((shift & ShiftLeft) ? MK_LBUTTON : 0) | ((shift & ShiftRight) ? MK_RBUTTON : 0) |
+           ((shift & ShiftMiddle) ? MK_MBUTTON : 0) | ((shift & ShiftShift) ? MK_SHIFT : 0) |
+           ((shift & ShiftCtrl) ? MK_CONTROL : 0);
 }
 
 class TX11Backend;
@@ -663,7 +663,7 @@ void TX11Window::HandleEvent(XEvent& event) {
             int button = b.button == 1 ? 0 : b.button == 3 ? 1 : b.button == 2 ? 2 : -1;
             if (button < 0)
                 break;
-            static const uint32_t bits[3] = {kShiftLeft, kShiftRight, kShiftMiddle};
+            static const uint32_t bits[3] = {ShiftLeft, ShiftRight, ShiftMiddle};
             if (event.type == ButtonPress) {
                 shift |= bits[button];
                 bool isDouble = m_Backend.IsDoubleClick(m_XWindow, button, b.x, b.y, tick);
@@ -698,9 +698,9 @@ void TX11Window::HandleEvent(XEvent& event) {
                 if (m_KeysDown.count(k.keycode))
                     keyData |= 1u << 30;
                 m_KeysDown.insert(k.keycode);
-                if (vk == VK_SHIFT) shift |= kShiftShift;
-                if (vk == VK_CONTROL) shift |= kShiftCtrl;
-                if (vk == VK_MENU) shift |= kShiftAlt;
+                if (vk == VK_SHIFT) shift |= ShiftShift;
+                if (vk == VK_CONTROL) shift |= ShiftCtrl;
+                if (vk == VK_MENU) shift |= ShiftAlt;
                 m_Backend.SetShift(shift);
                 if (vk)
                     QueueInput(WM_KEYDOWN, vk, keyData, shift, tick);
@@ -713,9 +713,9 @@ void TX11Window::HandleEvent(XEvent& event) {
                     QueueInput(WM_CHAR, cp, keyData, shift, tick);
             } else {
                 m_KeysDown.erase(k.keycode);
-                if (vk == VK_SHIFT) shift &= ~kShiftShift;
-                if (vk == VK_CONTROL) shift &= ~kShiftCtrl;
-                if (vk == VK_MENU) shift &= ~kShiftAlt;
+                if (vk == VK_SHIFT) shift &= ~ShiftShift;
+                if (vk == VK_CONTROL) shift &= ~ShiftCtrl;
+                if (vk == VK_MENU) shift &= ~ShiftAlt;
                 m_Backend.SetShift(shift);
                 if (vk)
                     QueueInput(WM_KEYUP, vk, keyData | (3u << 30), shift, tick);

@@ -85,8 +85,8 @@ TEST_F(WindowingTest, ScriptedMouseArrivesFromTheLoopAsWindowMessages) {
     EXPECT_EQ(LoWord16(rec.Log[1].LParam), 5);
     EXPECT_EQ(HiWord16(rec.Log[1].LParam), 7);
     EXPECT_EQ(rec.Log[1].WParam & MK_LBUTTON, MK_LBUTTON);
-    EXPECT_EQ(rec.Log[1].Shift & kShiftLeft, kShiftLeft);
-    EXPECT_EQ(rec.Log[2].Shift & kShiftLeft, 0u);
+    EXPECT_EQ(rec.Log[1].Shift & ShiftLeft, ShiftLeft);
+    EXPECT_EQ(rec.Log[2].Shift & ShiftLeft, 0u);
     EXPECT_EQ(m_Backend.GetCursorPos().x, 55);
     EXPECT_EQ(m_Backend.GetCursorPos().y, 67);
 
@@ -123,9 +123,9 @@ TEST_F(WindowingTest, WheelKeysModifiersAndLeave) {
     EXPECT_EQ(LoWord16(rec.Log[0].LParam), 53);  // screen coordinates
     EXPECT_EQ(rec.Log[4].WParam, WPARAM('A'));
     EXPECT_EQ(rec.Log[4].LParam, 0x001E0001);
-    EXPECT_EQ(rec.Log[4].Shift & kShiftShift, kShiftShift);
+    EXPECT_EQ(rec.Log[4].Shift & ShiftShift, ShiftShift);
     EXPECT_EQ(rec.Log[6].WParam, WPARAM(0xE9));
-    EXPECT_EQ(rec.Log[8].Shift & kShiftShift, 0u);
+    EXPECT_EQ(rec.Log[8].Shift & ShiftShift, 0u);
     EXPECT_FALSE(window->IsTrackingLeave());
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Buffer compression over zlib for the bitmap collections' "Data" blobs and the
 // media library's compressed string-list files. Both functions report failure
-// by their result and a debug line, never by an exception.
+// by their result and a debug line, never by an exception. They live in the
+// runtime package, below the toolkit and the media library, so that a program
+// reading string-list files links neither the toolkit nor its windowing.
 
 #include <cstddef>
 #include <cstdint>

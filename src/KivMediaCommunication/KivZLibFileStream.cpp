@@ -1,4 +1,4 @@
-#include "Graphics/KivZLibFileStream.h"
+#include "KivMediaCommunication/KivZLibFileStream.h"
 
 #include <zlib.h>
 
