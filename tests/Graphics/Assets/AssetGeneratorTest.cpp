@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "AssetTestSupport.h"
 #include "ChildProcess.h"
 #include "Graphics/Assets/AssetFiles.h"
+#include "Graphics/KivBitmap.h"
 #include "KivTest.h"
 #include "Platform/Gdi/Bitmap.h"
 
@@ -55,6 +57,28 @@ TEST_F(AssetGeneratorTest, TwoRunsGiveTheBuildsBlobsByteForByte) {
         EXPECT_EQ(KivTestSupport::ReadFile(Root() + "/one/" + name), built) << name;
         EXPECT_EQ(KivTestSupport::ReadFile(Root() + "/two/" + name), built) << name;
     }
+}
+
+TEST_F(AssetGeneratorTest, EveryOpDrawsOnTheGround) {
+    // One image per op over a plain ground: each leaves more than the ground.
+    const char* const lines[] = {
+        "Ops gradient 20x20 gradient #000000 #FFFFFF",
+        "Ops rect 20x20 fill #000000 ; rect 5 5 4 4 #FFFFFF",
+        "Ops frame 20x20 fill #000000 ; frame #FFFFFF 2",
+        "Ops symbol 20x20 fill #000000 ; symbol star 2 2 16 16 #FFFF00 #FF0000",
+        "Ops text 40x20 fill #000000 ; text \"Ab\" #FFFFFF 12 bold",
+        "Ops blend 20x20 fill #000000 ; rect 0 0 10 20 #FFFFFF ; blend #000000 50",
+    };
+    std::string catalogue;
+    for (const char* line : lines) catalogue += std::string(line) + "\n";
+    KivTestSupport::WriteFile(Root() + "/ops.cat", catalogue);
+    ASSERT_EQ(Generate(Root() + "/out", {Root() + "/ops.cat"}), 0);
+    setenv("KIV_ASSETS", Root().c_str(), 1);
+    std::filesystem::rename(Root() + "/out", Root() + "/graphics");
+    auto ops = Load("Ops");
+    ASSERT_EQ(ops->Count(), 6);
+    for (int i = 0; i < ops->Count(); ++i) EXPECT_GE(ColourCount(*ops->Bitmaps(i)), 2) << ops->Names(i);
+    EXPECT_EQ(ops->Find("blend")->GetPixel(2, 2) & 0xFFFFFF, 0x808080u);
 }
 
 TEST_F(AssetGeneratorTest, MalformedLineStopsTheRunAndWritesNothing) {
