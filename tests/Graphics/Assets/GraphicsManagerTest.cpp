@@ -89,6 +89,9 @@ TEST_F(GraphicsManagerTest, StartsInPCModeWithThePCFontsAndTheSharedArtwork) {
     EXPECT_EQ(fonts.Font(faVerdana10WhiteOnDarkGray)->GdiFont().GetColor(), 0xFFFFFFu);
     EXPECT_EQ(fonts.Font(faVerdana10GrayOnDarkGray)->GdiFont().GetHeight(), FontHeightOfPoints(10));
     EXPECT_EQ(fonts.Font(faFlopN)->GdiFont().GetName(), "Verdana");
+    EXPECT_EQ(TFontManager::GetVerdana()->GetName(), "Verdana");
+    EXPECT_EQ(TFontManager::GetKivFontX()->GetName(), "KivFontX");
+    EXPECT_EQ(TFontManager::GetVerdana()->GetHeight(), -11) << "the shared font keeps its own size";
 }
 
 TEST_F(GraphicsManagerTest, TVModeMakesEightFlapsOfOneColourEach) {
