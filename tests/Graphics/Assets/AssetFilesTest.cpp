@@ -182,6 +182,39 @@ TEST_F(AssetFilesTest, IconsAreDrawnAndTheirLooksDifferInPixels) {
     }
 }
 
+TEST_F(AssetFilesTest, ArrowsPointTheirWay) {
+    // An arrow is a triangle: the half it points to holds less of its colour.
+    enum TWay { Up, Down, Left, Right };
+    const std::pair<const char*, TWay> arrows[] = {
+        {"ARROWUPR", Up},        {"ARROWDOWNGRA", Down}, {"ARROWLEFTRA", Left},
+        {"ARROWRIGHTGR", Right}, {"SCROLLARROWUPN", Up}, {"SCROLLARROWDOWNRA", Down},
+        {"VIEWNEXTN", Right},    {"HIDEINFOR", Up},      {"SHOWINFORA", Down},
+    };
+    auto common = Load("CommonBitmaps");
+    for (const auto& [name, way] : arrows) {
+        TKivBitmap* image = common->Find(name);
+        ASSERT_NE(image, nullptr) << name;
+        const uint32_t ground = image->GetPixel(0, 0);
+        const int32_t w = image->ImageWidth(), h = image->ImageHeight();
+        int first = 0, second = 0;  // top/left half, bottom/right half
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (image->GetPixel(x, y) == ground)
+                    continue;
+                const bool vertical = way == Up || way == Down;
+                const int32_t at = vertical ? 2 * y + 1 : 2 * x + 1, middle = vertical ? h : w;
+                if (at < middle)
+                    ++first;
+                else if (at > middle)
+                    ++second;
+            }
+        if (way == Up || way == Left)
+            EXPECT_LT(first, second) << name;
+        else
+            EXPECT_GT(first, second) << name;
+    }
+}
+
 TEST_F(AssetFilesTest, GlyphCollectionsHoldEveryNamedCharacterAtOneHeight) {
     const std::pair<const char*, int32_t> collections[] = {
         {"Frutiger12B", 45}, {"Frutiger12GB", 45}, {"GrayVerdana10NB", 16}, {"GrayVerdana10GNB", 16},
