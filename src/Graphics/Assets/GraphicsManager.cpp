@@ -25,14 +25,14 @@ namespace {
 const char* const CursorCollection = "Cursors";
 constexpr uint32_t CursorKeyColor = 0xFF00FF;  // as 0xRRGGBB
 
-template <class T>
-std::shared_ptr<T> MakeModule(T* module) {
-    return std::shared_ptr<T>(module, [](T* m) { TObject::Free(m); });
-}
-
 struct TFreeObject {
     void operator()(TObject* object) const { TObject::Free(object); }
 };
+
+template <class T>
+std::shared_ptr<T> MakeModule(T* module) {
+    return std::shared_ptr<T>(module, TFreeObject());
+}
 
 // The hot spot the generator wrote for name into the collection's Source
 // text ("NAME=file hotspot=x,y"); (0, 0) when there is none.
