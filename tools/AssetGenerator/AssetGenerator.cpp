@@ -8,6 +8,7 @@
 // identical blobs. Any malformed line stops the run with its file and line.
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -89,6 +90,9 @@ TKivBitmap* ToNode(const TImage& image) {
     auto* node = new TKivBitmap();
     node->ChangeImageSize(image.Width(), image.Height(), pf24bit);
     const TKivBitmapData& data = node->GetWritableImageData();
+    // A new image block is not cleared, and the row padding goes into the
+    // blob as it stands: cleared, two builds write the same bytes.
+    std::memset(data.Bits, 0, static_cast<size_t>(data.Size));
     for (int32_t y = 0; y < image.Height(); ++y) {
         uint8_t* row = data.Row(y);
         for (int32_t x = 0; x < image.Width(); ++x) {

@@ -59,6 +59,21 @@ TEST_F(AssetGeneratorTest, TwoRunsGiveTheBuildsBlobsByteForByte) {
     }
 }
 
+TEST_F(AssetGeneratorTest, RowPaddingIsClearedSoEveryBuildWritesTheSameBytes) {
+    // The padding of each row goes into the blob as it is in memory; memory a
+    // debug build fills differently from an optimised one must not reach it.
+    for (const std::string& blob : BlobNames(AssetGraphicsFolder())) {
+        const std::string name = blob.substr(0, blob.size() - 4);
+        auto collection = Load(name);
+        for (int i = 0; i < collection->Count(); ++i) {
+            const TKivBitmapData& data = collection->Bitmaps(i)->GetImageData();
+            for (int32_t y = 0; y < data.Height; ++y)
+                for (int32_t x = data.Width * 3; x < data.Stride; ++x)
+                    ASSERT_EQ(data.Row(y)[x], 0) << name << " " << collection->Names(i) << " row " << y;
+        }
+    }
+}
+
 TEST_F(AssetGeneratorTest, EveryOpDrawsOnTheGround) {
     // One image per op over a plain ground: each leaves more than the ground.
     const char* const lines[] = {
