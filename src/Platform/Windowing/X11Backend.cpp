@@ -22,6 +22,7 @@
 #include <ctime>
 
 #include "Platform/System/Clock.h"
+#include "Platform/Windowing/ScreenCursors.h"
 
 namespace Platform::Windowing {
 
@@ -310,17 +311,44 @@ public:
     }
 
     Cursor CursorOf(int16_t id) {
+        if (m_CursorSerial != ScreenCursorSerial()) {
+            // The program's own cursors were replaced: make them afresh. The
+            // server keeps a freed cursor as long as a window shows it.
+            m_CursorSerial = ScreenCursorSerial();
+            for (auto c = m_Cursors.begin(); c != m_Cursors.end();) {
+                if (c->first > 0) {
+                    XFreeCursor(m_Display.get(), c->second);
+                    c = m_Cursors.erase(c);
+                } else {
+                    ++c;
+                }
+            }
+        }
         auto it = m_Cursors.find(id);
         if (it != m_Cursors.end())
             return it->second;
         Cursor cursor = 0;
-        if (id == crNone) {
+        if (const TCursorImage* image = GetScreenCursor(id)) {
+            if (XcursorImage* x = XcursorImageCreate(image->Width, image->Height)) {
+                x->xhot = static_cast<XcursorDim>(image->HotX);
+                x->yhot = static_cast<XcursorDim>(image->HotY);
+                // Xcursor wants premultiplied ARGB.
+                for (size_t i = 0; i < image->Argb.size(); ++i) {
+                    const uint32_t p = image->Argb[i], a = p >> 24;
+                    auto channel = [&](int shift) { return (((p >> shift) & 0xFF) * a / 255) << shift; };
+                    x->pixels[i] = (a << 24) | channel(16) | channel(8) | channel(0);
+                }
+                cursor = XcursorImageLoadCursor(m_Display.get(), x);
+                XcursorImageDestroy(x);
+            }
+        }
+        if (!cursor && id == crNone) {
             char zero = 0;
             Pixmap blank = XCreateBitmapFromData(m_Display.get(), m_Root, &zero, 1, 1);
             XColor black{};
             cursor = XCreatePixmapCursor(m_Display.get(), blank, blank, &black, &black, 0, 0);
             XFreePixmap(m_Display.get(), blank);
-        } else {
+        } else if (!cursor) {
             cursor = XcursorLibraryLoadCursor(m_Display.get(), CursorName(id));
             if (!cursor)
                 cursor = XCreateFontCursor(m_Display.get(), XC_left_ptr);
@@ -412,6 +440,7 @@ private:
     int m_IdleToken = 0;
     std::map<::Window, TX11Window*> m_Windows;
     std::map<int16_t, Cursor> m_Cursors;
+    uint64_t m_CursorSerial = 0;
     uint32_t m_Shift = 0;
     bool m_HaveTime = false;
     uint32_t m_LastXTime = 0;
