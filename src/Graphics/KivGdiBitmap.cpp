@@ -108,8 +108,10 @@ void TKivMemoryBitmap::SetSize(int32_t newSize) {
         return;
     m_Data.reset();
     m_Size = newSize;
+    // Zeroed, so row padding and pixels nobody painted never carry old heap
+    // contents into a saved stream or collection.
     if (newSize != 0)
-        m_Data.reset(new uint8_t[static_cast<size_t>(newSize)]);
+        m_Data.reset(new uint8_t[static_cast<size_t>(newSize)]());
 }
 
 // ---- TKivGdiBitmap ----

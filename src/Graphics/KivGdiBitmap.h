@@ -81,8 +81,8 @@ public:
     TKivMemoryBitmap(const TKivMemoryBitmap&) = delete;
     TKivMemoryBitmap& operator=(const TKivMemoryBitmap&) = delete;
 
-    // When newSize differs: frees the old block and allocates newSize bytes
-    // (none for 0; a negative size counts as 0). The old contents are lost.
+    // When newSize differs: frees the old block and allocates newSize zeroed
+    // bytes (none for 0; a negative size counts as 0). The old contents are lost.
     void SetSize(int32_t newSize);
 
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }

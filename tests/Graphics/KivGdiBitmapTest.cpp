@@ -1,5 +1,6 @@
 // The two pixel storages and the process-wide objects of unit KivBitmap.
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,9 @@ TEST_F(KivGdiBitmapTest, MemoryBitmapCountsAndSizes) {
     EXPECT_EQ(m->GetData(), nullptr);
     m->SetSize(100);
     ASSERT_NE(m->GetData(), nullptr);
+    // A new block is zeroed: row padding must never carry old heap contents into
+    // a saved collection (the sanitizer's allocator fills new blocks with 0xbe).
+    EXPECT_EQ(std::count(m->GetData(), m->GetData() + 100, 0), 100);
     std::memset(m->GetData(), 1, 100);  // exactly 100 bytes
     m->SetSize(0);
     EXPECT_EQ(m->GetData(), nullptr);
