@@ -3,11 +3,12 @@
 #include <bit>
 #include <climits>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "Platform/Classes/FileStream.h"
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Gdi/Gdi.h"
+#include "Platform/System/NativeFiles.h"
 
 namespace Platform::Gdi {
 
@@ -256,23 +257,17 @@ bool WriteBmp(HBITMAP bitmap, std::vector<uint8_t>& out) {
 }
 
 HBITMAP LoadBmpFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "cannot open " + path;
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    const std::streamoff length = in.tellg();
-    if (length < 0 || length > MaxBmpFileBytes) {
-        error = "file too large for a bitmap";
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    in.seekg(0);
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "cannot read " + path;
-        SetLastError(ERROR_READ_FAULT);
+    // Read without waiting: a FIFO or device under a bitmap's name is refused.
+    std::vector<uint8_t> bytes;
+    if (!ReadNativeFile(path, bytes, uint64_t(MaxBmpFileBytes))) {
+        TNativeFileInfo info;
+        if (GetNativeFileInfo(path, info) && !info.Directory && info.Size > MaxBmpFileBytes) {
+            error = "file too large for a bitmap";
+            SetLastError(ERROR_INVALID_DATA);
+        } else {
+            error = "cannot open " + path;
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        }
         return nullptr;
     }
     return ReadBmp(bytes.data(), bytes.size(), error);
@@ -284,23 +279,9 @@ bool SaveBmpFile(const std::string& path, HBITMAP bitmap, std::string& error) {
         error = "not a bitmap";
         return false;
     }
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) ||
-            !out.flush()) {
-            error = "cannot write " + temp;
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error = "cannot replace " + path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    int reason = 0;
+    if (!SafeWriteFile(path, bytes.data(), bytes.size(), &reason)) {
+        error = "cannot write " + path + ": " + FileErrorText(reason);
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }

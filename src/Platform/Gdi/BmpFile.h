@@ -30,7 +30,7 @@ bool WriteBmp(HBITMAP bitmap, std::vector<uint8_t>& out);
 // Reads a file; nullptr with error set (and the last error) when it cannot be
 // read or is refused.
 HBITMAP LoadBmpFile(const std::string& path, std::string& error);
-// Writes under a temporary name and renames it over path.
+// Writes through the safe-write path (Platform/Classes/SafeFile.h).
 bool SaveBmpFile(const std::string& path, HBITMAP bitmap, std::string& error);
 
 // LoadImageA for bitmap files: type IMAGE_BITMAP with LR_LOADFROMFILE; the

@@ -2,14 +2,17 @@
 // malformed input before anything is trusted.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <vector>
 
 #include "KivTest.h"
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Gdi/Bitmap.h"
 #include "Platform/Gdi/BmpFile.h"
 #include "Platform/Gdi/Gdi.h"
@@ -292,6 +295,26 @@ TEST_F(BmpFileTest, LoadImageAndFileErrors) {
     TUniqueBitmap b(CreateCompatibleBitmap(nullptr, 2, 2));
     EXPECT_FALSE(SaveBmpFile(Root() + "/no/such/folder/x.bmp", b.get(), error));
     EXPECT_FALSE(KivTestSupport::FileExists(Root() + "/no/such/folder/x.bmp.tmp"));
+}
+
+TEST_F(BmpFileTest, SavingNeverWritesThroughALinkAndLoadingNeverWaitsOnAFifo) {
+    const std::string victim = Root() + "/victim";
+    const std::string path = Root() + "/x.bmp";
+    KivTestSupport::WriteFile(victim, "precious");
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    std::filesystem::create_symlink(victim, path + ".kivfirst0.tmp");
+    Platform::SetTempNameSource([n = 0]() mutable { return "first" + std::to_string(n++); });
+    TUniqueBitmap b(CreateCompatibleBitmap(nullptr, 2, 2));
+    std::string error;
+    EXPECT_TRUE(SaveBmpFile(path, b.get(), error)) << error;
+    Platform::SetTempNameSource({});
+    EXPECT_EQ(KivTestSupport::ReadFile(victim), "precious");
+    EXPECT_TRUE(TUniqueBitmap(LoadBmpFile(path, error))) << error;
+
+    const std::string fifo = Root() + "/pipe.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(LoadBmpFile(fifo, error), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(BmpFileTest, TBitmapKeepsPixelsAcrossSizeAndFormat) {
