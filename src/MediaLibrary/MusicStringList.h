@@ -18,9 +18,10 @@
 //
 // Companion files of a file F: a temporary file beside it, written first and
 // renamed over F (Platform/Classes/SafeFile.h), and F.lck (the lock, see
-// Platform/System/FileLock.h). Lock protocol: up to 128
-// attempts, after the n-th failed one (but the last) a wait of n x 50 ms on the
-// suite's clock.
+// Platform/System/FileLock.h). Lock protocol: after the n-th failed attempt a
+// wait of n x 50 ms on the suite's clock, the waits together bounded to 30 s
+// (the last one cut short), then one last attempt; failing that, LockFile
+// answers false.
 //
 // File names are the suite's drive paths ("C:\...\SearchInfomation.kiv"); an
 // absolute native path ("/...") is accepted as it stands.

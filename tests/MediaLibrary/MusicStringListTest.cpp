@@ -310,9 +310,15 @@ TEST_F(MusicStringListTest, LockFileRulesAndMessages) {
     }
 }
 
-TEST_F(MusicStringListTest, AHeldLockMakesEveryAttemptFailWithGrowingWaits) {
+TEST_F(MusicStringListTest, AHeldLockMakesEveryAttemptFailWithGrowingWaitsBoundedTo30Seconds) {
     Platform::TScopedFakeClock clock;
     uint64_t start = clock->Ticks();
+    std::vector<uint64_t> waits;
+    uint64_t last = start;
+    int token = clock->AddListener([&](uint64_t now) {
+        waits.push_back(now - last);
+        last = now;
+    });
     Platform::TFileLock other;
     std::filesystem::create_directories(DriveC() + "/db");
     ASSERT_TRUE(other.TryLock(NativeFile() + ".lck"));
@@ -320,8 +326,12 @@ TEST_F(MusicStringListTest, AHeldLockMakesEveryAttemptFailWithGrowingWaits) {
     TMusicStringList list;
     EXPECT_FALSE(list.LockFile(File()));
     EXPECT_EQ(list.LockFileName(), "");
-    // 50 ms x (1 + ... + 127): no wait follows the 128th attempt.
-    EXPECT_EQ(clock->Ticks() - start, 406400u);
+    clock->RemoveListener(token);
+    // 50 ms x (1 + ... + 34), then the rest of the 30 s; one attempt follows it.
+    EXPECT_EQ(clock->Ticks() - start, 30000u);
+    ASSERT_EQ(waits.size(), 35u);
+    for (size_t n = 0; n < 34; ++n) EXPECT_EQ(waits[n], 50u * (n + 1)) << n;
+    EXPECT_EQ(waits.back(), 250u);
 
     // The options leave file and memory alone when they cannot lock.
     TMusicStringOptions options;
