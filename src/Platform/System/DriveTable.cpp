@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -181,6 +182,8 @@ struct TState {
     std::mutex Lock;
     bool Built = false;
     std::string Settings;
+    std::string SettingsError;  // of the last SetDriveSettings
+    std::string BuildError;     // of KIV_DRIVES, when the table was built
     std::string MountTable;
     std::vector<TDriveEntry> Table;
 };
@@ -190,11 +193,19 @@ TState& State() {
     return state;
 }
 
-std::vector<TDriveEntry> BuildTable(const std::string& settings, const std::string& mountTable) {
+std::vector<TDriveEntry> BuildTable(const std::string& settings, const std::string& mountTable,
+                                    std::string& error) {
     std::vector<TDriveEntry> table;
+    error.clear();
     const char* env = std::getenv("KIV_DRIVES");
     if (env && *env) {
-        ParseDriveList(env, table);
+        // A table with some entries missing would send paths to the wrong
+        // folders without a word; a malformed one maps nothing and says why.
+        if (!ParseDriveList(env, table, &error)) {
+            table.clear();
+            error = "KIV_DRIVES refused: " + error;
+            std::fprintf(stderr, "%s\n", error.c_str());
+        }
     } else {
         table.push_back({'C', "/", dkFixed});
         std::string share = DataDir() + "/share";
@@ -235,7 +246,7 @@ auto WithTable(F&& f) {
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     if (!s.Built) {
-        s.Table = BuildTable(s.Settings, s.MountTable);
+        s.Table = BuildTable(s.Settings, s.MountTable, s.BuildError);
         s.Built = true;
     }
     return f(static_cast<const std::vector<TDriveEntry>&>(s.Table));
@@ -243,37 +254,45 @@ auto WithTable(F&& f) {
 
 }  // namespace
 
-bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries) {
+bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries, std::string* error) {
+    std::string item;
+    auto refuse = [&](const char* why) {
+        if (error)
+            *error = "drive entry '" + item + "': " + why;
+        return false;
+    };
     size_t i = 0;
     while (i <= text.size()) {
         size_t j = text.find(';', i);
         if (j == std::string_view::npos)
             j = text.size();
-        std::string item = Trim(text.substr(i, j - i));
+        item = Trim(text.substr(i, j - i));
         i = j + 1;
         if (item.empty())
             continue;
         size_t eq = item.find('=');
         if (eq == std::string::npos)
-            return false;
+            return refuse("no '=' between the drive and its folder");
         std::string name = Trim(std::string_view(item).substr(0, eq));
         std::string folder = Trim(std::string_view(item).substr(eq + 1));
         if (name.empty())
-            return false;
+            return refuse("no drive letter before '='");
         TDriveEntry e;
         e.Letter = Upper(name[0]);
         if (e.Letter < 'A' || e.Letter > 'Z')
-            return false;
+            return refuse("the drive is not a letter A to Z");
         e.Kind = e.Letter == 'E' ? dkMediaDrive : dkFixed;
         if (name.size() > 1) {
             if (name.size() != 3 || name[1] != ':' || name[2] < '0' || name[2] > '6')
-                return false;
+                return refuse("a drive is a letter, optionally followed by ':' and a kind 0 to 6 (\"F:2\")");
             e.Kind = static_cast<uint8_t>(name[2] - '0');
         }
         if (!NormalizeNative(folder, e.Folder))
-            return false;
+            return refuse("the folder is not an absolute path inside \"/\"");
         PutEntry(entries, e);
     }
+    if (error)
+        error->clear();
     return true;
 }
 
@@ -376,14 +395,31 @@ bool FromNativePath(std::string_view native, std::string& path) {
     });
 }
 
-bool SetDriveSettings(const std::string& text) {
+bool SetDriveSettings(const std::string& text, std::string* error) {
     std::vector<TDriveEntry> check;
-    bool ok = ParseDriveList(text, check);
+    std::string why;
+    bool ok = ParseDriveList(text, check, &why);
+    if (!ok)
+        why = "Drives setting refused: " + why;
+    if (error)
+        *error = why;
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     s.Settings = ok ? text : std::string();
+    s.SettingsError = why;
     s.Built = false;
     return ok;
+}
+
+std::string DriveTableError() {
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    if (!s.Built) {
+        s.Table = BuildTable(s.Settings, s.MountTable, s.BuildError);
+        s.Built = true;
+    }
+    const char* env = std::getenv("KIV_DRIVES");
+    return env && *env ? s.BuildError : s.SettingsError;
 }
 
 void ReloadDriveTable() {

@@ -6,7 +6,9 @@
 // How the table is made, first source that applies:
 // - KIV_DRIVES (tests): the complete table, "C=/tmp/t1/c;E=/tmp/t1/e". A letter
 //   may carry its drive kind, "F:2=/tmp/t1/usb"; without one E: is the music
-//   centre's share (kind 6) and every other letter a fixed drive (kind 1).
+//   centre's share (kind 6) and every other letter a fixed drive (kind 1). A
+//   malformed KIV_DRIVES is refused whole: the table is empty and
+//   DriveTableError names the entry.
 // - Otherwise the default table: C: is "/", E: the share, which is a local
 //   folder (DataDir()/share) unless the settings name another; the settings
 //   (SetDriveSettings, same syntax as KIV_DRIVES, installed by the runtime
@@ -49,8 +51,10 @@ struct TDriveEntry {
 
 // Parses "C=/x;E=/y;F:2=/z" (spaces around items ignored, empty items
 // skipped). False for a malformed item, a letter outside A..Z, a relative
-// folder or a kind outside 0..6; entries then holds the items before it.
-bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries);
+// folder or a kind outside 0..6; entries then holds the items before it, and
+// *error (when given) names the item and the fault:
+// "drive entry 'E:=/x': a drive is a letter, optionally followed by ...".
+bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries, std::string* error = nullptr);
 
 // A copy of the table, ordered by letter.
 std::vector<TDriveEntry> DriveTable();
@@ -74,9 +78,14 @@ bool ToNativePath(std::string_view path, std::string& native);
 bool FromNativePath(std::string_view native, std::string& path);
 
 // The drive settings of the registry (the KIV_DRIVES syntax; "" for none);
-// rebuilds the table. Ignored while KIV_DRIVES is set. False when malformed
-// (the table is then built without them).
-bool SetDriveSettings(const std::string& text);
+// rebuilds the table. Ignored while KIV_DRIVES is set. False when malformed:
+// the table is then built without any of them (never with a part), and
+// *error (when given) and DriveTableError name the entry at fault.
+bool SetDriveSettings(const std::string& text, std::string* error = nullptr);
+// Why the table lacks what its source asked for: a malformed KIV_DRIVES (the
+// table is then empty, and the reason was also written to stderr) or a
+// refused drive setting; "" when nothing was refused.
+std::string DriveTableError();
 // Reads the environment and the mount table again.
 void ReloadDriveTable();
 // Test seam: the mount table to read instead of /proc/self/mounts ("" restores

@@ -38,10 +38,27 @@ TEST(DriveSpecTest, ParsesLettersKindsAndRefusesMalformedItems) {
     EXPECT_EQ(entries[2].Folder, "/tmp/d");
     EXPECT_EQ(entries[2].Kind, dkRemovable);
 
-    for (const char* bad : {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/.."}) {
-        entries.clear();
-        EXPECT_FALSE(ParseDriveList(bad, entries)) << bad;
+    // The error names the entry at fault, also when good ones come before it.
+    for (const char* bad : {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/..", "E:=/path"}) {
+        for (const std::string& text : {std::string(bad), "C=/tmp/a; " + std::string(bad) + " ;F=/tmp/f"}) {
+            entries.clear();
+            std::string error;
+            EXPECT_FALSE(ParseDriveList(text, entries, &error)) << text;
+            EXPECT_NE(error.find("drive entry '" + std::string(bad) + "'"), std::string::npos) << error;
+        }
     }
+}
+
+TEST_F(DriveTableTest, AMalformedKivDrivesIsRefusedWholeWithTheEntryNamed) {
+    EXPECT_EQ(DriveTableError(), "");
+    setenv("KIV_DRIVES", ("C=" + DriveC() + ";E:=" + DriveE()).c_str(), 1);
+    ReloadDriveTable();
+    EXPECT_TRUE(DriveTable().empty());
+    std::string native;
+    EXPECT_FALSE(ToNativePath("C:\\x", native));  // no part of it is taken
+    const std::string error = DriveTableError();
+    EXPECT_NE(error.find("KIV_DRIVES"), std::string::npos) << error;
+    EXPECT_NE(error.find("'E:=" + DriveE() + "'"), std::string::npos) << error;
 }
 
 TEST_F(DriveTableTest, KivDrivesIsTheWholeTable) {
@@ -155,8 +172,13 @@ TEST_F(DriveTableTest, DefaultTableMapsRootShareSettingsAndUserMounts) {
     EXPECT_EQ(find('E').Kind, dkMediaDrive);
     ASSERT_TRUE(FromNativePath(DriveE() + "/zq-share", path));
     EXPECT_EQ(path, "E:\\zq-share");
-    EXPECT_FALSE(SetDriveSettings("E=not-absolute"));
+    std::string error;
+    EXPECT_FALSE(SetDriveSettings("Z=/mnt/z;E=not-absolute", &error));
+    EXPECT_NE(error.find("'E=not-absolute'"), std::string::npos) << error;
+    EXPECT_EQ(DriveTableError(), error);
     EXPECT_EQ(find('E').Folder, DataDir() + "/share");
+    TDriveEntry z;
+    EXPECT_FALSE(FindDrive('Z', z));  // refused whole, not in part
 }
 
 }  // namespace
