@@ -1,10 +1,17 @@
 #include "Platform/System/DriveTable.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -252,6 +259,105 @@ auto WithTable(F&& f) {
     return f(static_cast<const std::vector<TDriveEntry>&>(s.Table));
 }
 
+// Link resolution beneath a drive's root. A path inside a drive may pass
+// through links, but only to places inside the same drive: an absolute link,
+// or a relative one that climbs above the root, leads out of it and is
+// refused, as the kernel's RESOLVE_BENEATH refuses it. Where openat2 is
+// missing (kernels before 5.6, or a filter that forbids it) the same walk runs
+// here, one component at a time with lstat and readlink.
+std::atomic<bool> g_ForceCheckedWalk{false};
+constexpr int MaxLinksFollowed = 40;  // as the kernel's own limit
+
+// 1 inside, 0 outside, -1 when the kernel cannot answer.
+int KernelResolvesBeneath(int rootFd, const std::string& below) {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, rootFd, below.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return 1;
+    }
+    if (errno == EXDEV || errno == ELOOP)
+        return 0;
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL)
+        return -1;
+    // A missing or unreadable component: the walk stopped inside, and the
+    // operation on the path fails by itself.
+    return 1;
+}
+
+bool CheckedWalkBeneath(const std::string& root, const std::string& below) {
+    std::deque<std::string> pending;
+    auto push = [&pending](std::string_view text, bool front) {
+        std::vector<std::string> parts;
+        size_t i = 0;
+        while (i <= text.size()) {
+            size_t j = text.find('/', i);
+            if (j == std::string_view::npos)
+                j = text.size();
+            if (j > i)
+                parts.emplace_back(text.substr(i, j - i));
+            i = j + 1;
+        }
+        if (front)
+            pending.insert(pending.begin(), parts.begin(), parts.end());
+        else
+            pending.insert(pending.end(), parts.begin(), parts.end());
+    };
+    push(below, false);
+    std::string reached = root == "/" ? std::string() : root;  // the resolved path so far
+    size_t rootLength = reached.size();
+    int links = 0;
+    while (!pending.empty()) {
+        std::string part = pending.front();
+        pending.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (reached.size() <= rootLength)
+                return false;
+            reached.resize(reached.rfind('/'));
+            continue;
+        }
+        std::string next = reached + "/" + part;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0)
+            return true;  // stops inside: nothing below a missing name can lead out yet
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > MaxLinksFollowed)
+                return false;
+            std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+            ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+            if (n < 0 || static_cast<size_t>(n) >= target.size())
+                return false;
+            target.resize(static_cast<size_t>(n));
+            if (target.empty() || target[0] == '/')
+                return false;
+            push(target, true);
+            continue;
+        }
+        reached = next;
+    }
+    return true;
+}
+
+// below: the normalised part of the path under the root, starting with '/'.
+bool ResolvesBeneath(const std::string& root, const std::string& below) {
+    if (below == "/")
+        return true;
+    if (!g_ForceCheckedWalk.load()) {
+        int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0)
+            return true;  // no drive folder: nothing under it can lead anywhere
+        int answer = KernelResolvesBeneath(rootFd, below.substr(1));
+        ::close(rootFd);
+        if (answer >= 0)
+            return answer == 1;
+    }
+    return CheckedWalkBeneath(root, below);
+}
+
 }  // namespace
 
 bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries, std::string* error) {
@@ -361,6 +467,9 @@ bool ToNativePath(std::string_view path, std::string& native) {
     std::string below;
     if (!NormalizeNative("/" + rest, below))
         return false;
+    // C: keeps its plain mapping: it is the whole file system.
+    if (e.Letter != 'C' && !ResolvesBeneath(e.Folder, below))
+        return false;
     if (below == "/") {
         native = e.Folder;
     } else {
@@ -426,6 +535,10 @@ void ReloadDriveTable() {
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     s.Built = false;
+}
+
+void ForceCheckedPathWalk(bool force) {
+    g_ForceCheckedWalk.store(force);
 }
 
 void SetMountTablePath(const std::string& path) {

@@ -70,8 +70,14 @@ bool IsDriveReady(char letter);
 bool GetDriveSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes);
 
 // "X:\a\b" (either slash, either case of the letter) to the native path. False
-// for a path without a drive letter, a letter without a drive, or a path that
-// climbs above its drive's root with "..".
+// for a path without a drive letter, a letter without a drive, a path that
+// climbs above its drive's root with "..", and, on every drive but C:, a path
+// whose links lead out of the drive's folder (an absolute link, or a relative
+// one climbing above the root, as "E:\Music" -> a home folder): such a path is
+// resolved beneath the drive's root (openat2 with RESOLVE_BENEATH, or the same
+// walk by lstat and readlink where the kernel lacks it). Links that stay
+// inside the drive are followed; the answer is the path as given, not the
+// link's target. C: is the whole file system and is mapped as written.
 bool ToNativePath(std::string_view path, std::string& native);
 // An absolute native path to the suite's form, through the drive whose folder
 // is the longest prefix of it; false when no drive holds it.
@@ -88,6 +94,9 @@ bool SetDriveSettings(const std::string& text, std::string* error = nullptr);
 std::string DriveTableError();
 // Reads the environment and the mount table again.
 void ReloadDriveTable();
+// Test seam: resolve beneath a drive's root by the walk of lstat and readlink
+// even where openat2 exists, so both ways are tested.
+void ForceCheckedPathWalk(bool force);
 // Test seam: the mount table to read instead of /proc/self/mounts ("" restores
 // it); rebuilds the table.
 void SetMountTablePath(const std::string& path);

@@ -115,6 +115,46 @@ TEST_F(DriveTableTest, ConvertsBetweenDrivePathsAndNativePaths) {
     EXPECT_FALSE(FromNativePath("relative/a", path));
 }
 
+// Links inside a drive are followed only while they stay inside it; C: is the
+// whole file system and keeps its plain mapping.
+TEST_F(DriveTableTest, LinksLeadingOutOfADriveAreRefusedButC) {
+    namespace fs = std::filesystem;
+    const std::string home = Root() + "/home";
+    KivTestSupport::WriteFile(home + "/secret.txt", "s");
+    KivTestSupport::WriteFile(DriveE() + "/Photos/a.jpg", "a");
+    fs::create_directory_symlink(home, DriveE() + "/Music");                   // absolute, out
+    fs::create_directory_symlink("../home", DriveE() + "/Up");                 // relative, climbs out
+    fs::create_directory_symlink("Photos", DriveE() + "/Inner");               // relative, inside
+    fs::create_directory_symlink("Photos/../../home", DriveE() + "/Sneaky");   // in, then out
+    fs::create_directory_symlink(DriveE() + "/Photos", DriveE() + "/Absolute");  // absolute, even if inside
+    fs::create_symlink(home + "/secret.txt", DriveE() + "/song.mp3");          // a file link out
+    fs::create_symlink("/nonexistent/x", DriveE() + "/dangling");              // out, to nothing yet
+    fs::create_symlink("Loop", DriveE() + "/Loop");
+    fs::create_directory_symlink(home, DriveC() + "/homelink");
+    const struct {
+        const char* Path;
+        bool Mapped;
+    } cases[] = {
+        {"E:\\Music\\secret.txt", false}, {"E:\\Music", false},        {"E:\\Music\\new\\x.jpg", false},
+        {"E:\\Up\\secret.txt", false},    {"E:\\Sneaky\\secret.txt", false},
+        {"E:\\Absolute\\a.jpg", false},   {"E:\\song.mp3", false},     {"E:\\dangling", false},
+        {"E:\\Loop\\x", false},           {"E:\\Inner\\a.jpg", true},  {"E:\\Photos\\a.jpg", true},
+        {"E:\\Photos\\new.jpg", true},    {"E:\\missing\\deeper", true}, {"E:\\", true},
+        {"C:\\homelink\\secret.txt", true},
+    };
+    for (bool walk : {false, true}) {
+        ForceCheckedPathWalk(walk);
+        for (const auto& c : cases) {
+            std::string native;
+            EXPECT_EQ(ToNativePath(c.Path, native), c.Mapped) << c.Path << (walk ? " (walk)" : " (openat2)");
+        }
+    }
+    ForceCheckedPathWalk(false);
+    std::string native;
+    ASSERT_TRUE(ToNativePath("E:\\Inner\\a.jpg", native));
+    EXPECT_EQ(native, DriveE() + "/Inner/a.jpg");  // the path as given, not the link's target
+}
+
 TEST_F(DriveTableTest, ReadinessAndSpaceFollowTheFolder) {
     uint64_t freeBytes = 0, totalBytes = 0;
     EXPECT_TRUE(IsDriveReady('C'));
