@@ -7,8 +7,10 @@
 // Accepted: BITMAPCOREHEADER (12 bytes) and the 40, 52, 56, 108 and 124 byte
 // info headers; 1, 4, 8, 16, 24 and 32 bits; BI_RGB, and BI_BITFIELDS for 16 and
 // 32 bits (other masks than 5-5-5 and 8-8-8 are converted to 24 or 32 bits);
-// bottom-up and top-down rows (the DIB is always bottom-up). RLE and embedded
-// JPEG/PNG are refused. Width and height are limited to 32767 pixels.
+// bottom-up and top-down rows (the DIB is always bottom-up); BI_RLE8 on 8 bits
+// and BI_RLE4 on 4 bits (bottom-up only), every run, literal and jump checked
+// against the image. Embedded JPEG/PNG are refused. Width and height are
+// limited to 32767 pixels.
 
 #include <cstddef>
 #include <cstdint>
