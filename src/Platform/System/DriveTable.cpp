@@ -35,26 +35,35 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Lexical normal form of an absolute native path: no ".", no empty components,
-// no trailing '/' (except for "/"); ".." climbs. False when ".." climbs above "/".
-bool NormalizeNative(std::string_view path, std::string& out) {
-    if (path.empty() || path[0] != '/')
-        return false;
+// The non-empty components of a path split at '/'.
+std::vector<std::string> PathParts(std::string_view path) {
     std::vector<std::string> parts;
     size_t i = 0;
     while (i <= path.size()) {
         size_t j = path.find('/', i);
         if (j == std::string_view::npos)
             j = path.size();
-        std::string_view part = path.substr(i, j - i);
+        if (j > i)
+            parts.emplace_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+// Lexical normal form of an absolute native path: no ".", no empty components,
+// no trailing '/' (except for "/"); ".." climbs. False when ".." climbs above "/".
+bool NormalizeNative(std::string_view path, std::string& out) {
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::vector<std::string> parts;
+    for (std::string& part : PathParts(path)) {
         if (part == "..") {
             if (parts.empty())
                 return false;
             parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
+        } else if (part != ".") {
+            parts.push_back(std::move(part));
         }
-        i = j + 1;
     }
     out.clear();
     for (const auto& p : parts) {
@@ -288,24 +297,8 @@ int KernelResolvesBeneath(int rootFd, const std::string& below) {
 }
 
 bool CheckedWalkBeneath(const std::string& root, const std::string& below) {
-    std::deque<std::string> pending;
-    auto push = [&pending](std::string_view text, bool front) {
-        std::vector<std::string> parts;
-        size_t i = 0;
-        while (i <= text.size()) {
-            size_t j = text.find('/', i);
-            if (j == std::string_view::npos)
-                j = text.size();
-            if (j > i)
-                parts.emplace_back(text.substr(i, j - i));
-            i = j + 1;
-        }
-        if (front)
-            pending.insert(pending.begin(), parts.begin(), parts.end());
-        else
-            pending.insert(pending.end(), parts.begin(), parts.end());
-    };
-    push(below, false);
+    std::vector<std::string> parts = PathParts(below);
+    std::deque<std::string> pending(parts.begin(), parts.end());
     std::string reached = root == "/" ? std::string() : root;  // the resolved path so far
     size_t rootLength = reached.size();
     int links = 0;
@@ -334,7 +327,8 @@ bool CheckedWalkBeneath(const std::string& root, const std::string& below) {
             target.resize(static_cast<size_t>(n));
             if (target.empty() || target[0] == '/')
                 return false;
-            push(target, true);
+            std::vector<std::string> linked = PathParts(target);
+            pending.insert(pending.begin(), linked.begin(), linked.end());
             continue;
         }
         reached = next;
