@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "KivMediaCommunication/KivUtils.h"
 #include "Platform/Classes/Format.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/System/DriveTable.h"
@@ -268,7 +269,9 @@ bool WriteKivSpecialFavFile(TStrings& lines) {
 }
 
 void LoadKivDriveSettings() {
-    Platform::SetDriveSettings(ReadText("Drives", ""));
+    std::string error;
+    if (!Platform::SetDriveSettings(ReadText("Drives", ""), &error))
+        DWriteLn(error);
 }
 
 // --- TKivLinkMediaRegistry -----------------------------------------------------------

@@ -78,7 +78,8 @@ bool WriteKivSpecialFavFile(TStrings& lines);
 
 // Hands the registry's "Drives" settings to the drive table. Runs once by
 // itself before the first answer above that needs the table; call it again
-// after changing "Drives".
+// after changing "Drives". A malformed value is refused whole and traced
+// (DWriteLn) with the entry at fault (Platform::DriveTableError keeps it).
 void LoadKivDriveSettings();
 
 // --- Kivlinkmediaregistrysettings ------------------------------------------------

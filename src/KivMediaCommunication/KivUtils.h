@@ -78,8 +78,10 @@ std::string GetApplicationName();
 std::string GetApplicationPath();
 
 // The native path of a suite path. Paths that are already native (starting
-// with '/') pass unchanged; drive-letter paths are mapped by the drive table;
-// anything else answers "".
+// with '/') pass unchanged; drive-letter paths are mapped by the drive table,
+// which answers "" for a path that climbs out of its drive with ".." or, on
+// every drive but C:, through a link (Platform::ToNativePath); anything else
+// answers "".
 std::string KivNativePath(std::string_view path);
 
 bool KivFileExists(std::string_view path);

@@ -10,7 +10,7 @@
 //
 // Contents: a TMusicStringList (exactly that class) is written in its stream
 // format through its own SaveToFile; any other string list as its text through
-// FileName.tmp, renamed over FileName. Either way FileName holds the old or the
+// the safe-write path (a temporary file renamed over FileName). Either way FileName holds the old or the
 // new content, never a part. File names are the suite's drive paths
 // ("C:\...\Favorites.kiv"); an absolute native path is accepted as it stands.
 //

@@ -12,8 +12,10 @@
 
 namespace {
 
-constexpr int kLockAttempts = 128;
 constexpr uint32_t kLockWaitStepMs = 50;
+// All waits of one LockFile together: a holder that keeps the lock longer is
+// reported as a failure rather than blocking the caller for minutes.
+constexpr uint32_t kLockWaitLimitMs = 30000;
 // The smallest entry: a tag and a key length.
 constexpr int64_t kMinEntryBytes = 5;
 // Lists are small data files; a compressed one claiming more is refused
@@ -219,12 +221,16 @@ bool TMusicStringList::LockFile(const std::string& fileName) {
     m_LockFileName = fileName + ".lck";
     if (!native.empty()) {
         std::string lockName = native + ".lck";
-        for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
+        uint32_t waited = 0;
+        for (uint32_t attempt = 1;; ++attempt) {
             if (m_Lock.TryLock(lockName))
                 return true;
             // No wait after the last attempt: nothing follows it.
-            if (attempt < kLockAttempts)
-                Platform::Clock().Sleep(static_cast<uint32_t>(attempt) * kLockWaitStepMs);
+            if (waited >= kLockWaitLimitMs)
+                break;
+            uint32_t wait = std::min(attempt * kLockWaitStepMs, kLockWaitLimitMs - waited);
+            Platform::Clock().Sleep(wait);
+            waited += wait;
         }
     }
     m_LockFileName.clear();

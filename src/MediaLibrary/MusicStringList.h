@@ -16,10 +16,12 @@
 // Compressed form (inside another stream): UncompressedSize, CompressedLength,
 // then CompressedLength bytes of zlib output of the plain stream.
 //
-// Companion files of a file F: F.tmp (written first, then renamed over F) and
-// F.lck (the lock, see Platform/System/FileLock.h). Lock protocol: up to 128
-// attempts, after the n-th failed one (but the last) a wait of n x 50 ms on the
-// suite's clock.
+// Companion files of a file F: a temporary file beside it, written first and
+// renamed over F (Platform/Classes/SafeFile.h), and F.lck (the lock, see
+// Platform/System/FileLock.h). Lock protocol: after the n-th failed attempt a
+// wait of n x 50 ms on the suite's clock, the waits together bounded to 30 s
+// (the last one cut short), then one last attempt; failing that, LockFile
+// answers false.
 //
 // File names are the suite's drive paths ("C:\...\SearchInfomation.kiv"); an
 // absolute native path ("/...") is accepted as it stands.
@@ -73,8 +75,8 @@ public:
     // for counts, lengths or nesting that the bytes left cannot hold; the
     // entries read before the fault stay.
     void LoadFromStream(TStream& stream) override;
-    // Writes the stream to FileName.tmp and renames it over FileName, so the
-    // file always holds the old or the new list. Raises EFCreateError when the
+    // Writes the stream through the safe-write path (a temporary file renamed
+    // over FileName), so the file always holds the old or the new list. Raises EFCreateError when the
     // file cannot be written; the old file is then untouched.
     void SaveToFile(const std::string& fileName) override;
     // Any failure (missing file, invalid stream) clears the list and passes on.

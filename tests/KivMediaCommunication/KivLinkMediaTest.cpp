@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "KivMediaCommunication/KivLinkMediaJobs.h"
+#include "KivMediaCommunication/KivUtils.h"
 #include "KivTest.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/Registry/Registry.h"
@@ -140,6 +143,18 @@ TEST_F(KivLinkMediaTest, DriveSettingsComeFromTheRegistryWithoutKivDrives) {
     EXPECT_EQ(e.Kind, Platform::dkMediaDrive);
     std::filesystem::create_directories(share + "/zq-share");
     EXPECT_TRUE(IsKivLinkMediaDriveAvaliable());
+
+    // A malformed setting is refused whole and said so, naming the entry.
+    std::vector<std::string> lines;
+    TDebugSink previous = SetDebugSink([&](const std::string& line) { lines.push_back(line); });
+    Write("Drives", "Z=" + Root() + ";E:=" + share);
+    LoadKivDriveSettings();
+    SetDebugSink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("'E:=" + share + "'"), std::string::npos) << lines[0];
+    EXPECT_FALSE(Platform::FindDrive('Z', e) && e.Folder == Root());
+    ASSERT_TRUE(Platform::FindDrive('E', e));
+    EXPECT_NE(e.Folder, share);
     Platform::SetDriveSettings("");
 }
 

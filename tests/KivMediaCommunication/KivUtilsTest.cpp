@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -202,4 +204,10 @@ TEST_F(KivFileHelpersTest, DrivePathsGoThroughTheDriveTable) {
     EXPECT_FALSE(KivFileExists("Q:\\zq-share\\Photo\\b.jpg"));
     EXPECT_FALSE(KivForceDirectories("Q:\\x"));
     EXPECT_FALSE(KivFileExists("E:\\..\\e\\zq-share\\Photo\\b.jpg"));
+    // Nor does a link inside the share that leads out of it.
+    KivTestSupport::WriteFile(Root() + "/home/secret.txt", "s");
+    std::filesystem::create_directory_symlink(Root() + "/home", DriveE() + "/Music");
+    EXPECT_EQ(KivNativePath("E:\\Music\\secret.txt"), "");
+    EXPECT_FALSE(KivFileExists("E:\\Music\\secret.txt"));
+    EXPECT_EQ(KivNativePath("E:\\zq-share\\Photo\\b.jpg"), DriveE() + "/zq-share/Photo/b.jpg");
 }

@@ -14,6 +14,7 @@
 
 #include "KivMediaCommunication/KivException.h"
 #include "KivTest.h"
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/FileLock.h"
 #include "Platform/System/NativeFiles.h"
@@ -27,6 +28,11 @@ protected:
     // The options file on drive C: and its native name.
     std::string File() const { return "C:\\db\\SearchInfomation.kiv"; }
     std::string NativeFile() const { return DriveC() + "/db/SearchInfomation.kiv"; }
+    // No temporary file of a save is left in the list's folder.
+    void ExpectNoTemporaryFiles() const {
+        for (const auto& e : std::filesystem::directory_iterator(DriveC() + "/db"))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
 };
 
 std::string Bytes(TMusicStringList& list) {
@@ -226,9 +232,21 @@ TEST_F(MusicStringListTest, TruncatedAndHostileStreamsAreRefused) {
 TEST_F(MusicStringListTest, SavesThroughATemporaryFileAndLoadsBack) {
     TMusicStringList list;
     FillNested(list);
+    // A link planted at the temporary name the save tries first is skipped,
+    // never written through.
+    const std::string victim = DriveC() + "/victim";
+    KivTestSupport::WriteFile(victim, "precious");
+    std::filesystem::create_directories(DriveC() + "/db");
+    std::filesystem::create_symlink(victim, NativeFile() + ".kivfirst.tmp");
+    Platform::SetTempNameSource([] { return std::string("first"); });
+    EXPECT_THROW(list.SaveToFile(File()), EFCreateError);  // every name it may try is taken
+    Platform::SetTempNameSource([n = 0]() mutable { return n++ == 0 ? std::string("first") : "free" + std::to_string(n); });
     list.SaveToFile(File());
+    Platform::SetTempNameSource({});
+    EXPECT_EQ(KivTestSupport::ReadFile(victim), "precious");
+    std::filesystem::remove(NativeFile() + ".kivfirst.tmp");
     EXPECT_TRUE(KivTestSupport::FileExists(NativeFile()));
-    EXPECT_FALSE(KivTestSupport::FileExists(NativeFile() + ".tmp"));
+    ExpectNoTemporaryFiles();
     EXPECT_EQ(KivTestSupport::ReadFile(NativeFile()), Bytes(list));
 
     TMusicStringList loaded;
@@ -255,7 +273,7 @@ TEST_F(MusicStringListTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     Platform::InjectReplaceFailures(1);
     EXPECT_THROW(list.SaveToFile(File()), EFCreateError);
     EXPECT_EQ(KivTestSupport::ReadFile(NativeFile()), before);
-    EXPECT_FALSE(KivTestSupport::FileExists(NativeFile() + ".tmp"));
+    ExpectNoTemporaryFiles();
 
     // The options report it too, and keep the file.
     TMusicStringOptions options;
@@ -292,9 +310,15 @@ TEST_F(MusicStringListTest, LockFileRulesAndMessages) {
     }
 }
 
-TEST_F(MusicStringListTest, AHeldLockMakesEveryAttemptFailWithGrowingWaits) {
+TEST_F(MusicStringListTest, AHeldLockMakesEveryAttemptFailWithGrowingWaitsBoundedTo30Seconds) {
     Platform::TScopedFakeClock clock;
     uint64_t start = clock->Ticks();
+    std::vector<uint64_t> waits;
+    uint64_t last = start;
+    int token = clock->AddListener([&](uint64_t now) {
+        waits.push_back(now - last);
+        last = now;
+    });
     Platform::TFileLock other;
     std::filesystem::create_directories(DriveC() + "/db");
     ASSERT_TRUE(other.TryLock(NativeFile() + ".lck"));
@@ -302,8 +326,12 @@ TEST_F(MusicStringListTest, AHeldLockMakesEveryAttemptFailWithGrowingWaits) {
     TMusicStringList list;
     EXPECT_FALSE(list.LockFile(File()));
     EXPECT_EQ(list.LockFileName(), "");
-    // 50 ms x (1 + ... + 127): no wait follows the 128th attempt.
-    EXPECT_EQ(clock->Ticks() - start, 406400u);
+    clock->RemoveListener(token);
+    // 50 ms x (1 + ... + 34), then the rest of the 30 s; one attempt follows it.
+    EXPECT_EQ(clock->Ticks() - start, 30000u);
+    ASSERT_EQ(waits.size(), 35u);
+    for (size_t n = 0; n < 34; ++n) EXPECT_EQ(waits[n], 50u * (n + 1)) << n;
+    EXPECT_EQ(waits.back(), 250u);
 
     // The options leave file and memory alone when they cannot lock.
     TMusicStringOptions options;

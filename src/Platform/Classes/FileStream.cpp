@@ -6,25 +6,36 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "Platform/Classes/Format.h"
+#include "Platform/Classes/SafeFile.h"
 
 namespace {
 
 std::string SystemReason(int error) {
-    return std::strerror(error);
+    return Platform::FileErrorText(error);
 }
 
 }  // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : m_FileName(fileName) {
     if (mode == fmCreate) {
-        m_Fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (m_Fd < 0)
+        // Replacing keeps the rule of writing in place: a file its owner made
+        // read-only is not overwritten.
+        struct stat st {};
+        if (::lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0)
             throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, SystemReason(errno)}));
+        auto created = std::make_unique<Platform::TSafeFile>();
+        if (!created->Create(fileName))
+            throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, SystemReason(created->Error())}));
+        m_Fd = created->Handle();
+        m_Created = std::move(created);
+        m_UncaughtAtCreate = std::uncaught_exceptions();
         return;
     }
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (mode & 0x0003) {
         case fmOpenWrite:
             flags |= O_WRONLY;
@@ -36,24 +47,30 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : m_FileNam
             flags |= O_RDONLY;
             break;
     }
-    m_Fd = ::open(fileName.c_str(), flags);
-    int error = errno;
-    if (m_Fd >= 0) {
-        // A folder opens read-only on Linux, but is no file to stream.
-        struct stat st {};
-        if (::fstat(m_Fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(m_Fd);
-            m_Fd = -1;
-            error = EISDIR;
-        }
-    }
+    int error = 0;
+    m_Fd = Platform::OpenRegularFile(fileName, flags, error);
     if (m_Fd < 0)
         throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, SystemReason(error)}));
 }
 
 TFileStream::~TFileStream() {
+    if (m_Created) {
+        // The class library's destructor cannot report either; Commit can.
+        // Left by an exception, the file is unfinished: it never replaces the target.
+        if (m_Fd >= 0 && std::uncaught_exceptions() <= m_UncaughtAtCreate)
+            m_Created->Commit();
+        return;
+    }
     if (m_Fd >= 0)
         ::close(m_Fd);
+}
+
+void TFileStream::Commit() {
+    if (!m_Created || m_Fd < 0)
+        return;
+    m_Fd = -1;
+    if (!m_Created->Commit())
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", {m_FileName, SystemReason(m_Created->Error())}));
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {

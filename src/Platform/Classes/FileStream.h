@@ -3,11 +3,23 @@
 // TFileStream. Paths are native (the file-system layer maps the suite's drive
 // paths before they get here). Share flags are accepted for the callers' sake
 // and ignored: cross-process exclusion goes through lock files.
+//
+// Opening an existing file refuses anything but a regular file, without
+// waiting on a FIFO or a device (SafeFile.h). fmCreate never writes in place:
+// the stream writes a new temporary file that is put over the target by
+// Commit, or when the stream is destroyed (SafeFile.h tells how), so the
+// target holds the old or the new contents, never a part, and a link planted
+// at its name is replaced, not followed.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Platform/Classes/Stream.h"
+
+namespace Platform {
+class TSafeFile;
+}
 
 // Open modes (combine one access mode with any share flag).
 enum : uint16_t {
@@ -19,7 +31,7 @@ enum : uint16_t {
     fmShareDenyWrite = 0x0020,
     fmShareDenyRead = 0x0030,
     fmShareDenyNone = 0x0040,
-    // Creates the file (or truncates it) for reading and writing.
+    // Creates the file (or replaces it) for reading and writing.
     fmCreate = 0xFF00,
 };
 
@@ -42,10 +54,18 @@ public:
     const std::string& GetFileName() const { return m_FileName; }
     // Forces written data to the disk (before a rename over the target).
     bool Flush();
+    // fmCreate: puts the written file in place now. Raises EFCreateError
+    // "Cannot create file \"%s\". %s" when it cannot; the stream is closed
+    // either way. Without it the destructor commits, and a failure there goes
+    // unreported, so writers that must know call Commit; a stream destroyed by
+    // an exception discards its file. Nothing for other modes.
+    void Commit();
 
 private:
     std::string m_FileName;
     int m_Fd = -1;
+    std::unique_ptr<Platform::TSafeFile> m_Created;  // fmCreate: owns m_Fd
+    int m_UncaughtAtCreate = 0;
 };
 
 // What the file system knows of a native path (stat, following links). Times

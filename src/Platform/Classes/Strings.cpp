@@ -350,6 +350,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
 void TStrings::SaveToFile(const std::string& fileName) {
     TFileStream stream(fileName, fmCreate);
     SaveToStream(stream);
+    stream.Commit();
 }
 
 void TStrings::BeginUpdate() {

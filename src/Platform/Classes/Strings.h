@@ -111,7 +111,8 @@ public:
     virtual void LoadFromStream(TStream& stream);
     virtual void SaveToStream(TStream& stream);
     // Native paths. Raise EFOpenError / EFCreateError when the file cannot be
-    // opened or created.
+    // opened or created. A save replaces the file whole through the safe-write
+    // path (SafeFile.h), never in place.
     virtual void LoadFromFile(const std::string& fileName);
     virtual void SaveToFile(const std::string& fileName);
 

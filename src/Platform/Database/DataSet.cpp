@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "Platform/Database/Database.h"
@@ -22,6 +23,18 @@ bool ParseInt(const std::string& text, int64_t& value) {
         return false;
     value = v;
     return true;
+}
+
+// A real as an integer column holds it: cut toward zero, clamped to the 64-bit
+// range (converting an out-of-range double is undefined), NaN as 0.
+int64_t RealToInteger(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (value < -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(std::trunc(value));
 }
 
 bool ParseBool(const std::string& text, bool& value) {
@@ -83,7 +96,7 @@ TDbValue CoerceToField(const TFieldDef& def, const TDbValue& v) {
             if (v.Kind() == K::Integer)
                 return v;
             if (v.Kind() == K::Real)
-                return TDbValue(static_cast<int64_t>(std::trunc(v.Real())));
+                return TDbValue(RealToInteger(v.Real()));
             int64_t i;
             if (!ParseInt(v.Str(), i))
                 throw notValid("integer");
@@ -137,7 +150,7 @@ int64_t TField::AsLargeInt() const {
         case TDbValue::TKind::Integer:
             return v.Int();
         case TDbValue::TKind::Real:
-            return static_cast<int64_t>(std::trunc(v.Real()));
+            return RealToInteger(v.Real());
         default: {
             int64_t i;
             if (!ParseInt(v.Str(), i))

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Database/DataSet.h"
 #include "Platform/Database/Statement.h"
 #include "Platform/Database/TextCompare.h"
@@ -397,12 +398,15 @@ void TDatabase::Backup(const std::string& folder) {
     if (!fs::is_directory(folder, ec))
         throw EKivDatabaseError("Cannot create the backup folder '" + folder + "'");
     const std::string target = (fs::path(folder) / FileName).string();
-    const std::string temp = target + ".tmp";
-    fs::remove(temp, ec);
-    fs::remove(temp + "-journal", ec);
+    // The copy goes to an exclusive temporary file (never a name someone
+    // planted) that the engine then fills; Commit puts it over the target.
+    TSafeFile out;
+    if (!out.Create(target))
+        throw EKivDatabaseError("Cannot create the backup file '" + target + "': " + FileErrorText(out.Error()));
+    const std::string temp = out.TempPath();
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(temp.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     TSqlitePtr dest(raw);
     if (rc != SQLITE_OK)
         throw EKivDatabaseError("Cannot create the backup file '" + temp + "'", rc);
@@ -424,17 +428,15 @@ void TDatabase::Backup(const std::string& folder) {
     if (rc != SQLITE_DONE) {
         std::string msg = sqlite3_errstr(rc);
         dest.reset();
-        fs::remove(temp, ec);
-        throw EKivDatabaseError("Backup failed: " + msg, rc);
+        throw EKivDatabaseError("Backup failed: " + msg, rc);  // out removes the temporary file
     }
     dest.reset();
     // A stale write-ahead log beside the target would be replayed into the new
     // file; it belongs to the file being replaced.
     fs::remove(target + "-wal", ec);
     fs::remove(target + "-shm", ec);
-    fs::rename(temp, target, ec);
-    if (ec)
-        throw EKivDatabaseError("Cannot write the backup file '" + target + "': " + ec.message());
+    if (!out.Commit())
+        throw EKivDatabaseError("Cannot write the backup file '" + target + "': " + FileErrorText(out.Error()));
 }
 
 namespace {

@@ -43,9 +43,11 @@ TTokenizer::TTokenizer(const std::string& text) {
             t.Kind = TToken::tkInteger;
             uint64_t v = 0;
             while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-                v = v * 10 + static_cast<uint64_t>(text[i] - '0');
-                if (v > 9223372036854775807ULL)
+                // Checked before the step: v * 10 itself could pass 2^64 and wrap.
+                const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+                if (v > (9223372036854775807ULL - digit) / 10)
                     SyntaxError("integer out of range");
+                v = v * 10 + digit;
                 ++i;
             }
             if (i < n && IsNameChar(static_cast<unsigned char>(text[i])))

@@ -1,13 +1,15 @@
 #include "Platform/Gdi/BmpFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "Platform/Classes/FileStream.h"
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Gdi/Gdi.h"
+#include "Platform/System/NativeFiles.h"
 
 namespace Platform::Gdi {
 
@@ -59,6 +61,81 @@ bool MakeChannel(uint32_t mask, int bitCount, TChannel& channel) {
         return false;
     channel = TChannel{mask, shift, std::popcount(mask)};
     return true;
+}
+
+// Run-length coded pixels (BI_RLE8, BI_RLE4) into a zeroed 8- or 4-bit DIB of
+// the image's size. The code is pairs of bytes: a run (count > 0: count pixels
+// of one index, for 4 bits the two nibbles of the value in turn), or an
+// escape (0, 0 end of line; 0, 1 end of bitmap; 0, 2, dx, dy a jump right and
+// up; 0, n >= 3 n literal pixels padded to an even byte count). Lines run from
+// the bottom up. Every run, literal and jump is checked against the image, so
+// no write leaves it; the end of the data counts as the end of the bitmap.
+// Pixels the code skips stay index 0. Answers nullptr, or why the code is bad.
+const char* DecodeRle(const uint8_t* code, size_t size, bool four, TGdiBitmap& bitmap) {
+    const int64_t width = bitmap.Width();
+    const int64_t height = bitmap.Height();
+    int64_t x = 0;
+    int64_t line = 0;  // from the bottom
+    auto put = [&](uint8_t index) {
+        uint8_t* row = bitmap.Row(int32_t(height - 1 - line));
+        if (four) {
+            uint8_t& b = row[x / 2];
+            b = (x % 2 == 0) ? uint8_t((b & 0x0F) | (index << 4)) : uint8_t((b & 0xF0) | (index & 0x0F));
+        } else {
+            row[x] = index;
+        }
+        ++x;
+    };
+    size_t i = 0;
+    while (i < size) {
+        if (size - i < 2)
+            return "truncated run-length data";
+        const uint8_t count = code[i];
+        const uint8_t value = code[i + 1];
+        i += 2;
+        if (count > 0) {
+            if (line >= height || count > width - x)
+                return "run-length run outside the bitmap";
+            for (int k = 0; k < count; ++k) put(four ? uint8_t(k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            continue;
+        }
+        switch (value) {
+        case 0:
+            x = 0;
+            if (++line > height)
+                return "run-length lines past the top of the bitmap";
+            break;
+        case 1:
+            return nullptr;
+        case 2: {
+            if (size - i < 2)
+                return "truncated run-length data";
+            const int64_t dx = code[i];
+            const int64_t dy = code[i + 1];
+            i += 2;
+            if (x + dx > width || line + dy > height)
+                return "run-length jump outside the bitmap";
+            x += dx;
+            line += dy;
+            break;
+        }
+        default: {
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+            if (size - i < bytes)
+                return "truncated run-length data";
+            if (line >= height || value > width - x)
+                return "run-length literal outside the bitmap";
+            for (int k = 0; k < value; ++k) {
+                const uint8_t b = code[i + size_t(four ? k / 2 : k)];
+                put(four ? uint8_t(k % 2 == 0 ? b >> 4 : b & 0x0F) : b);
+            }
+            // Literals are padded to an even byte count; a file may end before the pad.
+            i += std::min(bytes + (bytes & 1), size - i);
+            break;
+        }
+        }
+    }
+    return nullptr;
 }
 
 HBITMAP Refuse(std::string& error, const char* why) {
@@ -129,9 +206,15 @@ HBITMAP ReadBmp(const uint8_t* data, size_t size, std::string& error) {
         }
         for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
         bitfields = true;
+    } else if (compression == BI_RLE8 || compression == BI_RLE4) {
+        if (bitCount != (compression == BI_RLE8 ? 8u : 4u))
+            return Refuse(error, "run-length coding does not fit the bit count");
+        if (topDown)
+            return Refuse(error, "run-length bitmaps must be bottom-up");
     } else if (compression != BI_RGB) {
         return Refuse(error, "compressed bitmaps are not supported");
     }
+    const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
 
     BITMAPINFO info{};
     uint32_t colors = 0;
@@ -158,10 +241,19 @@ HBITMAP ReadBmp(const uint8_t* data, size_t size, std::string& error) {
     }
     const int64_t stride = TGdiBitmap::StrideOf(int32_t(width), int(bitCount));
     const int64_t rowBytes = (width * bitCount + 7) / 8;
-    // The last row may lack its padding.
-    const int64_t need = stride * (absHeight - 1) + rowBytes;
-    if (pixels > size || int64_t(size - pixels) < need)
-        return Refuse(error, "truncated pixel data");
+    size_t codedBytes = 0;
+    if (rle) {
+        // The coded size is biSizeImage; 0 leaves it to the end of the file.
+        const uint32_t sizeImage = U32(h + 20);
+        if (pixels > size || (sizeImage != 0 && sizeImage > size - pixels))
+            return Refuse(error, "truncated pixel data");
+        codedBytes = sizeImage != 0 ? sizeImage : size - pixels;
+    } else {
+        // The last row may lack its padding.
+        const int64_t need = stride * (absHeight - 1) + rowBytes;
+        if (pixels > size || int64_t(size - pixels) < need)
+            return Refuse(error, "truncated pixel data");
+    }
 
     TChannel channels[3];
     int outBits = int(bitCount);
@@ -189,6 +281,14 @@ HBITMAP ReadBmp(const uint8_t* data, size_t size, std::string& error) {
     if (!bitmap) {
         error = "not enough memory for the bitmap";
         return nullptr;
+    }
+    if (rle) {
+        if (const char* why = DecodeRle(data + pixels, codedBytes, compression == BI_RLE4, *bitmap)) {
+            DeleteObject(bitmap);
+            return Refuse(error, why);
+        }
+        error.clear();
+        return bitmap;
     }
     for (int64_t y = 0; y < absHeight; ++y) {
         const int64_t storage = topDown ? y : absHeight - 1 - y;
@@ -256,23 +356,17 @@ bool WriteBmp(HBITMAP bitmap, std::vector<uint8_t>& out) {
 }
 
 HBITMAP LoadBmpFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "cannot open " + path;
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    const std::streamoff length = in.tellg();
-    if (length < 0 || length > MaxBmpFileBytes) {
-        error = "file too large for a bitmap";
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    in.seekg(0);
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "cannot read " + path;
-        SetLastError(ERROR_READ_FAULT);
+    // Read without waiting: a FIFO or device under a bitmap's name is refused.
+    std::vector<uint8_t> bytes;
+    if (!ReadNativeFile(path, bytes, uint64_t(MaxBmpFileBytes))) {
+        TNativeFileInfo info;
+        if (GetNativeFileInfo(path, info) && !info.Directory && info.Size > MaxBmpFileBytes) {
+            error = "file too large for a bitmap";
+            SetLastError(ERROR_INVALID_DATA);
+        } else {
+            error = "cannot open " + path;
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        }
         return nullptr;
     }
     return ReadBmp(bytes.data(), bytes.size(), error);
@@ -284,23 +378,9 @@ bool SaveBmpFile(const std::string& path, HBITMAP bitmap, std::string& error) {
         error = "not a bitmap";
         return false;
     }
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) ||
-            !out.flush()) {
-            error = "cannot write " + temp;
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error = "cannot replace " + path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
+    int reason = 0;
+    if (!SafeWriteFile(path, bytes.data(), bytes.size(), &reason)) {
+        error = "cannot write " + path + ": " + FileErrorText(reason);
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }

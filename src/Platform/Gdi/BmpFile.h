@@ -7,8 +7,10 @@
 // Accepted: BITMAPCOREHEADER (12 bytes) and the 40, 52, 56, 108 and 124 byte
 // info headers; 1, 4, 8, 16, 24 and 32 bits; BI_RGB, and BI_BITFIELDS for 16 and
 // 32 bits (other masks than 5-5-5 and 8-8-8 are converted to 24 or 32 bits);
-// bottom-up and top-down rows (the DIB is always bottom-up). RLE and embedded
-// JPEG/PNG are refused. Width and height are limited to 32767 pixels.
+// bottom-up and top-down rows (the DIB is always bottom-up); BI_RLE8 on 8 bits
+// and BI_RLE4 on 4 bits (bottom-up only), every run, literal and jump checked
+// against the image. Embedded JPEG/PNG are refused. Width and height are
+// limited to 32767 pixels.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,7 @@ bool WriteBmp(HBITMAP bitmap, std::vector<uint8_t>& out);
 // Reads a file; nullptr with error set (and the last error) when it cannot be
 // read or is refused.
 HBITMAP LoadBmpFile(const std::string& path, std::string& error);
-// Writes under a temporary name and renames it over path.
+// Writes through the safe-write path (Platform/Classes/SafeFile.h).
 bool SaveBmpFile(const std::string& path, HBITMAP bitmap, std::string& error);
 
 // LoadImageA for bitmap files: type IMAGE_BITMAP with LR_LOADFROMFILE; the

@@ -49,8 +49,7 @@ const std::string& SocketFolder() {
     static std::once_flag once;
     static std::string folder;
     std::call_once(once, [] {
-        folder = RuntimeDir() + "/msg";
-        if (!MakeDirs(folder, 0700)) throw std::runtime_error("cannot create the folder " + folder);
+        folder = RuntimeSubDir("msg");
     });
     return folder;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Messaging/MessagePacket.h"
 #include "Platform/Messaging/Messaging.h"
 
@@ -43,16 +44,6 @@ bool ReadAll(int fd, std::string& text) {
         if (n == 0) return true;
         text.append(buffer, static_cast<size_t>(n));
     }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 class TFd {
@@ -100,12 +91,7 @@ uint32_t RegisterShared(const std::string& name) {
         updated += head + e.second + "\n";
     }
     updated += line + name + "\n";
-    std::string temporary = path + ".tmp";
-    {
-        TFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (out.Get() < 0 || !WriteAll(out.Get(), updated)) return 0;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) return 0;
+    if (!SafeWriteFile(path, updated.data(), updated.size())) return 0;
     return number;
 }
 

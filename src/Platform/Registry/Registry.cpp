@@ -2,10 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
+#include "Platform/System/Clock.h"
+#include "Platform/System/FileLock.h"
 #include "Platform/System/RuntimeDir.h"
 
 namespace Platform {
@@ -17,6 +22,7 @@ constexpr int SchemaVersion = 1;
 // Long enough for another process's burst of writes, short enough that a stuck
 // store shows up as a failure rather than a hang.
 constexpr int BusyTimeoutMs = 30000;
+constexpr int SetupRetryMs = 5;
 
 const char* const SchemaSql =
     "CREATE TABLE IF NOT EXISTS RegKeys("
@@ -115,23 +121,51 @@ public:
         if (Db) sqlite3_close_v2(Db);
     }
 
+    // Several processes may open a store that does not exist yet, all at once.
+    // Creating it, switching it to WAL and writing the schema run one process
+    // at a time, under a flock on the companion file "<store>.lck"
+    // (FileLock.h), because the switch to WAL can answer SQLITE_BUSY without
+    // calling the busy handler. A step that still meets a busy store is retried
+    // until the time-out; any other failure (a file that is no store of ours)
+    // fails at once.
     bool Open(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                            nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_busy_timeout(Db, BusyTimeoutMs);
-        if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
-            !Exec("PRAGMA foreign_keys=ON;"))
-            return false;
-        TStmt version(Db, "PRAGMA user_version;");
-        int current = version.Step() == SQLITE_ROW ? int(version.Int(0)) : -1;
-        if (current == SchemaVersion) return true;
-        if (current != 0) return false;   // a store of another format: refuse rather than guess
-        if (!Exec("BEGIN IMMEDIATE;")) return false;
-        bool ok = Exec(SchemaSql) && Exec("PRAGMA user_version=1;");
-        return Exec(ok ? "COMMIT;" : "ROLLBACK;") && ok;
+        const uint64_t deadline = MonotonicTicks() + BusyTimeoutMs;
+        TFileLock setup;
+        while (!setup.TryLock(path + ".lck")) {
+            if (setup.LastError() != EWOULDBLOCK || MonotonicTicks() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(SetupRetryMs));
+        }
+        for (;;) {
+            int rc = Setup(path);
+            if (rc == SQLITE_OK) return true;
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || MonotonicTicks() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(SetupRetryMs));
+        }
     }
 
+    // SQLITE_OK, a busy code worth retrying, or SQLITE_ERROR.
+    int Setup(const std::string& path) {
+        if (!Db) {
+            if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                nullptr) != SQLITE_OK)
+                return SQLITE_ERROR;
+            sqlite3_busy_timeout(Db, BusyTimeoutMs);
+        }
+        for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;"}) {
+            if (int rc = ExecRc(pragma); rc != SQLITE_OK) return rc;
+        }
+        TStmt version(Db, "PRAGMA user_version;");
+        int rc = version.Step();
+        if (rc != SQLITE_ROW) return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? rc : SQLITE_ERROR;
+        int current = int(version.Int(0));
+        if (current == SchemaVersion) return SQLITE_OK;
+        if (current != 0) return SQLITE_ERROR;   // a store of another format: refuse rather than guess
+        if (int rc = ExecRc("BEGIN IMMEDIATE;"); rc != SQLITE_OK) return rc;
+        bool ok = Exec(SchemaSql) && Exec("PRAGMA user_version=1;");
+        return Exec(ok ? "COMMIT;" : "ROLLBACK;") && ok ? SQLITE_OK : SQLITE_ERROR;
+    }
+
+    int ExecRc(const char* sql) { return sqlite3_exec(Db, sql, nullptr, nullptr, nullptr) & 0xFF; }
     bool Exec(const char* sql) { return sqlite3_exec(Db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
     sqlite3* Db = nullptr;

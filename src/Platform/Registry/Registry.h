@@ -19,6 +19,9 @@
 //
 // Concurrency: WAL journal, a busy time-out, and every change in its own
 // immediate transaction, so several processes can write at once and lose nothing.
+// Opening a store (creating it, the switch to WAL, the schema) runs one process
+// at a time under a flock on the companion file registry.db.lck, so any number
+// of processes may start together on a store that does not exist yet.
 // Within a process all TRegistry objects share one connection per store, guarded
 // by a mutex; a TRegistry object itself belongs to one thread at a time.
 // Key ids are never reused (AUTOINCREMENT), so an open key that another process

@@ -1,10 +1,18 @@
 #include "Platform/System/DriveTable.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <deque>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -27,26 +35,35 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Lexical normal form of an absolute native path: no ".", no empty components,
-// no trailing '/' (except for "/"); ".." climbs. False when ".." climbs above "/".
-bool NormalizeNative(std::string_view path, std::string& out) {
-    if (path.empty() || path[0] != '/')
-        return false;
+// The non-empty components of a path split at '/'.
+std::vector<std::string> PathParts(std::string_view path) {
     std::vector<std::string> parts;
     size_t i = 0;
     while (i <= path.size()) {
         size_t j = path.find('/', i);
         if (j == std::string_view::npos)
             j = path.size();
-        std::string_view part = path.substr(i, j - i);
+        if (j > i)
+            parts.emplace_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+// Lexical normal form of an absolute native path: no ".", no empty components,
+// no trailing '/' (except for "/"); ".." climbs. False when ".." climbs above "/".
+bool NormalizeNative(std::string_view path, std::string& out) {
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::vector<std::string> parts;
+    for (std::string& part : PathParts(path)) {
         if (part == "..") {
             if (parts.empty())
                 return false;
             parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
+        } else if (part != ".") {
+            parts.push_back(std::move(part));
         }
-        i = j + 1;
     }
     out.clear();
     for (const auto& p : parts) {
@@ -181,6 +198,8 @@ struct TState {
     std::mutex Lock;
     bool Built = false;
     std::string Settings;
+    std::string SettingsError;  // of the last SetDriveSettings
+    std::string BuildError;     // of KIV_DRIVES, when the table was built
     std::string MountTable;
     std::vector<TDriveEntry> Table;
 };
@@ -190,11 +209,19 @@ TState& State() {
     return state;
 }
 
-std::vector<TDriveEntry> BuildTable(const std::string& settings, const std::string& mountTable) {
+std::vector<TDriveEntry> BuildTable(const std::string& settings, const std::string& mountTable,
+                                    std::string& error) {
     std::vector<TDriveEntry> table;
+    error.clear();
     const char* env = std::getenv("KIV_DRIVES");
     if (env && *env) {
-        ParseDriveList(env, table);
+        // A table with some entries missing would send paths to the wrong
+        // folders without a word; a malformed one maps nothing and says why.
+        if (!ParseDriveList(env, table, &error)) {
+            table.clear();
+            error = "KIV_DRIVES refused: " + error;
+            std::fprintf(stderr, "%s\n", error.c_str());
+        }
     } else {
         table.push_back({'C', "/", dkFixed});
         std::string share = DataDir() + "/share";
@@ -235,45 +262,137 @@ auto WithTable(F&& f) {
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     if (!s.Built) {
-        s.Table = BuildTable(s.Settings, s.MountTable);
+        s.Table = BuildTable(s.Settings, s.MountTable, s.BuildError);
         s.Built = true;
     }
     return f(static_cast<const std::vector<TDriveEntry>&>(s.Table));
 }
 
+// Link resolution beneath a drive's root. A path inside a drive may pass
+// through links, but only to places inside the same drive: an absolute link,
+// or a relative one that climbs above the root, leads out of it and is
+// refused, as the kernel's RESOLVE_BENEATH refuses it. Where openat2 is
+// missing (kernels before 5.6, or a filter that forbids it) the same walk runs
+// here, one component at a time with lstat and readlink.
+std::atomic<bool> g_ForceCheckedWalk{false};
+constexpr int MaxLinksFollowed = 40;  // as the kernel's own limit
+
+// 1 inside, 0 outside, -1 when the kernel cannot answer.
+int KernelResolvesBeneath(int rootFd, const std::string& below) {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, rootFd, below.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return 1;
+    }
+    if (errno == EXDEV || errno == ELOOP)
+        return 0;
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL)
+        return -1;
+    // A missing or unreadable component: the walk stopped inside, and the
+    // operation on the path fails by itself.
+    return 1;
+}
+
+bool CheckedWalkBeneath(const std::string& root, const std::string& below) {
+    std::vector<std::string> parts = PathParts(below);
+    std::deque<std::string> pending(parts.begin(), parts.end());
+    std::string reached = root == "/" ? std::string() : root;  // the resolved path so far
+    size_t rootLength = reached.size();
+    int links = 0;
+    while (!pending.empty()) {
+        std::string part = pending.front();
+        pending.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (reached.size() <= rootLength)
+                return false;
+            reached.resize(reached.rfind('/'));
+            continue;
+        }
+        std::string next = reached + "/" + part;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0)
+            return true;  // stops inside: nothing below a missing name can lead out yet
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > MaxLinksFollowed)
+                return false;
+            std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+            ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+            if (n < 0 || static_cast<size_t>(n) >= target.size())
+                return false;
+            target.resize(static_cast<size_t>(n));
+            if (target.empty() || target[0] == '/')
+                return false;
+            std::vector<std::string> linked = PathParts(target);
+            pending.insert(pending.begin(), linked.begin(), linked.end());
+            continue;
+        }
+        reached = next;
+    }
+    return true;
+}
+
+// below: the normalised part of the path under the root, starting with '/'.
+bool ResolvesBeneath(const std::string& root, const std::string& below) {
+    if (below == "/")
+        return true;
+    if (!g_ForceCheckedWalk.load()) {
+        int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0)
+            return true;  // no drive folder: nothing under it can lead anywhere
+        int answer = KernelResolvesBeneath(rootFd, below.substr(1));
+        ::close(rootFd);
+        if (answer >= 0)
+            return answer == 1;
+    }
+    return CheckedWalkBeneath(root, below);
+}
+
 }  // namespace
 
-bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries) {
+bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries, std::string* error) {
+    std::string item;
+    auto refuse = [&](const char* why) {
+        if (error)
+            *error = "drive entry '" + item + "': " + why;
+        return false;
+    };
     size_t i = 0;
     while (i <= text.size()) {
         size_t j = text.find(';', i);
         if (j == std::string_view::npos)
             j = text.size();
-        std::string item = Trim(text.substr(i, j - i));
+        item = Trim(text.substr(i, j - i));
         i = j + 1;
         if (item.empty())
             continue;
         size_t eq = item.find('=');
         if (eq == std::string::npos)
-            return false;
+            return refuse("no '=' between the drive and its folder");
         std::string name = Trim(std::string_view(item).substr(0, eq));
         std::string folder = Trim(std::string_view(item).substr(eq + 1));
         if (name.empty())
-            return false;
+            return refuse("no drive letter before '='");
         TDriveEntry e;
         e.Letter = Upper(name[0]);
         if (e.Letter < 'A' || e.Letter > 'Z')
-            return false;
+            return refuse("the drive is not a letter A to Z");
         e.Kind = e.Letter == 'E' ? dkMediaDrive : dkFixed;
         if (name.size() > 1) {
             if (name.size() != 3 || name[1] != ':' || name[2] < '0' || name[2] > '6')
-                return false;
+                return refuse("a drive is a letter, optionally followed by ':' and a kind 0 to 6 (\"F:2\")");
             e.Kind = static_cast<uint8_t>(name[2] - '0');
         }
         if (!NormalizeNative(folder, e.Folder))
-            return false;
+            return refuse("the folder is not an absolute path inside \"/\"");
         PutEntry(entries, e);
     }
+    if (error)
+        error->clear();
     return true;
 }
 
@@ -342,6 +461,9 @@ bool ToNativePath(std::string_view path, std::string& native) {
     std::string below;
     if (!NormalizeNative("/" + rest, below))
         return false;
+    // C: keeps its plain mapping: it is the whole file system.
+    if (e.Letter != 'C' && !ResolvesBeneath(e.Folder, below))
+        return false;
     if (below == "/") {
         native = e.Folder;
     } else {
@@ -376,20 +498,41 @@ bool FromNativePath(std::string_view native, std::string& path) {
     });
 }
 
-bool SetDriveSettings(const std::string& text) {
+bool SetDriveSettings(const std::string& text, std::string* error) {
     std::vector<TDriveEntry> check;
-    bool ok = ParseDriveList(text, check);
+    std::string why;
+    bool ok = ParseDriveList(text, check, &why);
+    if (!ok)
+        why = "Drives setting refused: " + why;
+    if (error)
+        *error = why;
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     s.Settings = ok ? text : std::string();
+    s.SettingsError = why;
     s.Built = false;
     return ok;
+}
+
+std::string DriveTableError() {
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    if (!s.Built) {
+        s.Table = BuildTable(s.Settings, s.MountTable, s.BuildError);
+        s.Built = true;
+    }
+    const char* env = std::getenv("KIV_DRIVES");
+    return env && *env ? s.BuildError : s.SettingsError;
 }
 
 void ReloadDriveTable() {
     TState& s = State();
     std::lock_guard<std::mutex> guard(s.Lock);
     s.Built = false;
+}
+
+void ForceCheckedPathWalk(bool force) {
+    g_ForceCheckedWalk.store(force);
 }
 
 void SetMountTablePath(const std::string& path) {

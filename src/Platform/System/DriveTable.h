@@ -6,7 +6,9 @@
 // How the table is made, first source that applies:
 // - KIV_DRIVES (tests): the complete table, "C=/tmp/t1/c;E=/tmp/t1/e". A letter
 //   may carry its drive kind, "F:2=/tmp/t1/usb"; without one E: is the music
-//   centre's share (kind 6) and every other letter a fixed drive (kind 1).
+//   centre's share (kind 6) and every other letter a fixed drive (kind 1). A
+//   malformed KIV_DRIVES is refused whole: the table is empty and
+//   DriveTableError names the entry.
 // - Otherwise the default table: C: is "/", E: the share, which is a local
 //   folder (DataDir()/share) unless the settings name another; the settings
 //   (SetDriveSettings, same syntax as KIV_DRIVES, installed by the runtime
@@ -49,8 +51,10 @@ struct TDriveEntry {
 
 // Parses "C=/x;E=/y;F:2=/z" (spaces around items ignored, empty items
 // skipped). False for a malformed item, a letter outside A..Z, a relative
-// folder or a kind outside 0..6; entries then holds the items before it.
-bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries);
+// folder or a kind outside 0..6; entries then holds the items before it, and
+// *error (when given) names the item and the fault:
+// "drive entry 'E:=/x': a drive is a letter, optionally followed by ...".
+bool ParseDriveList(std::string_view text, std::vector<TDriveEntry>& entries, std::string* error = nullptr);
 
 // A copy of the table, ordered by letter.
 std::vector<TDriveEntry> DriveTable();
@@ -66,19 +70,33 @@ bool IsDriveReady(char letter);
 bool GetDriveSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes);
 
 // "X:\a\b" (either slash, either case of the letter) to the native path. False
-// for a path without a drive letter, a letter without a drive, or a path that
-// climbs above its drive's root with "..".
+// for a path without a drive letter, a letter without a drive, a path that
+// climbs above its drive's root with "..", and, on every drive but C:, a path
+// whose links lead out of the drive's folder (an absolute link, or a relative
+// one climbing above the root, as "E:\Music" -> a home folder): such a path is
+// resolved beneath the drive's root (openat2 with RESOLVE_BENEATH, or the same
+// walk by lstat and readlink where the kernel lacks it). Links that stay
+// inside the drive are followed; the answer is the path as given, not the
+// link's target. C: is the whole file system and is mapped as written.
 bool ToNativePath(std::string_view path, std::string& native);
 // An absolute native path to the suite's form, through the drive whose folder
 // is the longest prefix of it; false when no drive holds it.
 bool FromNativePath(std::string_view native, std::string& path);
 
 // The drive settings of the registry (the KIV_DRIVES syntax; "" for none);
-// rebuilds the table. Ignored while KIV_DRIVES is set. False when malformed
-// (the table is then built without them).
-bool SetDriveSettings(const std::string& text);
+// rebuilds the table. Ignored while KIV_DRIVES is set. False when malformed:
+// the table is then built without any of them (never with a part), and
+// *error (when given) and DriveTableError name the entry at fault.
+bool SetDriveSettings(const std::string& text, std::string* error = nullptr);
+// Why the table lacks what its source asked for: a malformed KIV_DRIVES (the
+// table is then empty, and the reason was also written to stderr) or a
+// refused drive setting; "" when nothing was refused.
+std::string DriveTableError();
 // Reads the environment and the mount table again.
 void ReloadDriveTable();
+// Test seam: resolve beneath a drive's root by the walk of lstat and readlink
+// even where openat2 exists, so both ways are tested.
+void ForceCheckedPathWalk(bool force);
 // Test seam: the mount table to read instead of /proc/self/mounts ("" restores
 // it); rebuilds the table.
 void SetMountTablePath(const std::string& path);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "Platform/Classes/SafeFile.h"
+
 namespace Platform {
 
 namespace {
@@ -80,32 +82,23 @@ void InjectCopyFailures(int count) { g_InjectedFailures.store(count); }
 
 namespace {
 
-// Flushes the folder that holds path, so that a rename into it survives a crash.
-void SyncParentFolder(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
-}
-
 // durable: the copy reaches the disk before it gets the target's name (a move
 // deletes its source right afterwards, so the copy must not be lost to a crash).
 TCopyResult CopyFileImpl(const std::string& source, const std::string& target, const TCopyProgress& progress,
                          bool failIfExists, bool durable) {
-    TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    int error = 0;
+    TFd in(OpenRegularFile(source, O_RDONLY, error));
     if (in.Get() < 0) return TCopyResult::SourceFailed;
     struct stat st {};
-    if (::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return TCopyResult::SourceFailed;
-    if (failIfExists && ::access(target.c_str(), F_OK) == 0) return TCopyResult::TargetExists;
+    if (::fstat(in.Get(), &st) != 0) return TCopyResult::SourceFailed;
+    // Only spares copying a file that could not be put in place; the decision
+    // itself is the exclusive rename of Commit.
+    struct stat existing {};
+    if (failIfExists && ::fstatat(AT_FDCWD, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return TCopyResult::TargetExists;
 
-    const std::string temp = target + ".kivcopy.tmp";
-    TFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.Get() < 0) return TCopyResult::TargetFailed;
-    auto fail = [&](TCopyResult result) {
-        out.Close();
-        ::unlink(temp.c_str());
-        return result;
-    };
+    TSafeFile out;
+    if (!out.Create(target, static_cast<int>(st.st_mode & 0777))) return TCopyResult::TargetFailed;
 
     const uint64_t total = static_cast<uint64_t>(st.st_size);
     uint64_t done = 0;
@@ -113,33 +106,27 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
     std::vector<char> buffer;
     bool injected = false;
     for (;;) {
-        const ssize_t n = CopyChunk(in.Get(), out.Get(), CopyChunkSize, useRange, buffer);
-        if (n < 0) return fail(TCopyResult::TargetFailed);
+        const ssize_t n = CopyChunk(in.Get(), out.Handle(), CopyChunkSize, useRange, buffer);
+        if (n < 0) return TCopyResult::TargetFailed;
         if (n == 0) break;
         done += static_cast<uint64_t>(n);
         if (!injected) {
             int left = g_InjectedFailures.load();
             while (left > 0 && !g_InjectedFailures.compare_exchange_weak(left, left - 1)) {
             }
-            if (left > 0) return fail(TCopyResult::TargetFailed);
+            if (left > 0) return TCopyResult::TargetFailed;
             injected = true;
         }
         // A source that grew while we copy is reported against its size at
         // the start, never above 100 %.
-        if (progress && !progress(done < total ? done : total, total)) return fail(TCopyResult::Cancelled);
+        if (progress && !progress(done < total ? done : total, total)) return TCopyResult::Cancelled;
     }
-    if (total == 0 && progress && !progress(0, 0)) return fail(TCopyResult::Cancelled);
+    if (total == 0 && progress && !progress(0, 0)) return TCopyResult::Cancelled;
 
-    ::fchmod(out.Get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.Get(), times);
-    if (durable && ::fdatasync(out.Get()) != 0) return fail(TCopyResult::TargetFailed);
-    if (!out.Close()) return fail(TCopyResult::TargetFailed);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return TCopyResult::TargetFailed;
-    }
-    if (durable) SyncParentFolder(target);
+    ::futimens(out.Handle(), times);
+    if (!out.Commit(failIfExists, durable))
+        return out.Error() == EEXIST && failIfExists ? TCopyResult::TargetExists : TCopyResult::TargetFailed;
     return TCopyResult::Ok;
 }
 
@@ -167,7 +154,8 @@ TCopyResult MoveNativeFile(const std::string& source, const std::string& target,
 }
 
 bool CanOpenNativeExclusive(const std::string& path) {
-    TFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    int error = 0;
+    TFd fd(OpenRegularFile(path, O_RDWR | O_NOFOLLOW, error));
     if (fd.Get() < 0) return false;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
     ::flock(fd.Get(), LOCK_UN);

@@ -1,16 +1,22 @@
 #pragma once
 // Copying and moving files with progress and cancellation, on native paths.
 //
-// A copy is written to a temporary file beside the target (target name +
-// ".kivcopy.tmp") and renamed over the target only once it is complete, so a
-// cancelled or failed copy never leaves a partial file under the target's
-// name. The copy keeps the source's last-write time and permission bits, so
-// callers can recognise an existing copy by time and size.
+// A copy is written through the safe-write path (Platform/Classes/SafeFile.h):
+// an exclusive temporary file beside the target, renamed over the target only
+// once it is complete, so a cancelled or failed copy never leaves a partial
+// file under the target's name and a link planted in the target's folder is
+// never followed. The copy keeps the source's last-write time and permission
+// bits (mode & 0777: never setuid, setgid or sticky), so callers can recognise
+// an existing copy by time and size. failIfExists is decided by the exclusive
+// rename itself, so a target that appears meanwhile is never overwritten.
 //
-// The copy is not flushed to the disk before the rename (as `cp` does not):
+// Only regular files are copied or moved: a FIFO, device or socket answers
+// SourceFailed at once, without waiting for a writer.
+//
+// A copy is not flushed to the disk before the rename (as `cp` does not):
 // flushing made a batch of media copies about five times slower, and the
 // rename alone already keeps a cancelled or failed copy from ever showing
-// under the target's name.
+// under the target's name. A move's copy is flushed (its source goes next).
 //
 // The data moves in chunks of ChunkSize bytes through copy_file_range where
 // the file systems allow it (no user-space buffer), else through read/write.

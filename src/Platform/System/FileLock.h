@@ -29,6 +29,9 @@ public:
     // nativePath. A held lock must be released first (answers false otherwise).
     bool TryLock(const std::string& nativePath);
     bool Locked() const { return m_Fd >= 0; }
+    // Why the last TryLock failed: EWOULDBLOCK while another holds the lock,
+    // else the error of creating the lock file (no point waiting then).
+    int LastError() const { return m_Error; }
     const std::string& Path() const { return m_Path; }
     // Deletes the lock file while still holding it, then releases the lock. Does
     // nothing when no lock is held.
@@ -36,6 +39,7 @@ public:
 
 private:
     int m_Fd = -1;
+    int m_Error = 0;
     std::string m_Path;
 };
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "Platform/Classes/SafeFile.h"
+
 namespace Platform {
 
 namespace {
@@ -25,26 +27,7 @@ struct TFd {
     }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
-    bool Close() {
-        int fd = Fd;
-        Fd = -1;
-        return ::close(fd) == 0;
-    }
 };
-
-bool WriteAll(int fd, const uint8_t* p, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -60,11 +43,12 @@ bool IsNativeDirectory(const std::string& path) {
 
 bool ReadNativeFile(const std::string& path, std::vector<uint8_t>& data, uint64_t maxSize) {
     data.clear();
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    int error = 0;
+    TFd fd(OpenRegularFile(path, O_RDONLY, error));
     if (fd.Fd < 0)
         return false;
     struct stat st;
-    if (::fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxSize)
+    if (::fstat(fd.Fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxSize)
         return false;
     data.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -82,24 +66,14 @@ bool ReadNativeFile(const std::string& path, std::vector<uint8_t>& data, uint64_
 }
 
 bool ReplaceNativeFile(const std::string& path, const void* data, size_t size) {
-    std::string tmp = path + ".tmp";
-    TFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.Fd < 0)
-        return false;
-    bool ok;
     int failures = g_ReplaceFailures.load();
     if (failures > 0 && g_ReplaceFailures.compare_exchange_strong(failures, failures - 1)) {
-        WriteAll(fd.Fd, static_cast<const uint8_t*>(data), size / 2);
-        ok = false;
-    } else {
-        ok = WriteAll(fd.Fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd.Fd) == 0;
+        TSafeFile half;
+        if (half.Create(path))
+            half.Write(data, size / 2);
+        return false;  // the destructor removes the half-written file
     }
-    ok = fd.Close() && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+    return SafeWriteFile(path, data, size);
 }
 
 bool DeleteNativeFile(const std::string& path) {

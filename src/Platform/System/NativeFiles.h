@@ -13,15 +13,17 @@ namespace Platform {
 bool IsNativeFile(const std::string& path);
 bool IsNativeDirectory(const std::string& path);
 
-// Reads the whole file; false when it cannot be opened or read, or is larger
-// than maxSize bytes (data is then empty).
+// Reads the whole file; false when it cannot be opened or read, is no regular
+// file (a FIFO or device is refused without waiting), or is larger than
+// maxSize bytes (data is then empty).
 bool ReadNativeFile(const std::string& path, std::vector<uint8_t>& data,
                     uint64_t maxSize = uint64_t(1) << 31);
 
-// Writes data to path + ".tmp", flushes it to the disk and renames it over
-// path, so that path always holds either the old or the new contents. On
-// failure the temporary file is removed, path is untouched and the answer is
-// false.
+// Writes data as path's new contents through the safe-write path
+// (Platform/Classes/SafeFile.h: an exclusive temporary file beside it, flushed
+// and renamed over it), so that path always holds either the old or the new
+// contents. On failure the temporary file is removed, path is untouched and
+// the answer is false.
 bool ReplaceNativeFile(const std::string& path, const void* data, size_t size);
 
 // Deletes a file; true when it is gone afterwards.

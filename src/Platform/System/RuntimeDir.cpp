@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -36,6 +37,30 @@ std::string PrivateDir(const std::string& path) {
     return path;
 }
 
+std::string OctalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// A folder of the runtime state: created 0700 where missing; an existing one
+// is taken only as it is, never repaired, because while it was open to others
+// anyone could have planted files or sockets in it that we would then trust.
+std::string RuntimeFolder(const std::string& path) {
+    if (!MakeDirs(path, 0700)) throw std::runtime_error("cannot create the runtime folder " + path);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw std::runtime_error("the runtime folder " + path +
+                                 " is not a folder (a link or a file stands there); remove it and start again");
+    if (st.st_uid != getuid())
+        throw std::runtime_error("the runtime folder " + path + " belongs to user " + std::to_string(st.st_uid) +
+                                 ", not to this user; remove it and start again");
+    if ((st.st_mode & 077) != 0)
+        throw std::runtime_error("the runtime folder " + path + " is open to other users (mode " +
+                                 OctalMode(st.st_mode) + "); remove it and start again");
+    return path;
+}
+
 }  // namespace
 
 std::string KivRoot() { return EnvOr("KIV_ROOT", ""); }
@@ -60,19 +85,21 @@ const std::string& RuntimeDir() {
     std::call_once(once, [] {
         std::string root = KivRoot();
         if (!root.empty()) {
-            dir = PrivateDir(root + "/run");
+            dir = RuntimeFolder(root + "/run");
             return;
         }
         const char* xdg = std::getenv("XDG_RUNTIME_DIR");
         struct stat st;
         if (xdg && *xdg && stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) {
-            dir = PrivateDir(std::string(xdg) + "/kiv");
+            dir = RuntimeFolder(std::string(xdg) + "/kiv");
             return;
         }
-        dir = PrivateDir(EnvOr("TMPDIR", "/tmp") + "/kiv-" + std::to_string(getuid()));
+        dir = RuntimeFolder(EnvOr("TMPDIR", "/tmp") + "/kiv-" + std::to_string(getuid()));
     });
     return dir;
 }
+
+std::string RuntimeSubDir(const std::string& name) { return RuntimeFolder(RuntimeDir() + "/" + name); }
 
 const std::string& ConfigDir() {
     static std::once_flag once;

@@ -14,10 +14,16 @@ namespace Platform {
 std::string KivRoot();
 
 // The per-user runtime folder for named objects and message-window sockets,
-// created with mode 0700 on first use. Raises std::runtime_error when the folder
-// exists but is not a directory owned by this user with mode 0700, because then
-// another user could see or forge the suite's named objects.
+// created with mode 0700 on first use. Raises std::runtime_error, with a message
+// that names the folder and says what is wrong, when the folder exists but is
+// not a directory (a link is refused too) owned by this user, or is open to
+// others (any group or other permission bit): then another user could see,
+// forge or have planted the suite's named objects. Such a folder is refused as
+// it is, never repaired.
 const std::string& RuntimeDir();
+// A sub-folder of the runtime folder ("msg"), made and refused by the same
+// rules; answers its path.
+std::string RuntimeSubDir(const std::string& name);
 
 // Folder for the user's configuration (the registry store): $KIV_ROOT/config,
 // or $XDG_CONFIG_HOME/kiv, or ~/.config/kiv. Created 0700 on first use.

@@ -1,9 +1,11 @@
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "DbFixture.h"
+#include "Platform/Classes/SafeFile.h"
 
 namespace {
 
@@ -100,6 +102,25 @@ TEST_F(BackupTest, DamagedOrMissingFilesFailTheCheck) {
     TDatabase missing;
     missing.SetDirectory(Root() + "/nowhere");
     EXPECT_THROW(missing.Open(), EKivDatabaseError);
+}
+
+TEST_F(BackupTest, TheCopyNeverFollowsALinkPlantedAtItsTemporaryName) {
+    CreateFiles();
+    const std::string backupFolder = Root() + "/backup";
+    const std::string target = backupFolder + "/" + TDatabase::FileName;
+    const std::string victim = Root() + "/victim";
+    KivTestSupport::WriteFile(victim, "precious");
+    std::filesystem::create_directories(backupFolder);
+    for (const char* name : {".tmp", ".kivfirst0.tmp"}) std::filesystem::create_symlink(victim, target + name);
+    Platform::SetTempNameSource([n = 0]() mutable { return "first" + std::to_string(n++); });
+    m_Db.Backup(backupFolder);
+    Platform::SetTempNameSource({});
+    EXPECT_EQ(KivTestSupport::ReadFile(victim), "precious");
+    for (const auto& e : std::filesystem::directory_iterator(backupFolder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == TDatabase::FileName || std::filesystem::is_symlink(e.symlink_status())) << name;
+    }
+    EXPECT_TRUE(TDatabase::VerifyFolder(backupFolder));
 }
 
 TEST_F(BackupTest, LockTableKeepsOtherWritersOutUntilUnlocked) {

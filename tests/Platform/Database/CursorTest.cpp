@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "DbFixture.h"
 
@@ -239,6 +241,7 @@ TEST_F(CursorTest, FiltersCompileToBoundConditions) {
         {"Flag IS NULL", 5},
         {"Flag IS NOT NULL", 0},
         {"Location = -1", 0},
+        {"Location = 9223372036854775807", 0},  // the largest literal
         {"Name = 'x'' OR ''1''=''1'", 0},  // the quote stays inside the literal
         {"Name = 'a''; DROP TABLE Files; --'", 0},
         {"", 5},
@@ -260,7 +263,9 @@ TEST_F(CursorTest, FiltersCompileToBoundConditions) {
     EXPECT_TRUE(m_T->Exists());
 
     for (const char* bad : {"Nope = 1", "Location =", "Location = 1 2", "(Location = 1", "Name = 'open",
-                            "Location = 1; DROP TABLE Files", "Location = 99999999999999999999"}) {
+                            "Location = 1; DROP TABLE Files", "Location = 99999999999999999999",
+                            // 2^63, and 2^64 + 4, which must not wrap to 4
+                            "Location = 9223372036854775808", "Location = 18446744073709551620"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(m_T->SetFilter(bad), EKivDatabaseError);
         EXPECT_EQ(m_T->RecordCount(), 1);  // the previous filter stays
@@ -385,6 +390,23 @@ TEST_F(CursorTest, FieldValuesKeepTheirTypesSizesAndNullState) {
     EXPECT_THROW(m_T->FieldByName("Location")->SetAsString("12"), EKivDatabaseError);  // not in edit mode
     EXPECT_THROW(m_T->FieldByName("Missing"), EKivDatabaseError);
     EXPECT_EQ(m_T->FindField("missing"), nullptr);
+
+    // A real given to an integer field is cut toward zero and clamped to the
+    // 64-bit range; NaN is 0. The same holds reading a real as an integer.
+    const struct {
+        double Real;
+        int64_t Integer;
+    } reals[] = {{-7.9, -7}, {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {9223372036854775808.0, INT64_MAX},
+                 {-9223372036854775808.0, INT64_MIN}, {std::nan(""), 0}};
+    for (const auto& r : reals) {
+        SCOPED_TRACE(r.Real);
+        m_T->Edit();
+        m_T->FieldByName("Location")->SetAsDateTime(r.Real);
+        m_T->FieldByName("Time")->SetAsDateTime(r.Real);
+        m_T->Post();
+        EXPECT_EQ(m_T->FieldByName("Location")->AsLargeInt(), r.Integer);
+        EXPECT_EQ(m_T->FieldByName("Time")->AsLargeInt(), r.Integer);
+    }
 
     // Bytes keys find their rows.
     m_T->SetIndexName("SumIndex");

@@ -2,14 +2,17 @@
 // malformed input before anything is trusted.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <vector>
 
 #include "KivTest.h"
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Gdi/Bitmap.h"
 #include "Platform/Gdi/BmpFile.h"
 #include "Platform/Gdi/Gdi.h"
@@ -193,7 +196,7 @@ TEST_F(BmpFileTest, MalformedFilesAreRefused) {
         {"height 0", [](TBmpFields& s) { s.Height = 0; }},
         {"planes 0", [](TBmpFields& s) { s.Planes = 0; }},
         {"bit count 3", [](TBmpFields& s) { s.Bits = 3; }},
-        {"run-length",
+        {"run-length run past its line",
          [](TBmpFields& s) {
              s.Compression = BI_RLE8;
              s.Bits = 8;
@@ -283,6 +286,115 @@ TEST_F(BmpFileTest, MalformedFilesAreRefused) {
     }
 }
 
+// The palette index of a pixel of a 4- or 8-bit bitmap (y from the top).
+int IndexAt(HBITMAP b, int x, int y) {
+    const uint8_t* row = b->Row(y);
+    return b->BitCount() == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+}
+
+TBmpFields RleFields(int bits, int width, int height, std::vector<uint8_t> code) {
+    TBmpFields f;
+    f.Bits = uint16_t(bits);
+    f.Compression = bits == 8 ? BI_RLE8 : BI_RLE4;
+    f.Width = width;
+    f.Height = height;
+    f.Table.resize(bits == 8 ? 256 : 16);
+    f.ClrUsed = uint32_t(f.Table.size());
+    f.Pixels = std::move(code);
+    return f;
+}
+
+// Lines from the top; '.' is a pixel the code skipped (index 0).
+std::vector<std::string> Lines(HBITMAP b) {
+    static const char digits[] = ".123456789ABCDEF";
+    std::vector<std::string> lines;
+    for (int y = 0; y < b->Height(); ++y) {
+        std::string line;
+        for (int x = 0; x < b->Width(); ++x) {
+            int index = IndexAt(b, x, y);
+            line += index < 16 ? digits[index] : '#';
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(BmpFileTest, RunLengthBitmapsAreReadRunByRun) {
+    std::string error;
+    // 8 bits, 5 x 3, bottom line first: a run and a literal of three (padded);
+    // a run and a jump right and up over the middle line; a run after the jump.
+    TUniqueBitmap rle8(Read(Build(RleFields(8, 5, 3,
+                                            {2, 7, 0, 3, 1, 2, 3, 0,  // run of 7, literal 1 2 3 + pad
+                                             0, 0,                    // end of line
+                                             1, 9, 0, 2, 2, 1,        // run, jump 2 right 1 up
+                                             2, 5, 0, 1})),           // run, end of bitmap
+                           error));
+    ASSERT_TRUE(rle8) << error;
+    EXPECT_EQ(rle8->BitCount(), 8);
+    EXPECT_EQ(Lines(rle8.get()), (std::vector<std::string>{"...55", "9....", "77123"}));
+
+    // 4 bits, 7 x 2: runs alternate the two nibbles; an odd literal of 3.
+    TUniqueBitmap rle4(Read(Build(RleFields(4, 7, 2,
+                                            {5, 0x12, 0, 0,        // 1 2 1 2 1
+                                             0, 3, 0xAB, 0xC0,     // literal A B C, two bytes (even)
+                                             4, 0x3F, 0, 1})),     // 3 F 3 F
+                           error));
+    ASSERT_TRUE(rle4) << error;
+    EXPECT_EQ(rle4->BitCount(), 4);
+    EXPECT_EQ(Lines(rle4.get()), (std::vector<std::string>{"ABC3F3F", "12121.."}));
+
+    // Without an end-of-bitmap code the data's end ends the bitmap.
+    TUniqueBitmap open(Read(Build(RleFields(8, 2, 2, {2, 4})), error));
+    ASSERT_TRUE(open) << error;
+    EXPECT_EQ(Lines(open.get()), (std::vector<std::string>{"..", "44"}));
+}
+
+TEST_F(BmpFileTest, BadRunLengthCodeIsRefusedNeverWrittenOutside) {
+    const struct {
+        const char* Name;
+        TBmpFields Fields;
+    } cases[] = {
+        {"run past the line", RleFields(8, 4, 2, {5, 1, 0, 1})},
+        {"run of four bits past the line", RleFields(4, 3, 1, {4, 0x11, 0, 1})},
+        {"literal past the line", RleFields(8, 4, 2, {2, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+        {"jump past the line", RleFields(8, 4, 2, {0, 2, 5, 0, 0, 1})},
+        {"jump past the top", RleFields(8, 4, 2, {0, 2, 0, 3, 0, 1})},
+        {"lines past the top", RleFields(8, 4, 2, {0, 0, 0, 0, 0, 0, 0, 1})},
+        {"run above the top", RleFields(8, 4, 1, {0, 0, 1, 1})},
+        {"truncated literal", RleFields(8, 8, 1, {0, 6, 1, 2, 3})},
+        {"truncated jump", RleFields(8, 4, 2, {0, 2, 1})},
+        {"odd byte at the end", RleFields(8, 4, 2, {1, 1, 0})},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        TUniqueBitmap b(Read(Build(c.Fields), error));
+        EXPECT_FALSE(b) << c.Name;
+        EXPECT_FALSE(error.empty()) << c.Name;
+    }
+    std::string error;
+    TBmpFields topDown = RleFields(8, 2, -2, {2, 1, 0, 1});
+    EXPECT_FALSE(TUniqueBitmap(Read(Build(topDown), error)));
+    TBmpFields wrongBits = RleFields(8, 2, 2, {2, 1, 0, 1});
+    wrongBits.Bits = 4;
+    wrongBits.Table.resize(16);
+    wrongBits.ClrUsed = 16;
+    EXPECT_FALSE(TUniqueBitmap(Read(Build(wrongBits), error)));
+    // A coded size (biSizeImage) beyond the file.
+    std::vector<uint8_t> bytes = Build(RleFields(8, 2, 2, {2, 1, 0, 1}));
+    bytes[14 + 20] = 0xFF;
+    EXPECT_FALSE(TUniqueBitmap(Read(bytes, error)));
+
+    // Every cut of a good file is refused or read whole, never read past.
+    std::vector<uint8_t> full = Build(RleFields(4, 7, 2, {5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 4, 0x3F, 0, 1}));
+    for (size_t n = 0; n < full.size(); ++n) {
+        std::vector<uint8_t> cut(full.begin(), full.begin() + long(n));
+        TUniqueBitmap b(Read(cut, error));
+        if (b) {
+            EXPECT_EQ(b->Width(), 7);
+        }
+    }
+}
+
 TEST_F(BmpFileTest, LoadImageAndFileErrors) {
     std::string error;
     EXPECT_EQ(LoadBmpFile(Root() + "/none.bmp", error), nullptr);
@@ -292,6 +404,26 @@ TEST_F(BmpFileTest, LoadImageAndFileErrors) {
     TUniqueBitmap b(CreateCompatibleBitmap(nullptr, 2, 2));
     EXPECT_FALSE(SaveBmpFile(Root() + "/no/such/folder/x.bmp", b.get(), error));
     EXPECT_FALSE(KivTestSupport::FileExists(Root() + "/no/such/folder/x.bmp.tmp"));
+}
+
+TEST_F(BmpFileTest, SavingNeverWritesThroughALinkAndLoadingNeverWaitsOnAFifo) {
+    const std::string victim = Root() + "/victim";
+    const std::string path = Root() + "/x.bmp";
+    KivTestSupport::WriteFile(victim, "precious");
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    std::filesystem::create_symlink(victim, path + ".kivfirst0.tmp");
+    Platform::SetTempNameSource([n = 0]() mutable { return "first" + std::to_string(n++); });
+    TUniqueBitmap b(CreateCompatibleBitmap(nullptr, 2, 2));
+    std::string error;
+    EXPECT_TRUE(SaveBmpFile(path, b.get(), error)) << error;
+    Platform::SetTempNameSource({});
+    EXPECT_EQ(KivTestSupport::ReadFile(victim), "precious");
+    EXPECT_TRUE(TUniqueBitmap(LoadBmpFile(path, error))) << error;
+
+    const std::string fifo = Root() + "/pipe.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(LoadBmpFile(fifo, error), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(BmpFileTest, TBitmapKeepsPixelsAcrossSizeAndFormat) {

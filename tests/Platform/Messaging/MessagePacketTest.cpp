@@ -129,14 +129,14 @@ TEST_F(RegisteredMessageTest, DamagedTableLinesAreSkipped) {
     EXPECT_EQ(entries[0], std::make_pair(0xC000u, std::string("First")));
     EXPECT_EQ(entries[1], std::make_pair(0xC004u, std::string("Kept")));
 
-    KivTestSupport::WriteFile(RuntimeDir() + "/msg/messages", text);
+    KivTestSupport::WriteFile(RuntimeSubDir("msg") + "/messages", text);
     EXPECT_EQ(RegisterWindowMessage("FIRST"), 0xC000u);
     EXPECT_EQ(RegisterWindowMessage("New"), 0xC005u);
     EXPECT_EQ(RegisterWindowMessage("kept"), 0xC004u);
 }
 
 TEST_F(RegisteredMessageTest, ARangeThatIsUsedUpGivesZero) {
-    KivTestSupport::WriteFile(RuntimeDir() + "/msg/messages", "FFFF Last\n");
+    KivTestSupport::WriteFile(RuntimeSubDir("msg") + "/messages", "FFFF Last\n");
     EXPECT_EQ(RegisterWindowMessage("Last"), 0xFFFFu);
     EXPECT_EQ(RegisterWindowMessage("OneMore"), 0u);
 }

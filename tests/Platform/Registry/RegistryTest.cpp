@@ -188,6 +188,29 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(root.GetKeyNames(), (std::vector<std::string>{"Load"}));   // one key, not three
 }
 
+// Processes that start together all create the same fresh store: every one of
+// them opens it, whoever wins the creation.
+TEST_F(RegistryTest, EightProcessesCreatingOneFreshStoreAllOpenIt) {
+    constexpr int kPeers = 8;
+    constexpr int kRounds = 50;
+    std::vector<std::unique_ptr<TKobjPeer>> peers;
+    for (int i = 0; i < kPeers; ++i) peers.push_back(std::make_unique<TKobjPeer>(KOBJ_PEER));
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string path = Root() + "/fresh" + std::to_string(round) + ".db";
+        for (auto& peer : peers) peer->Send("regopen " + path);
+        for (int i = 0; i < kPeers; ++i) {
+            std::string answer = peers[size_t(i)]->ReadLine(60000);
+            if (answer != "ok") ++failures;
+            EXPECT_EQ(answer, "ok") << "round " << round << ", peer " << i;
+        }
+        if (failures > 0) break;
+        TRegistry reg(path);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Arvelon", false)) << round;
+        EXPECT_EQ(reg.GetKeyNames().size(), 0u);
+    }
+}
+
 TEST_F(RegistryTest, AStoreThatIsNotOursIsRefusedNotTrusted) {
     KivTestSupport::WriteFile(Root() + "/config/registry.db", std::string(4096, 'x'));
     TRegistry reg;

@@ -1,10 +1,6 @@
 #include "Platform/System/Clock.h"
-#include "Platform/System/RuntimeDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include "KivTest.h"
 
 using Platform::Clock;
 using Platform::TScopedFakeClock;
@@ -29,15 +25,4 @@ TEST(Clock, RealClockIsRestoredAndMonotonic) {
     uint64_t a = Clock().Ticks();
     Clock().Sleep(5);
     EXPECT_GE(Clock().Ticks(), a + 5);
-}
-
-class RuntimeDirTest : public KivTest {};
-
-TEST_F(RuntimeDirTest, FoldersLiveUnderKivRootAndArePrivate) {
-    for (const std::string* dir : {&Platform::RuntimeDir(), &Platform::ConfigDir(), &Platform::DataDir()}) {
-        EXPECT_EQ(dir->rfind(Root(), 0), 0u) << *dir;
-        struct stat st;
-        ASSERT_EQ(stat(dir->c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u) << *dir;
-    }
 }

@@ -38,10 +38,27 @@ TEST(DriveSpecTest, ParsesLettersKindsAndRefusesMalformedItems) {
     EXPECT_EQ(entries[2].Folder, "/tmp/d");
     EXPECT_EQ(entries[2].Kind, dkRemovable);
 
-    for (const char* bad : {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/.."}) {
-        entries.clear();
-        EXPECT_FALSE(ParseDriveList(bad, entries)) << bad;
+    // The error names the entry at fault, also when good ones come before it.
+    for (const char* bad : {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/..", "E:=/path"}) {
+        for (const std::string& text : {std::string(bad), "C=/tmp/a; " + std::string(bad) + " ;F=/tmp/f"}) {
+            entries.clear();
+            std::string error;
+            EXPECT_FALSE(ParseDriveList(text, entries, &error)) << text;
+            EXPECT_NE(error.find("drive entry '" + std::string(bad) + "'"), std::string::npos) << error;
+        }
     }
+}
+
+TEST_F(DriveTableTest, AMalformedKivDrivesIsRefusedWholeWithTheEntryNamed) {
+    EXPECT_EQ(DriveTableError(), "");
+    setenv("KIV_DRIVES", ("C=" + DriveC() + ";E:=" + DriveE()).c_str(), 1);
+    ReloadDriveTable();
+    EXPECT_TRUE(DriveTable().empty());
+    std::string native;
+    EXPECT_FALSE(ToNativePath("C:\\x", native));  // no part of it is taken
+    const std::string error = DriveTableError();
+    EXPECT_NE(error.find("KIV_DRIVES"), std::string::npos) << error;
+    EXPECT_NE(error.find("'E:=" + DriveE() + "'"), std::string::npos) << error;
 }
 
 TEST_F(DriveTableTest, KivDrivesIsTheWholeTable) {
@@ -96,6 +113,46 @@ TEST_F(DriveTableTest, ConvertsBetweenDrivePathsAndNativePaths) {
     EXPECT_FALSE(FromNativePath(DriveC() + "x/a", path));
     EXPECT_FALSE(FromNativePath("/usr/bin", path));
     EXPECT_FALSE(FromNativePath("relative/a", path));
+}
+
+// Links inside a drive are followed only while they stay inside it; C: is the
+// whole file system and keeps its plain mapping.
+TEST_F(DriveTableTest, LinksLeadingOutOfADriveAreRefusedButC) {
+    namespace fs = std::filesystem;
+    const std::string home = Root() + "/home";
+    KivTestSupport::WriteFile(home + "/secret.txt", "s");
+    KivTestSupport::WriteFile(DriveE() + "/Photos/a.jpg", "a");
+    fs::create_directory_symlink(home, DriveE() + "/Music");                   // absolute, out
+    fs::create_directory_symlink("../home", DriveE() + "/Up");                 // relative, climbs out
+    fs::create_directory_symlink("Photos", DriveE() + "/Inner");               // relative, inside
+    fs::create_directory_symlink("Photos/../../home", DriveE() + "/Sneaky");   // in, then out
+    fs::create_directory_symlink(DriveE() + "/Photos", DriveE() + "/Absolute");  // absolute, even if inside
+    fs::create_symlink(home + "/secret.txt", DriveE() + "/song.mp3");          // a file link out
+    fs::create_symlink("/nonexistent/x", DriveE() + "/dangling");              // out, to nothing yet
+    fs::create_symlink("Loop", DriveE() + "/Loop");
+    fs::create_directory_symlink(home, DriveC() + "/homelink");
+    const struct {
+        const char* Path;
+        bool Mapped;
+    } cases[] = {
+        {"E:\\Music\\secret.txt", false}, {"E:\\Music", false},        {"E:\\Music\\new\\x.jpg", false},
+        {"E:\\Up\\secret.txt", false},    {"E:\\Sneaky\\secret.txt", false},
+        {"E:\\Absolute\\a.jpg", false},   {"E:\\song.mp3", false},     {"E:\\dangling", false},
+        {"E:\\Loop\\x", false},           {"E:\\Inner\\a.jpg", true},  {"E:\\Photos\\a.jpg", true},
+        {"E:\\Photos\\new.jpg", true},    {"E:\\missing\\deeper", true}, {"E:\\", true},
+        {"C:\\homelink\\secret.txt", true},
+    };
+    for (bool walk : {false, true}) {
+        ForceCheckedPathWalk(walk);
+        for (const auto& c : cases) {
+            std::string native;
+            EXPECT_EQ(ToNativePath(c.Path, native), c.Mapped) << c.Path << (walk ? " (walk)" : " (openat2)");
+        }
+    }
+    ForceCheckedPathWalk(false);
+    std::string native;
+    ASSERT_TRUE(ToNativePath("E:\\Inner\\a.jpg", native));
+    EXPECT_EQ(native, DriveE() + "/Inner/a.jpg");  // the path as given, not the link's target
 }
 
 TEST_F(DriveTableTest, ReadinessAndSpaceFollowTheFolder) {
@@ -155,8 +212,13 @@ TEST_F(DriveTableTest, DefaultTableMapsRootShareSettingsAndUserMounts) {
     EXPECT_EQ(find('E').Kind, dkMediaDrive);
     ASSERT_TRUE(FromNativePath(DriveE() + "/zq-share", path));
     EXPECT_EQ(path, "E:\\zq-share");
-    EXPECT_FALSE(SetDriveSettings("E=not-absolute"));
+    std::string error;
+    EXPECT_FALSE(SetDriveSettings("Z=/mnt/z;E=not-absolute", &error));
+    EXPECT_NE(error.find("'E=not-absolute'"), std::string::npos) << error;
+    EXPECT_EQ(DriveTableError(), error);
     EXPECT_EQ(find('E').Folder, DataDir() + "/share");
+    TDriveEntry z;
+    EXPECT_FALSE(FindDrive('Z', z));  // refused whole, not in part
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "Platform/System/FileCopy.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/System/FileEnum.h"
 #include "Platform/System/NativeFiles.h"
 #include "KivTest.h"
@@ -132,6 +138,82 @@ TEST_F(FileCopyTest, ExclusiveOpenReadOnlyAndFolderRemoval) {
     EXPECT_FALSE(RemoveNativeDirectory(DriveC() + "/d"));
     EXPECT_TRUE(DeleteNativeFile(DriveC() + "/d/inner"));
     EXPECT_TRUE(RemoveNativeDirectory(DriveC() + "/d"));
+}
+
+// Every writer of this layer makes its temporary file exclusively: a link
+// planted at the very name it tries first is skipped, never written through.
+TEST_F(FileCopyTest, TemporaryNamesNeverFollowPlantedLinks) {
+    const std::string victim = DriveC() + "/victim";
+    const std::string source = DriveC() + "/song.mp3";
+    WriteFile(victim, "precious");
+    WriteFile(source, Pattern(CopyChunkSize + 7));
+    struct Case {
+        const char* Name;
+        std::function<bool(const std::string& target)> Write;
+    } cases[] = {
+        {"copy", [&](const std::string& t) { return CopyNativeFile(source, t) == TCopyResult::Ok; }},
+        {"copy unless it exists",
+         [&](const std::string& t) { return CopyNativeFile(source, t, {}, true) == TCopyResult::Ok; }},
+        {"replace", [&](const std::string& t) { return ReplaceNativeFile(t, "new", 3); }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = DriveE() + "/t" + std::to_string(round++);
+        SetTempNameSource([n = 0]() mutable { return "first" + std::to_string(n++); });
+        std::filesystem::create_symlink(victim, target + ".kivfirst0.tmp");
+        std::filesystem::create_symlink(victim, target + ".tmp");
+        std::filesystem::create_symlink(victim, target + ".kivcopy.tmp");
+        EXPECT_TRUE(c.Write(target));
+        SetTempNameSource({});
+        EXPECT_EQ("precious", ReadFile(victim));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+    }
+}
+
+TEST_F(FileCopyTest, CopiesKeepPermissionBitsButNeverSetIdBits) {
+    const std::string source = DriveC() + "/tool";
+    WriteFile(source, "#!/bin/sh\n");
+    ASSERT_EQ(0, ::chmod(source.c_str(), 06750));
+    ASSERT_EQ(TCopyResult::Ok, CopyNativeFile(source, DriveE() + "/tool"));
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((DriveE() + "/tool").c_str(), &st));
+    EXPECT_EQ(0750u, st.st_mode & 07777);
+}
+
+// Copying a folder entry by entry meets its FIFO: the copy of it fails at
+// once (a blocking open would wait for a writer for ever) and every other
+// entry is copied.
+TEST_F(FileCopyTest, AFifoInACopiedFolderIsReportedNotCopiedAndNeverWaitedOn) {
+    const std::string folder = DriveC() + "/album";
+    WriteFile(folder + "/a.mp3", "aaa");
+    WriteFile(folder + "/b.jpg", "bbb");
+    ASSERT_EQ(0, ::mkfifo((folder + "/pipe.mp3").c_str(), 0600));
+    std::filesystem::create_directories(DriveE() + "/album");
+    std::vector<std::string> copied, refused;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        TCopyResult result = CopyNativeFile(entry.path().string(), DriveE() + "/album/" + name);
+        if (result == TCopyResult::Ok) {
+            copied.push_back(name);
+        } else {
+            EXPECT_EQ(TCopyResult::SourceFailed, result) << name;
+            refused.push_back(name);
+        }
+    }
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ((std::vector<std::string>{"a.mp3", "b.jpg"}), copied);
+    EXPECT_EQ(std::vector<std::string>{"pipe.mp3"}, refused);
+    EXPECT_FALSE(FileExists(DriveE() + "/album/pipe.mp3"));
+
+    const std::string fifo = folder + "/pipe.mp3";
+    EXPECT_EQ(TCopyResult::SourceFailed, MoveNativeFile(fifo, DriveE() + "/moved.mp3"));
+    EXPECT_FALSE(CanOpenNativeExclusive(fifo));
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(ReadNativeFile(fifo, bytes));
+    // A listing leaves it out altogether.
+    std::vector<std::string> listed = Names(folder);
+    EXPECT_EQ(listed.end(), std::find(listed.begin(), listed.end(), "pipe.mp3"));
 }
 
 }  // namespace

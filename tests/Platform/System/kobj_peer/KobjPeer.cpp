@@ -13,6 +13,7 @@
 //   poke OFFSET VALUE     -> "ok"   (one byte into the section)
 //   peek OFFSET           -> the byte's value
 //   regwrite KEY COUNT TAG -> "done" after COUNT values TAG<i> = i written under KEY
+//   regopen PATH          -> "ok" | "failed": opens the store at PATH and creates a key in it
 //   churn COUNT           -> "done" | "failed": COUNT times open the mutex "Churn.M", lock it,
 //                            open the section "Churn.S" (8 bytes), add 1 to its first word
 //                            without atomics, unlock, close both
@@ -113,6 +114,11 @@ int main() {
             } catch (const std::exception& e) {
                 reply(std::string("error ") + e.what());
             }
+        } else if (cmd == "regopen") {
+            std::string path;
+            in >> path;
+            TRegistry reg(path);
+            reply(reg.OpenKey("\\Software\\Arvelon", true) ? "ok" : "failed");
         } else if (cmd == "churn") {
             int count = 0;
             in >> count;
