@@ -144,6 +144,19 @@ TEST_F(DatabaseClassTest, VersionFileCarriesTheOpenMarkExactlyWhileConnected) {
     EXPECT_EQ(KivTestSupport::ReadFile(VersionFile("music")), "KivTestDb 1.0-Open");
 }
 
+TEST_F(DatabaseClassTest, TablesExistAfterCreationAndAPlainDeleteStillTakesTheMarkAway) {
+    EXPECT_EQ(m_Db->Tables().size(), 2u);
+    ASSERT_NE(m_Db->Files, nullptr);
+    {
+        std::unique_ptr<TTestDatabase> db(TDatabaseClass::Create<TTestDatabase>(nullptr));
+        Build(*db, "music");
+        EXPECT_EQ(KivTestSupport::ReadFile(VersionFile("music")), "KivTestDb 1.0-Open");
+    }
+    EXPECT_EQ(KivTestSupport::ReadFile(VersionFile("music")), "KivTestDb 1.0");
+    m_Db->SetDirectory(Folder("music"));
+    EXPECT_TRUE(m_Db->OpenExistingDatabase());
+}
+
 TEST_F(DatabaseClassTest, AFailedEngineConnectAbortsSilentlyAndTakesTheMarkBack) {
     Build(*m_Db, "music");
     m_Db->SetConnected(false);
