@@ -205,6 +205,9 @@ void ConvertFolderViewDump() {
     TMusicDatabaseDumpEditor dump;
     SetDumpFileName(oldName);
     dump.Load();
+    // A failed load leaves no entries. The smallest stream (an empty list) is
+    // a 4-byte count; a larger file that gave nothing was not read.
+    const bool oldRead = dump.Sections().Count() > 0 || KivGetFileSize(oldName) <= 4;
     TMusicStringList oldSection;
     TMusicStringList newSection;
     try {
@@ -230,8 +233,10 @@ void ConvertFolderViewDump() {
     }
     dump.Unlock();
     // The first version goes only once the second holds its contents; else
-    // it stays, and with no second version the next start converts again.
-    if (saved) {
+    // it stays, and with no second version the next start converts again. A
+    // first version that could not be read is kept: it may hold the only copy
+    // of the folder view.
+    if (saved && oldRead) {
         const std::string native = KivNativePath(oldName);
         if (!native.empty())
             Platform::DeleteNativeFile(native);

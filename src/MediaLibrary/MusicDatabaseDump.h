@@ -92,7 +92,8 @@ void ConvertFolderView(TMusicStringList& oldSection, TMusicStringList& newSectio
 // Once, at program start: turns FolderViewDump.plup of the music database
 // folder into FolderViewDumpV2.plup when only the first exists. The first
 // version is deleted only after the second was saved and reads back the same;
-// otherwise it stays and the conversion runs again at the next start.
+// otherwise it stays and the conversion runs again at the next start. A first
+// version that cannot be read gives an empty "FolderView" and is kept.
 void ConvertFolderViewDump();
 
 // The unit's start, which programs call once: the conversion, then

@@ -138,6 +138,17 @@ TEST_F(MusicDatabaseDumpTest, AFailedSaveKeepsTheFirstVersionForTheNextStart) {
     EXPECT_EQ(dump.GetSection(TDumpSection::FolderView).Count(), 2);
 }
 
+TEST_F(MusicDatabaseDumpTest, AnUnreadableFirstVersionGivesAnEmptyFolderViewAndIsKept) {
+    const std::string damaged("\x07\0\0\0not a dump", 14);
+    KivTestSupport::WriteFile(OldFile(), damaged);
+    InitializeMusicDatabaseDump();
+    EXPECT_EQ(KivTestSupport::ReadFile(OldFile()), damaged);
+    TMusicDatabaseDump dump;
+    dump.Load();
+    EXPECT_EQ(Names(dump.Sections()), (std::vector<std::string>{"FolderView"}));
+    EXPECT_EQ(dump.GetSection(TDumpSection::FolderView).Count(), 0);
+}
+
 TEST_F(MusicDatabaseDumpTest, AFirstVersionWithoutFolderViewGetsAnEmptyOneAtTheEnd) {
     TMusicStringList old;
     AddList(old, "HideFiles")->Add("x");
