@@ -410,6 +410,10 @@ void TDatabase::Backup(const std::string& folder) {
     TSqlitePtr dest(raw);
     if (rc != SQLITE_OK)
         throw EKivDatabaseError("Cannot create the backup file '" + temp + "'", rc);
+    // Nobody sees the temporary copy before it is renamed into place, so a
+    // journal and the engine's own flushes only slow it down; the one flush
+    // that matters is the file's, before the rename.
+    sqlite3_exec(raw, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(raw, "main", src, "main");
     if (!backup)
         throw EKivDatabaseError(sqlite3_errmsg(raw), sqlite3_extended_errcode(raw));
