@@ -1,5 +1,6 @@
 #include "MediaLibrary/FileCopyManager.h"
 
+#include <filesystem>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -289,7 +290,10 @@ TEST_F(FileCopyManagerTest, CancelStopsTheRunningCopyWithoutAPartialTarget) {
     manager.EndUpdate();
     ASSERT_TRUE(WaitDone(manager));
     EXPECT_FALSE(FileExists(DriveE() + "/zq-share/big.mp3"));
-    EXPECT_FALSE(FileExists(DriveE() + "/zq-share/big.mp3.kivcopy.tmp"));
+    // No temporary file of the cancelled copy is left beside the target.
+    std::error_code noFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(DriveE() + "/zq-share", noFolder))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     EXPECT_FALSE(FileExists(DriveE() + "/zq-share/next.mp3"));
     // Once from the cancel, once from the end of the batch.
     EXPECT_EQ(2, m_Recorder.finished.load());
