@@ -22,7 +22,7 @@ constexpr int Rows = 100000;
 
 std::filesystem::path g_Root;
 TTestDatabase* g_Db = nullptr;
-double g_Best[2] = {1e9, 1e9};
+double g_Best[3] = {1e9, 1e9, 1e9};
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -60,20 +60,37 @@ void BM_CreateBackup(benchmark::State& state) {
         state.SkipWithError("the backup does not verify");
 }
 
+bool Run(const std::vector<std::string>& argv) {
+    auto process = Platform::StartProcess(argv);
+    int code = -1;
+    return process && process->Wait(-1) && process->GetExitCode(code) && code == 0;
+}
+
 void BM_Cp(benchmark::State& state) {
     const std::string target = (g_Root / "copy.sqlite").string();
     for (auto _ : state) {
         const double start = Now();
-        auto process = Platform::StartProcess({"/bin/cp", LiveFile(), target});
-        int code = -1;
-        if (!process || !process->Wait(-1) || !process->GetExitCode(code) || code != 0)
+        if (!Run({"/bin/cp", LiveFile(), target}))
             state.SkipWithError("cp failed");
         g_Best[1] = std::min(g_Best[1], Now() - start);
     }
 }
 
+// The backup is durable (its file and folder are flushed before it counts), so
+// the like-for-like baseline is a copy followed by a flush of that file.
+void BM_CpAndSync(benchmark::State& state) {
+    const std::string target = (g_Root / "copy.sqlite").string();
+    for (auto _ : state) {
+        const double start = Now();
+        if (!Run({"/bin/cp", LiveFile(), target}) || !Run({"/bin/sync", target}))
+            state.SkipWithError("cp or sync failed");
+        g_Best[2] = std::min(g_Best[2], Now() - start);
+    }
+}
+
 BENCHMARK(BM_CreateBackup)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_CpAndSync)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
@@ -84,6 +101,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("CreateBackup / cp (best of each, %d file rows, %ju MB): %.2f (goal <= 2)\n", Rows,
                 static_cast<uintmax_t>(std::filesystem::file_size(LiveFile()) >> 20), g_Best[0] / g_Best[1]);
+    std::printf("CreateBackup / (cp + sync of the copy): %.2f\n", g_Best[0] / g_Best[2]);
     TObject::Free(g_Db);
     std::filesystem::remove_all(g_Root);
     return 0;
