@@ -114,12 +114,17 @@ void TKivLinkShare::RemoveStaleTemporaries(const std::string& fileName) {
 
 uint64_t TKivLinkShare::WriteProperty(const std::string& name, const TGUID& writer, const void* data,
                                       size_t size) {
-    if (name.empty() || size > KivLinkMaxValueSize || !EnsureFolder())
+    if (name.empty() || size > KivLinkMaxValueSize)
         return 0;
     std::string fileName = EscapeKivLinkName(name) + KivLinkPropertySuffix;
     std::string path = m_Folder + "/" + fileName;
     Platform::TFileLock lock;
-    if (!TakeLock(lock, path + ".lck")) {
+    // The folder is made only when the first attempt shows it missing: a
+    // notification costs a few file operations, and the folder is almost
+    // always there.
+    if (!lock.TryLock(path + ".lck") && !Platform::IsNativeDirectory(m_Folder) && !EnsureFolder())
+        return 0;
+    if (!lock.Locked() && !TakeLock(lock, path + ".lck")) {
         DWriteLn("KivLink: " + name + " stays locked by another writer");
         return 0;
     }

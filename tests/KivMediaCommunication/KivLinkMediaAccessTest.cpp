@@ -175,7 +175,9 @@ TEST_P(KivLinkMediaAccessTest, HostileFilesDeliverNothingAndTheNextGoodValueArri
     hugeLength[35] = 0x40;  // a length of 1 GB
     for (const std::string& hostile :
          {wrongMagic, badCrc, hugeLength, std::string(good.begin(), good.begin() + 20)}) {
-        KivTestSupport::WriteFile(path, hostile);
+        // Put in place as a writer would, so both ways of watching look at it.
+        KivTestSupport::WriteFile(path + ".plant", hostile);
+        std::filesystem::rename(path + ".plant", path);
         Platform::AppendChangeMark(m_Share->CounterPath());
         Settle();
     }

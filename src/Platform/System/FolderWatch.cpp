@@ -28,8 +28,10 @@ constexpr unsigned long kCephMagic = 0x00C36400;
 constexpr unsigned long kAfsMagic = 0x5346414F;
 constexpr unsigned long kNcpMagic = 0x564C;
 
-constexpr uint32_t kWatchMask =
-    IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Writers put every file in place by rename, so a rename into the folder is
+// the one event that matters; the writes, locks and counter appends around it
+// would only wake the reader for nothing.
+constexpr uint32_t kWatchMask = IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // (network shares, where only the local side's own changes would be seen).
 //
 // Events mode: an inotify watch on the folder; Wait answers the names that
-// were renamed into it, written or removed. Poll mode: Wait looks at one
+// were renamed into it (writers that write in place are not seen). Poll mode: Wait looks at one
 // change-counter file of the folder every PollIntervalMs (one stat) and
 // answers "something changed" (no names) when its identity or size moved.
 // Writers append one byte to the counter after every change
