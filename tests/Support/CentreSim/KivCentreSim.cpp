@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -53,7 +54,8 @@ public:
 
     bool Start() {
         // The centre owns its share: make the root folder when missing.
-        Platform::MakeNativeFolder(m_Share);
+        std::error_code error;
+        std::filesystem::create_directories(m_Share, error);
         m_Heartbeat.Start(m_Share, m_HeartbeatMs);
         for (const char* name : {"ClientConnected", "ClientDisconnected", "PhotoFileChanged",
                                  "NetMusicFileChanged", "DatabaseXVMFavoritesChanged"})
