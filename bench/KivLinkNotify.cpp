@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "KivMediaCommunication/KivLinkMediaAccess.h"
 #include "Platform/System/FolderWatch.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -115,18 +115,6 @@ void BM_ChannelNotifyToDelivery(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelNotifyToDelivery)->Arg(0)->Arg(1)->UseRealTime();
 
-// Collects the time per iteration of every run for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,15 +128,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* base) {
-        auto a = reporter.Times.find(ours), b = reporter.Times.find(base);
-        if (a != reporter.Times.end() && b != reporter.Times.end() && b->second > 0)
-            std::printf("ratio %-40s / %-38s = %.2f (goal <= 2)\n", ours, base, a->second / b->second);
-    };
     for (const char* where : {"0", "1"}) {
         std::string base = std::string("BM_PlainInotifyWriteRead/") + where + "/real_time";
         for (const char* ours : {"BM_ChannelNotifyToDelivery/", "BM_ChannelWrite/"})
-            ratio((std::string(ours) + where + "/real_time").c_str(), base.c_str());
+            reporter.PrintRatio(std::string(ours) + where + "/real_time", base, 2);
     }
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);

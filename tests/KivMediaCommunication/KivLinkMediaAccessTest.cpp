@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "KivLinkTestSupport.h"
 #include "KivMediaCommunication/KivLinkPresence.h"
-#include "KivTest.h"
 #include "Platform/System/DriveTable.h"
 #include "Wait.h"
 
@@ -23,15 +23,13 @@ struct TEvent {
     std::thread::id Thread;
 };
 
-class KivLinkMediaAccessTest : public KivTest,
+class KivLinkMediaAccessTest : public KivLinkTest,
                                public TObject,
                                public ::testing::WithParamInterface<Platform::TFolderWatchMode> {
 protected:
     void SetUp() override {
-        KivTest::SetUp();
-        Platform::ReloadDriveTable();
-        m_ShareRoot = DriveE() + "/zq-share";
-        ASSERT_TRUE(Platform::MakeNativeFolder(m_ShareRoot));
+        KivLinkTest::SetUp();
+        MakeShareRoot();
         m_Share = std::make_unique<TKivLinkShare>(m_ShareRoot);
         m_Sac = std::make_unique<TKivLinkMediaSac>();
         m_Sac->SetWatchMode(GetParam());
@@ -56,10 +54,7 @@ protected:
     }
     // Pumps the loop until count events arrived; false after the bound.
     bool WaitForEvents(size_t count) {
-        return WaitUntil([&] {
-            Platform::ProcessMessages();
-            return m_Events.size() >= count;
-        });
+        return PumpUntil([&] { return m_Events.size() >= count; });
     }
     // Proves that nothing else is on its way: a sentinel written after it
     // arrives, and everything queued before it was delivered first.
@@ -67,8 +62,7 @@ protected:
         m_Sac->Add("Sentinel");
         size_t before = m_Events.size();
         Write("Sentinel", std::to_string(++m_Sentinels));
-        ASSERT_TRUE(WaitUntil([&] {
-            Platform::ProcessMessages();
+        ASSERT_TRUE(PumpUntil([&] {
             for (size_t i = before; i < m_Events.size(); ++i)
                 if (m_Events[i].Name == "Sentinel" && m_Events[i].Value == std::to_string(m_Sentinels))
                     return true;
@@ -79,7 +73,6 @@ protected:
                        m_Events.end());
     }
 
-    std::string m_ShareRoot;
     std::unique_ptr<TKivLinkShare> m_Share;
     std::unique_ptr<TKivLinkMediaSac> m_Sac;
     std::vector<TEvent> m_Events;
@@ -150,10 +143,7 @@ TEST_P(KivLinkMediaAccessTest, ValuesArrivingWhileTheOwnerIsBusyCoalesceToTheNew
     ASSERT_TRUE(WaitUntil([&] { return m_Sac->JobActive(); }));
     // The owner dispatches nothing while the values are written.
     for (int i = 1; i <= 200; ++i) Write("NetMusicFileChanged", std::to_string(i));
-    ASSERT_TRUE(WaitUntil([&] {
-        Platform::ProcessMessages();
-        return !m_Events.empty() && m_Events.back().Value == "200";
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_Events.empty() && m_Events.back().Value == "200"; }));
     Settle();
     ASSERT_FALSE(m_Events.empty());
     EXPECT_LT(m_Events.size(), 200u);
@@ -193,10 +183,7 @@ TEST_P(KivLinkMediaAccessTest, ALostFolderStopsTheJobAndRemoveCurrentJobRestarts
     Write("PhotoFileChanged", "before");
     ASSERT_TRUE(WaitForEvents(1));
     std::filesystem::remove_all(m_Share->Folder());
-    ASSERT_TRUE(WaitUntil([&] {
-        Platform::ProcessMessages();
-        return m_Stops == 1;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return m_Stops == 1; }));
     EXPECT_FALSE(m_Sac->JobActive());
     m_Sac->RemoveCurrentJob();
     EXPECT_TRUE(m_Sac->JobActive());

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "ChildProcess.h"
+#include "KivLinkTestSupport.h"
 #include "KivMediaCommunication/KivLinkMediaAccess.h"
-#include "KivTest.h"
 #include "Platform/System/DriveTable.h"
 #include "Wait.h"
 
@@ -17,14 +17,14 @@ namespace {
 using KivTestSupport::TChildProcess;
 using KivTestSupport::WaitUntil;
 
-class KivLinkCentreExchangeTest : public KivTest, public TObject, public ::testing::WithParamInterface<bool> {
+class KivLinkCentreExchangeTest : public KivLinkTest,
+                                  public TObject,
+                                  public ::testing::WithParamInterface<bool> {
 protected:
     bool Polling() const { return GetParam(); }
 
     void SetUp() override {
-        KivTest::SetUp();
-        Platform::ReloadDriveTable();
-        m_ShareRoot = DriveE() + "/zq-share";
+        KivLinkTest::SetUp();
         std::vector<std::string> argv = {KIV_CENTRE_SIM, "--share", m_ShareRoot};
         if (Polling())
             argv.push_back("--poll");
@@ -46,14 +46,12 @@ protected:
                                     static_cast<size_t>(stream.GetSize()));
     }
     bool WaitForValue(const std::string& name, const std::string& value) {
-        return WaitUntil([&] {
-            Platform::ProcessMessages();
+        return PumpUntil([&] {
             auto& values = m_Values[name];
             return !values.empty() && values.back() == value;
         });
     }
 
-    std::string m_ShareRoot;
     std::unique_ptr<TChildProcess> m_Centre;
     std::unique_ptr<TKivLinkMediaSac> m_Sac;
     std::map<std::string, std::vector<std::string>> m_Values;

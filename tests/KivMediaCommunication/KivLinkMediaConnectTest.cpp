@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ChildProcess.h"
-#include "KivTest.h"
+#include "KivLinkTestSupport.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/FolderWatch.h"
@@ -17,13 +17,11 @@ namespace {
 using KivTestSupport::TChildProcess;
 using KivTestSupport::WaitUntil;
 
-class KivLinkMediaConnectTest : public KivTest, public TObject {
+class KivLinkMediaConnectTest : public KivLinkTest, public TObject {
 protected:
     void SetUp() override {
-        KivTest::SetUp();
-        Platform::ReloadDriveTable();
-        m_ShareRoot = DriveE() + "/zq-share";
-        ASSERT_TRUE(Platform::MakeNativeFolder(m_ShareRoot));
+        KivLinkTest::SetUp();
+        MakeShareRoot();
     }
     void Bind(TKivLinkMediaConnect& connect) {
         connect.OnConnect = TKivLinkConnectEvent::Bind(this, &KivLinkMediaConnectTest::Result);
@@ -37,7 +35,6 @@ protected:
         }
     }
 
-    std::string m_ShareRoot;
     std::vector<TKivLinkConnectResult> m_Results;
 };
 
@@ -48,10 +45,7 @@ TEST_F(KivLinkMediaConnectTest, ConnectsToARunningCentreWhichSeesThePcComeAndGo)
     Bind(connect);
     ASSERT_TRUE(connect.Connect());
     EXPECT_TRUE(connect.Connect());  // already connecting
-    ASSERT_TRUE(WaitUntil([&] {
-        Platform::ProcessMessages();
-        return !m_Results.empty();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_Results.empty(); }));
     EXPECT_EQ(m_Results, std::vector<TKivLinkConnectResult>{TKivLinkConnectResult::Connected});
     EXPECT_TRUE(connect.Connected());
     EXPECT_NE(centre.WaitForLine("got ClientConnected " + std::to_string(KivLinkPcPresenceName().size()) +

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "ChildProcess.h"
+#include "KivLinkTestSupport.h"
 #include "KivMediaCommunication/KivLinkMediaAccess.h"
-#include "KivTest.h"
 #include "Platform/System/DriveTable.h"
 #include "Wait.h"
 
@@ -15,12 +15,10 @@ namespace {
 using KivTestSupport::TChildProcess;
 using KivTestSupport::WaitUntil;
 
-class KivLinkMediaPingerTest : public KivTest, public TObject {
+class KivLinkMediaPingerTest : public KivLinkTest, public TObject {
 protected:
     void SetUp() override {
-        KivTest::SetUp();
-        Platform::ReloadDriveTable();
-        m_ShareRoot = DriveE() + "/zq-share";
+        KivLinkTest::SetUp();
         m_Pinger = std::make_unique<TKivLinkMediaPinger>();
         m_Pinger->OnProductReachable = TNotifyEvent::Bind(this, &KivLinkMediaPingerTest::Reachable);
         m_Pinger->OnDriveLost = TNotifyEvent::Bind(this, &KivLinkMediaPingerTest::Lost);
@@ -39,13 +37,9 @@ protected:
     void Reachable(TObject*) { m_Events += "R"; }
     void Lost(TObject*) { m_Events += "L"; }
     bool WaitForEvents(const std::string& events) {
-        return WaitUntil([&] {
-            Platform::ProcessMessages();
-            return m_Events == events;
-        });
+        return PumpUntil([&] { return m_Events == events; });
     }
 
-    std::string m_ShareRoot;
     std::unique_ptr<TChildProcess> m_Centre;
     std::unique_ptr<TKivLinkMediaPinger> m_Pinger;
     std::string m_Events;
@@ -71,10 +65,7 @@ TEST_F(KivLinkMediaPingerTest, AKilledCentreIsReportedLostAndFoundAgainWhenItRes
     counter.Count = &versions;
     sac.OnChange = TKivLinkMediaSacChangeEvent::Bind(&counter, &TCounter::Changed);
     sac.Add("SoftwareVersionsEx");
-    ASSERT_TRUE(WaitUntil([&] {
-        Platform::ProcessMessages();
-        return versions == 1;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return versions == 1; }));
 
     m_Centre->Kill();
     ASSERT_TRUE(WaitForEvents("RL"));
@@ -83,16 +74,10 @@ TEST_F(KivLinkMediaPingerTest, AKilledCentreIsReportedLostAndFoundAgainWhenItRes
     StartCentre();
     ASSERT_TRUE(WaitForEvents("RLR"));
     // The restarted centre publishes its versions again: a new value.
-    ASSERT_TRUE(WaitUntil([&] {
-        Platform::ProcessMessages();
-        return versions == 2;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return versions == 2; }));
     // Restarting the channel reads the subscribed property once more.
     sac.RemoveCurrentJob();
-    ASSERT_TRUE(WaitUntil([&] {
-        Platform::ProcessMessages();
-        return versions == 3;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return versions == 3; }));
 }
 
 TEST_F(KivLinkMediaPingerTest, ACentreThatStopsBeatingOrSaysGoodbyeIsLost) {
@@ -115,19 +100,12 @@ TEST_F(KivLinkMediaPingerTest, ADriveWithoutACentreReportsNothingAndADriveLetter
     m_Pinger->SetDrive('Q');
     TKivLinkMediaPinger second;
     second.SetDrive('E');
-    // Pump through several heartbeat bounds' worth of looks, counted on the
-    // share's own change counter rather than on a sleep: a fresh centre beating
-    // in another folder proves time passed.
+    // Pump the loop while another centre, in a folder of its own, beats five
+    // times: longer than a heartbeat bound, measured by its beats, not a sleep.
     TChildProcess elsewhere({KIV_CENTRE_SIM, "--share", Root() + "/other"});
     ASSERT_NE(elsewhere.WaitForLine("ready"), "");
-    ASSERT_NE(elsewhere.Ask("ping"), "");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            Platform::ProcessMessages();
-            return !second.Reachable() && m_Events.empty() &&
-                   Platform::ReadFileSignature(Root() + "/other/.kivlink/changes").Size >= 8;
-        },
-        60000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Platform::ReadFileSignature(Root() + "/other/.kivlink/changes").Size >= 8; }, 60000));
     EXPECT_EQ(m_Events, "");
     EXPECT_FALSE(second.Reachable());
 }

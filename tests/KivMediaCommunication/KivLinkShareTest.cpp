@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "KivLinkTestSupport.h"
 #include "KivMediaCommunication/KivUtils.h"
-#include "KivTest.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/FolderWatch.h"
 
@@ -13,15 +13,12 @@ namespace {
 
 const TGUID kOther = {0xAAAA0001, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
-class KivLinkShareTest : public KivTest {
+class KivLinkShareTest : public KivLinkTest {
 protected:
     void SetUp() override {
-        KivTest::SetUp();
-        Platform::ReloadDriveTable();
-        m_ShareRoot = DriveE() + "/zq-share";
-        ASSERT_TRUE(Platform::MakeNativeFolder(m_ShareRoot));
+        KivLinkTest::SetUp();
+        MakeShareRoot();
     }
-    std::string m_ShareRoot;
 };
 
 TEST_F(KivLinkShareTest, TheDefaultShareIsTheConfiguredRootOnTheShareDrive) {
