@@ -227,7 +227,9 @@ bool IsKivLinkMediaDriveAvaliable() {
 }
 
 bool IsKivLinkPcHardwarePresent() {
-    return ReadFlag("LinkHardware", false);
+    // A Linux PC reaches the centre only through its share; there is no
+    // wired-link card to find.
+    return false;
 }
 
 // --- Kivutils --------------------------------------------------------------------

@@ -15,7 +15,6 @@
 //                                  default the index of ProductName in
 //                                  ProductNameArray (0 when it is none of them)
 //   "UpgradedFiles"        DWORD   0: the share holds upgraded files
-//   "LinkHardware"         DWORD   0: wired-link PC hardware present
 //   "Drives"               string  '' : drive table settings ("E=/mnt/centre",
 //                                  see Platform/System/DriveTable.h)
 //   "SoftwareVersion<n>"   string  the installed version of product n, "a.b.c.d"
@@ -23,8 +22,9 @@
 // The share is the folder the drive table names by the share's letter (E:);
 // the share's root folder (setting 6) is "E:\zq-share\" by default.
 //
-// The channel to the music centre, the connection and the pinger are not part
-// of this unit.
+// The channel to the music centre is unit Kivlinkmediaaccess
+// (KivLinkMediaAccess.h), the connection KivLinkMediaConnect.h, the pinger
+// KivLinkMediaPinger.h.
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +58,7 @@ std::string GetKivLinkMediaPath();
 // The product type is 1 or 2, the share's drive is ready and its root folder
 // exists. Device work is skipped otherwise.
 bool IsKivLinkMediaDriveAvaliable();
+// Always false here: no wired-link hardware exists for this platform.
 bool IsKivLinkPcHardwarePresent();
 
 // --- Kivutils --------------------------------------------------------------------

@@ -1,0 +1,171 @@
+#include "KivMediaCommunication/KivLinkRecord.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'K', 'V', 'L', 'K'};
+constexpr size_t kCrcOffset = 36;
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+uint64_t Get64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool IsPlainNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+const char* KivLinkRecordErrorText(TKivLinkRecordError error) {
+    switch (error) {
+        case TKivLinkRecordError::None:
+            return "ok";
+        case TKivLinkRecordError::Short:
+            return "short record";
+        case TKivLinkRecordError::BadMagic:
+            return "wrong magic";
+        case TKivLinkRecordError::BadVersion:
+            return "unknown format version";
+        case TKivLinkRecordError::BadReserved:
+            return "reserved field set";
+        case TKivLinkRecordError::Oversized:
+            return "value too large";
+        case TKivLinkRecordError::BadLength:
+            return "length does not match the record";
+        case TKivLinkRecordError::BadChecksum:
+            return "CRC mismatch";
+    }
+    return "?";
+}
+
+uint32_t KivLinkCrc32(const uint8_t* data, size_t size, uint32_t crc) {
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::vector<uint8_t> EncodeKivLinkRecord(uint64_t sequence, const TGUID& writer, const void* value,
+                                         size_t size) {
+    std::vector<uint8_t> bytes(KivLinkHeaderSize + size);
+    uint8_t* h = bytes.data();
+    std::memcpy(h, kMagic, 4);
+    Put16(h + 4, KivLinkFormatVersion);
+    Put16(h + 6, 0);
+    Put64(h + 8, sequence);
+    GUIDToBytes(writer, h + 16);
+    Put32(h + 32, static_cast<uint32_t>(size));
+    if (size)
+        std::memcpy(h + KivLinkHeaderSize, value, size);
+    uint32_t crc = KivLinkCrc32(h, kCrcOffset);
+    crc = KivLinkCrc32(h + KivLinkHeaderSize, size, crc);
+    Put32(h + kCrcOffset, crc);
+    return bytes;
+}
+
+TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLinkRecord& record) {
+    if (size < KivLinkHeaderSize)
+        return TKivLinkRecordError::Short;
+    if (std::memcmp(data, kMagic, 4) != 0)
+        return TKivLinkRecordError::BadMagic;
+    if (Get16(data + 4) != KivLinkFormatVersion)
+        return TKivLinkRecordError::BadVersion;
+    if (Get16(data + 6) != 0)
+        return TKivLinkRecordError::BadReserved;
+    uint32_t length = Get32(data + 32);
+    if (length > KivLinkMaxValueSize)
+        return TKivLinkRecordError::Oversized;
+    if (size - KivLinkHeaderSize != length)
+        return TKivLinkRecordError::BadLength;
+    uint32_t crc = KivLinkCrc32(data, kCrcOffset);
+    crc = KivLinkCrc32(data + KivLinkHeaderSize, length, crc);
+    if (crc != Get32(data + kCrcOffset))
+        return TKivLinkRecordError::BadChecksum;
+    record.Sequence = Get64(data + 8);
+    record.Writer = BytesToGUID(data + 16);
+    record.Value.assign(data + KivLinkHeaderSize, data + size);
+    return TKivLinkRecordError::None;
+}
+
+std::string EscapeKivLinkName(std::string_view name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (IsPlainNameChar(c)) {
+            out += c;
+        } else {
+            auto b = static_cast<uint8_t>(c);
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+bool UnescapeKivLinkName(std::string_view escaped, std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        char c = escaped[i];
+        if (IsPlainNameChar(c)) {
+            out += c;
+            continue;
+        }
+        if (c != '%' || i + 2 >= escaped.size())
+            return false;
+        int hi = HexValue(escaped[i + 1]);
+        int lo = HexValue(escaped[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        char decoded = static_cast<char>(hi * 16 + lo);
+        // Only the escaper's own form: a plain character is never escaped.
+        if (IsPlainNameChar(decoded))
+            return false;
+        out += decoded;
+        i += 2;
+    }
+    name = std::move(out);
+    return true;
+}
