@@ -32,7 +32,7 @@ std::string g_MemRoot;  // in memory (/dev/shm), where flushes cost nothing
 const std::string& RootOf(const benchmark::State& state) {
     return state.range(0) ? g_MemRoot : g_Root;
 }
-const TGUID kOtherWriter = {0x42454E43, 0x4801, 0x0001, {1, 2, 3, 4, 5, 6, 7, 8}};
+const TGUID OtherWriter = {0x42454E43, 0x4801, 0x0001, {1, 2, 3, 4, 5, 6, 7, 8}};
 const std::string kValue(256, 'v');
 
 // The same two parties as the channel has: the writer, and a reader thread
@@ -78,7 +78,7 @@ BENCHMARK(BM_PlainInotifyWriteRead)->Arg(0)->Arg(1)->UseRealTime();
 void BM_ChannelWrite(benchmark::State& state) {
     TKivLinkShare share(RootOf(state) + "/share-write");
     std::filesystem::create_directories(share.ShareFolder());
-    for (auto _ : state) share.WriteProperty("Bench", kOtherWriter, kValue.data(), kValue.size());
+    for (auto _ : state) share.WriteProperty("Bench", OtherWriter, kValue.data(), kValue.size());
 }
 BENCHMARK(BM_ChannelWrite)->Arg(0)->Arg(1)->UseRealTime();
 
@@ -104,7 +104,7 @@ void BM_ChannelNotifyToDelivery(benchmark::State& state) {
     while (!sac.UsesEvents()) Platform::WaitMessage(10);
     for (auto _ : state) {
         uint64_t before = receiver.Count;
-        share.WriteProperty("Bench", kOtherWriter, kValue.data(), kValue.size());
+        share.WriteProperty("Bench", OtherWriter, kValue.data(), kValue.size());
         while (receiver.Count == before) {
             Platform::WaitMessage(1000);
             Platform::ProcessMessages();

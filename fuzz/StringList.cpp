@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(Items(linesAgain) == Items(lines));
 
     // DelimitedText with the settings the control byte picks.
-    static const char kDelimiters[] = {',', ';', '|', ' ', '\t', '"', '=', '\0'};
-    static const char kQuotes[] = {'"', '\'', ',', ';'};
+    static const char Delimiters[] = {',', ';', '|', ' ', '\t', '"', '=', '\0'};
+    static const char Quotes[] = {'"', '\'', ',', ';'};
     TStringList list;
-    char delimiter = kDelimiters[control & 7];
-    char quote = kQuotes[(control >> 3) & 3];
+    char delimiter = Delimiters[control & 7];
+    char quote = Quotes[(control >> 3) & 3];
     list.SetDelimiter(delimiter);
     list.SetQuoteChar(quote);
     list.SetStrictDelimiter((control & 0x20) != 0);

@@ -254,15 +254,15 @@ void TKivButton::LoadStateBitmaps() {
         return;
     // Each state's fallback target; its image is taken after the target's
     // own was fetched, so a fallback shows whatever the target shows.
-    static constexpr int32_t kFallback[StateCount] = {-1, 0, 0, 2, 2, 0};
+    static constexpr int32_t Fallback[StateCount] = {-1, 0, 0, 2, 2, 0};
     const std::string& name = BitmapName();
     for (int32_t i = 0; i < StateCount; ++i) {
         TKivBitmap* state = m_StateBitmaps[size_t(i)];
         if (!state)
             continue;
         TKivBitmap* image = bitmaps->Find(name + m_StateSuffixes[size_t(i)]);
-        if (!image && kFallback[i] >= 0)
-            image = m_StateBitmaps[size_t(kFallback[i])];
+        if (!image && Fallback[i] >= 0)
+            image = m_StateBitmaps[size_t(Fallback[i])];
         if (image)
             state->ShareImage(image);
     }

@@ -11,18 +11,18 @@
 namespace {
 
 // Posted to the Sac's window when values wait for delivery.
-constexpr uint32_t kDeliverMessage = Platform::WM_USER + 1;
+constexpr uint32_t DeliverMessage = Platform::WM_USER + 1;
 // How long the owner waits for a canceled job to return; the worker only
 // waits on its interruptible watch, so it returns at once unless a read of
 // the share hangs.
-constexpr uint32_t kStopBoundMs = 30000;
+constexpr uint32_t StopBoundMs = 30000;
 // The worker wakes at least this often to look for cancellation.
-constexpr uint32_t kWatchSliceMs = 1000;
+constexpr uint32_t WatchSliceMs = 1000;
 
-const char* const kPresenceNames[] = {"ClientConnected", "ClientAlive", "ClientDisconnected"};
+const char* const PresenceNames[] = {"ClientConnected", "ClientAlive", "ClientDisconnected"};
 
 bool IsPresenceName(const std::string& name) {
-    return std::find(std::begin(kPresenceNames), std::end(kPresenceNames), name) != std::end(kPresenceNames);
+    return std::find(std::begin(PresenceNames), std::end(PresenceNames), name) != std::end(PresenceNames);
 }
 
 bool PollingForced() {
@@ -146,7 +146,7 @@ void TKivLinkMediaSac::StopJob() {
     m_Stopping = true;
     m_Job->Cancel();
     m_Watch.Interrupt();
-    if (!m_Job->Wait(kStopBoundMs))
+    if (!m_Job->Wait(StopBoundMs))
         DWriteLn(this, "the channel's job did not stop");
     m_Stopping = false;
 }
@@ -191,7 +191,7 @@ void TKivLinkMediaSac::RunWatch(TKivCustomJobControl& control) {
     }
     CheckAll(share);
     while (!control.Canceled()) {
-        Platform::TFolderWatchResult result = m_Watch.Wait(kWatchSliceMs);
+        Platform::TFolderWatchResult result = m_Watch.Wait(WatchSliceMs);
         if (control.Canceled())
             break;
         if (result == Platform::TFolderWatchResult::Lost) {
@@ -304,14 +304,14 @@ void TKivLinkMediaSac::Queue(const std::string& key, TPending pending) {
             post = true;
         }
     }
-    if (post && !Platform::PostMessage(m_Window.Handle(), kDeliverMessage, 0, 0)) {
+    if (post && !Platform::PostMessage(m_Window.Handle(), DeliverMessage, 0, 0)) {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Posted = false;
     }
 }
 
 void TKivLinkMediaSac::HandleMessage(Platform::TMessage& message) {
-    if (message.Msg != kDeliverMessage)
+    if (message.Msg != DeliverMessage)
         return;
     std::vector<std::string> order;
     std::map<std::string, TPending> pending;

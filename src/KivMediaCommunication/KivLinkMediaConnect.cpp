@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uintptr_t kLookTimer = 1;
+constexpr uintptr_t LookTimer = 1;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ bool TKivLinkMediaConnect::Connect() {
     m_Since = Platform::Clock().Ticks();
     m_Centre.Reset();
     m_Heartbeat.Start(m_Share);
-    Platform::SetTimer(m_Window.Handle(), kLookTimer, KivLinkPingIntervalMs);
+    Platform::SetTimer(m_Window.Handle(), LookTimer, KivLinkPingIntervalMs);
     m_Centre.Check(TKivLinkShare(m_Share), m_Since);
     return true;
 }
@@ -38,7 +38,7 @@ bool TKivLinkMediaConnect::Disconnect() {
     if (m_State == TState::Idle)
         return false;
     m_State = TState::Idle;
-    Platform::KillTimer(m_Window.Handle(), kLookTimer);
+    Platform::KillTimer(m_Window.Handle(), LookTimer);
     m_Heartbeat.Stop(TKivLinkHeartbeat::TStopKind::SayDisconnected);
     return true;
 }
@@ -80,6 +80,6 @@ void TKivLinkMediaConnect::Check() {
 }
 
 void TKivLinkMediaConnect::HandleMessage(Platform::TMessage& message) {
-    if (message.Msg == Platform::WM_TIMER && message.WParam == kLookTimer)
+    if (message.Msg == Platform::WM_TIMER && message.WParam == LookTimer)
         Check();
 }

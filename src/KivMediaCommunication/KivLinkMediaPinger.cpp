@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uintptr_t kPingTimer = 1;
+constexpr uintptr_t PingTimer = 1;
 
 char UpperLetter(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -29,10 +29,10 @@ void TKivLinkMediaPinger::SetDrive(char Drive) {
     m_Reachable = false;
     m_Centre.Reset();
     if (!Drive) {
-        Platform::KillTimer(m_Window.Handle(), kPingTimer);
+        Platform::KillTimer(m_Window.Handle(), PingTimer);
         return;
     }
-    Platform::SetTimer(m_Window.Handle(), kPingTimer, KivLinkPingIntervalMs);
+    Platform::SetTimer(m_Window.Handle(), PingTimer, KivLinkPingIntervalMs);
     Look();  // the first look only learns the heartbeat's number
 }
 
@@ -59,6 +59,6 @@ void TKivLinkMediaPinger::Check() {
 }
 
 void TKivLinkMediaPinger::HandleMessage(Platform::TMessage& message) {
-    if (message.Msg == Platform::WM_TIMER && message.WParam == kPingTimer && m_Drive)
+    if (message.Msg == Platform::WM_TIMER && message.WParam == PingTimer && m_Drive)
         Check();
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uintptr_t kBeatTimer = 1;
+constexpr uintptr_t BeatTimer = 1;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ bool TKivLinkHeartbeat::Start(const std::string& shareFolder, uint32_t intervalM
     if (m_Window.Handle() == 0)
         m_Window.Create(*this);
     m_Running = true;
-    Platform::SetTimer(m_Window.Handle(), kBeatTimer, intervalMs);
+    Platform::SetTimer(m_Window.Handle(), BeatTimer, intervalMs);
     return Beat(TKivLinkPresenceState::Connected);
 }
 
@@ -70,13 +70,13 @@ void TKivLinkHeartbeat::Stop(TStopKind kind) {
     if (!m_Running)
         return;
     m_Running = false;
-    Platform::KillTimer(m_Window.Handle(), kBeatTimer);
+    Platform::KillTimer(m_Window.Handle(), BeatTimer);
     if (kind == TStopKind::SayDisconnected)
         Beat(TKivLinkPresenceState::Disconnected);
 }
 
 void TKivLinkHeartbeat::HandleMessage(Platform::TMessage& message) {
-    if (message.Msg == Platform::WM_TIMER && message.WParam == kBeatTimer && m_Running)
+    if (message.Msg == Platform::WM_TIMER && message.WParam == BeatTimer && m_Running)
         Beat(TKivLinkPresenceState::Alive);
 }
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr uint8_t kMagic[4] = {'K', 'V', 'L', 'K'};
-constexpr size_t kCrcOffset = 36;
+constexpr uint8_t Magic[4] = {'K', 'V', 'L', 'K'};
+constexpr size_t CrcOffset = 36;
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
     std::array<uint32_t, 256> table{};
@@ -18,7 +18,7 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
     }
     return table;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
 
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -82,7 +82,7 @@ const char* KivLinkRecordErrorText(TKivLinkRecordError error) {
 
 uint32_t KivLinkCrc32(const uint8_t* data, size_t size, uint32_t crc) {
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < size; ++i) crc = CrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -90,7 +90,7 @@ std::vector<uint8_t> EncodeKivLinkRecord(uint64_t sequence, const TGUID& writer,
                                          size_t size) {
     std::vector<uint8_t> bytes(KivLinkHeaderSize + size);
     uint8_t* h = bytes.data();
-    std::memcpy(h, kMagic, 4);
+    std::memcpy(h, Magic, 4);
     Put16(h + 4, KivLinkFormatVersion);
     Put16(h + 6, 0);
     Put64(h + 8, sequence);
@@ -98,16 +98,16 @@ std::vector<uint8_t> EncodeKivLinkRecord(uint64_t sequence, const TGUID& writer,
     Put32(h + 32, static_cast<uint32_t>(size));
     if (size)
         std::memcpy(h + KivLinkHeaderSize, value, size);
-    uint32_t crc = KivLinkCrc32(h, kCrcOffset);
+    uint32_t crc = KivLinkCrc32(h, CrcOffset);
     crc = KivLinkCrc32(h + KivLinkHeaderSize, size, crc);
-    Put32(h + kCrcOffset, crc);
+    Put32(h + CrcOffset, crc);
     return bytes;
 }
 
 TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLinkRecord& record) {
     if (size < KivLinkHeaderSize)
         return TKivLinkRecordError::Short;
-    if (std::memcmp(data, kMagic, 4) != 0)
+    if (std::memcmp(data, Magic, 4) != 0)
         return TKivLinkRecordError::BadMagic;
     if (Get16(data + 4) != KivLinkFormatVersion)
         return TKivLinkRecordError::BadVersion;
@@ -118,9 +118,9 @@ TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLi
         return TKivLinkRecordError::Oversized;
     if (size - KivLinkHeaderSize != length)
         return TKivLinkRecordError::BadLength;
-    uint32_t crc = KivLinkCrc32(data, kCrcOffset);
+    uint32_t crc = KivLinkCrc32(data, CrcOffset);
     crc = KivLinkCrc32(data + KivLinkHeaderSize, length, crc);
-    if (crc != Get32(data + kCrcOffset))
+    if (crc != Get32(data + CrcOffset))
         return TKivLinkRecordError::BadChecksum;
     record.Sequence = Get64(data + 8);
     record.Writer = BytesToGUID(data + 16);

@@ -18,7 +18,7 @@ namespace {
 
 // A writer waits this long for another writer of the same property, which
 // holds its lock only while it writes one small file.
-constexpr uint64_t kLockBoundMs = 5000;
+constexpr uint64_t LockBoundMs = 5000;
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
@@ -32,7 +32,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 bool TakeLock(Platform::TFileLock& lock, const std::string& path) {
     uint64_t start = Platform::MonotonicTicks();
     while (!lock.TryLock(path)) {
-        if (Platform::MonotonicTicks() - start > kLockBoundMs)
+        if (Platform::MonotonicTicks() - start > LockBoundMs)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

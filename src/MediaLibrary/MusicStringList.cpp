@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr uint32_t kLockWaitStepMs = 50;
+constexpr uint32_t LockWaitStepMs = 50;
 // All waits of one LockFile together: a holder that keeps the lock longer is
 // reported as a failure rather than blocking the caller for minutes.
-constexpr uint32_t kLockWaitLimitMs = 30000;
+constexpr uint32_t LockWaitLimitMs = 30000;
 // The smallest entry: a tag and a key length.
-constexpr int64_t kMinEntryBytes = 5;
+constexpr int64_t MinEntryBytes = 5;
 // Lists are small data files; a compressed one claiming more is refused
 // before anything is allocated.
-constexpr uint32_t kMaxUncompressedSize = 256u << 20;
+constexpr uint32_t MaxUncompressedSize = 256u << 20;
 
 [[noreturn]] void InvalidStream(const TObject* list) {
     throw EReadError(list->ClassName() + ".LoadFromStream: Invalid stream");
@@ -151,7 +151,7 @@ void TMusicStringList::LoadLevel(TStream& stream, int depth) {
     if (depth > MaxNestingDepth)
         InvalidStream(this);
     uint32_t count = stream.ReadUInt32();
-    if (static_cast<int64_t>(count) > stream.Remaining() / kMinEntryBytes)
+    if (static_cast<int64_t>(count) > stream.Remaining() / MinEntryBytes)
         InvalidStream(this);
     BeginUpdate();
     try {
@@ -226,9 +226,9 @@ bool TMusicStringList::LockFile(const std::string& fileName) {
             if (m_Lock.TryLock(lockName))
                 return true;
             // No wait after the last attempt: nothing follows it.
-            if (waited >= kLockWaitLimitMs)
+            if (waited >= LockWaitLimitMs)
                 break;
-            uint32_t wait = std::min(attempt * kLockWaitStepMs, kLockWaitLimitMs - waited);
+            uint32_t wait = std::min(attempt * LockWaitStepMs, LockWaitLimitMs - waited);
             Platform::Clock().Sleep(wait);
             waited += wait;
         }
@@ -329,7 +329,7 @@ void LoadCompressedStringList(TStream& stream, TMusicStringList& list) {
     auto invalid = [] { throw EReadError("LoadCompressedStringList: Invalid stream"); };
     uint32_t size = stream.ReadUInt32();
     uint32_t packedLength = stream.ReadUInt32();
-    if (static_cast<int64_t>(packedLength) > stream.Remaining() || size > kMaxUncompressedSize)
+    if (static_cast<int64_t>(packedLength) > stream.Remaining() || size > MaxUncompressedSize)
         invalid();
     // deflate cannot expand better than about 1032:1; a larger claim is a lie
     // that would only make us allocate.

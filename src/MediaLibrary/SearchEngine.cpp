@@ -130,7 +130,7 @@ void TNode::SetParent(TNode* parent) {
 void TNode::MarkCuts(TNode* node) {
     for (size_t i = node->m_Children.size(); i-- > 0;) {
         TNode* child = node->m_Children[i];
-        if (child->m_MediaCount == 0 && child->m_FileCount >= kMinCutFileCount)
+        if (child->m_MediaCount == 0 && child->m_FileCount >= MinCutFileCount)
             child->SetCut(true);
     }
 }
@@ -307,9 +307,9 @@ bool TSearchEngine::IsMediaExtension(const std::string& name) const {
 }
 
 bool TSearchEngine::IsMediaFile(const TSearchRec& entry) const {
-    if (entry.IsDirectory() || entry.Size < kMinMediaFileSize || !IsMediaExtension(entry.Name))
+    if (entry.IsDirectory() || entry.Size < MinMediaFileSize || !IsMediaExtension(entry.Name))
         return false;
-    if (LowerText(ExtensionOf(entry.Name)) == ".wav" && entry.Size < kMinWaveFileSize)
+    if (LowerText(ExtensionOf(entry.Name)) == ".wav" && entry.Size < MinWaveFileSize)
         return false;
     return true;
 }

@@ -45,10 +45,10 @@ using TSearchFileEvent = TMethod<void(TObject* Sender, const std::string& Folder
 using TSearchFolderEvent = TMethod<void(TObject* Sender, const std::string& Folder)>;
 
 // Smallest size of a media file, and of a ".wav" file.
-inline constexpr uint64_t kMinMediaFileSize = 128;
-inline constexpr uint64_t kMinWaveFileSize = 5242880;
+inline constexpr uint64_t MinMediaFileSize = 128;
+inline constexpr uint64_t MinWaveFileSize = 5242880;
 // A folder without media with at least this many files becomes a cut.
-inline constexpr int kMinCutFileCount = 6;
+inline constexpr int MinCutFileCount = 6;
 
 class TSearchEngine;
 
@@ -87,7 +87,7 @@ public:
 private:
     friend class TSearchEngine;
     // Marks as cuts the direct children without media holding at least
-    // kMinCutFileCount files.
+    // MinCutFileCount files.
     static void MarkCuts(TNode* node);
     // Subtracts child's counts, detaches it, marks it as a root, MarkCuts.
     void PromoteChild(TNode* child);

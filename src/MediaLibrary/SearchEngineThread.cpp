@@ -278,13 +278,13 @@ void TSearchEngineThread::FileProcessed(const std::string& path) {
 
 int32_t TSearchEngineThread::EstimateRemainingMs(int found, int processed, uint64_t elapsedMs) {
     if (processed <= 0)
-        return kUnknownRemainingMs;
+        return UnknownRemainingMs;
     double ms = (static_cast<double>(found) / processed - 1.0) * static_cast<double>(elapsedMs);
     ms = std::round(ms);
     if (ms < 0)
         return 0;
-    if (ms >= kUnknownRemainingMs)
-        return kUnknownRemainingMs;
+    if (ms >= UnknownRemainingMs)
+        return UnknownRemainingMs;
     return static_cast<int32_t>(ms);
 }
 
@@ -294,14 +294,14 @@ void TSearchEngineThread::ReportProgress(const std::string& path, uint32_t messa
         return;
     std::lock_guard<TCriticalSection> guard(m_Owner->m_Lock);
     uint64_t now = TickNow();
-    if (now - m_StartTick < kSearchQuietMs || now - m_InfoStartTick < kSearchQuietMs)
+    if (now - m_StartTick < SearchQuietMs || now - m_InfoStartTick < SearchQuietMs)
         return;
     std::string folder = SearchFolderOf(path);
     if (AnsiSameText(folder, m_Owner->m_LastFolder))
         ++m_SameFolderCount;
     else
         m_SameFolderCount = 1;
-    if (m_SameFolderCount != 1 && m_SameFolderCount % kSameFolderReportStep != 0)
+    if (m_SameFolderCount != 1 && m_SameFolderCount % SameFolderReportStep != 0)
         return;
     m_Owner->m_LastFolder = folder;
     m_Owner->m_Pending.store(true);

@@ -23,8 +23,8 @@
 #include "MediaLibrary/SearchEngineWrapper.h"
 #include "Platform/Classes/Thread.h"
 
-inline constexpr uint64_t kSearchQuietMs = 500;
-inline constexpr int kSameFolderReportStep = 25;
+inline constexpr uint64_t SearchQuietMs = 500;
+inline constexpr int SameFolderReportStep = 25;
 
 class TSearchEngineThread : public TThread {
 public:
@@ -50,7 +50,7 @@ public:
     void ReportProgress(const std::string& path, uint32_t message);
 
     // The remaining time of the pass: (found / processed - 1) x elapsed ms,
-    // rounded, at most kUnknownRemainingMs; kUnknownRemainingMs when nothing
+    // rounded, at most UnknownRemainingMs; UnknownRemainingMs when nothing
     // was processed yet.
     static int32_t EstimateRemainingMs(int found, int processed, uint64_t elapsedMs);
 

@@ -263,7 +263,7 @@ void TSearchEngineWrapper::HandleMessage(TObject* /*sender*/, Platform::TMessage
         m_Pending.store(false);
         if (m_Busy && OnRemainingTime) {
             int ms = static_cast<int>(msg.WParam);
-            OnRemainingTime(this, CopyLastFolder(), ms == kUnknownRemainingMs ? ms : ms / 1000);
+            OnRemainingTime(this, CopyLastFolder(), ms == UnknownRemainingMs ? ms : ms / 1000);
         }
         break;
     case WM_SEARCH_INFO_READY:

@@ -40,7 +40,7 @@ inline constexpr uint32_t WM_SEARCH_REMAINING = Platform::WM_USER + 3;
 inline constexpr uint32_t WM_SEARCH_INFO_READY = Platform::WM_USER + 4;
 
 // The remaining time of the file-information pass when it cannot be told.
-inline constexpr int32_t kUnknownRemainingMs = 2147483647;
+inline constexpr int32_t UnknownRemainingMs = 2147483647;
 
 using TStringArray = std::vector<std::string>;
 using TSearchProgressEvent = TMethod<void(TObject* Sender, const std::string& Folder, int FileCount)>;

@@ -15,7 +15,7 @@ namespace {
 using KivTestSupport::WaitUntil;
 
 // Another participant: records it writes count as another writer's.
-const TGUID kOther = {0xBBBB0002, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+const TGUID Other = {0xBBBB0002, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
 struct TEvent {
     std::string Name;
@@ -50,7 +50,7 @@ protected:
     void Stopped(TObject*) { ++m_Stops; }
 
     void Write(const std::string& name, const std::string& value) {
-        ASSERT_NE(m_Share->WriteProperty(name, kOther, value.data(), value.size()), 0u);
+        ASSERT_NE(m_Share->WriteProperty(name, Other, value.data(), value.size()), 0u);
     }
     // Pumps the loop until count events arrived; false after the bound.
     bool WaitForEvents(size_t count) {
@@ -156,7 +156,7 @@ TEST_P(KivLinkMediaAccessTest, HostileFilesDeliverNothingAndTheNextGoodValueArri
     m_Sac->Add("SoftwareVersionsEx");
     ASSERT_TRUE(WaitUntil([&] { return m_Sac->JobActive(); }));
     std::string path = m_Share->PropertyPath("SoftwareVersionsEx");
-    std::vector<uint8_t> good = EncodeKivLinkRecord(3, kOther, "1.0", 3);
+    std::vector<uint8_t> good = EncodeKivLinkRecord(3, Other, "1.0", 3);
     std::string wrongMagic(good.begin(), good.end());
     wrongMagic[0] = 'Z';
     std::string badCrc(good.begin(), good.end());
@@ -212,14 +212,14 @@ TEST_P(KivLinkMediaAccessTest, OtherParticipantsHeartbeatsArriveAsPresenceEvents
     m_Sac->Add("ClientConnected");
     m_Sac->Add("ClientDisconnected");
     ASSERT_TRUE(
-        m_Share->WritePresence("centre", kOther, TKivLinkPresenceState::Connected, TKivLinkRole::Centre, 1));
+        m_Share->WritePresence("centre", Other, TKivLinkPresenceState::Connected, TKivLinkRole::Centre, 1));
     ASSERT_TRUE(WaitForEvents(1));
     EXPECT_EQ(m_Events[0].Name, "ClientConnected");
     EXPECT_EQ(m_Events[0].Value, "centre");
     // Beats of a state nobody subscribed to are not reported.
     ASSERT_TRUE(
-        m_Share->WritePresence("centre", kOther, TKivLinkPresenceState::Alive, TKivLinkRole::Centre, 2));
-    ASSERT_TRUE(m_Share->WritePresence("centre", kOther, TKivLinkPresenceState::Disconnected,
+        m_Share->WritePresence("centre", Other, TKivLinkPresenceState::Alive, TKivLinkRole::Centre, 2));
+    ASSERT_TRUE(m_Share->WritePresence("centre", Other, TKivLinkPresenceState::Disconnected,
                                        TKivLinkRole::Centre, 3));
     ASSERT_TRUE(WaitForEvents(2));
     EXPECT_EQ(m_Events[1].Name, "ClientDisconnected");

@@ -7,10 +7,10 @@
 
 namespace {
 
-const TGUID kWriter = {0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}};
+const TGUID Writer = {0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}};
 
 std::vector<uint8_t> Record(const std::string& value, uint64_t sequence = 7) {
-    return EncodeKivLinkRecord(sequence, kWriter, value.data(), value.size());
+    return EncodeKivLinkRecord(sequence, Writer, value.data(), value.size());
 }
 
 void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t v) {
@@ -40,7 +40,7 @@ TEST(KivLinkRecordTest, EncodesTheDocumentedLayoutAndDecodesItBack) {
     TKivLinkRecord record;
     ASSERT_EQ(DecodeKivLinkRecord(bytes.data(), bytes.size(), record), TKivLinkRecordError::None);
     EXPECT_EQ(record.Sequence, 0x1122334455667788ULL);
-    EXPECT_TRUE(record.Writer == kWriter);
+    EXPECT_TRUE(record.Writer == Writer);
     EXPECT_EQ(std::string(record.Value.begin(), record.Value.end()), "value");
 
     std::vector<uint8_t> empty = Record("");

@@ -11,7 +11,7 @@
 
 namespace {
 
-const TGUID kOther = {0xAAAA0001, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+const TGUID Other = {0xAAAA0001, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
 class KivLinkShareTest : public KivLinkTest {
 protected:
@@ -32,7 +32,7 @@ TEST_F(KivLinkShareTest, EachWriteIsAWholeRecordWithTheNextSequenceNumber) {
     TKivLinkShare share(m_ShareRoot);
     for (uint64_t expected = 1; expected <= 3; ++expected) {
         std::string value = "v" + std::to_string(expected);
-        EXPECT_EQ(share.WriteProperty("MacIPAdress", kOther, value.data(), value.size()), expected);
+        EXPECT_EQ(share.WriteProperty("MacIPAdress", Other, value.data(), value.size()), expected);
         TKivLinkRecord record;
         ASSERT_TRUE(share.ReadProperty("MacIPAdress", record));
         EXPECT_EQ(record.Sequence, expected);
@@ -56,7 +56,7 @@ TEST_F(KivLinkShareTest, TheNextWriterRemovesACrashedWritersTemporaries) {
     std::string otherProperty = share.PropertyPath("MacIPAdress") + ".kivq1w2e3.tmp";
     KivTestSupport::WriteFile(crashed, "half a rec");
     KivTestSupport::WriteFile(otherProperty, "another writer's");
-    ASSERT_EQ(share.WriteProperty("PhotoFileCollection", kOther, "x", 1), 1u);
+    ASSERT_EQ(share.WriteProperty("PhotoFileCollection", Other, "x", 1), 1u);
     EXPECT_FALSE(KivTestSupport::FileExists(crashed));
     // Another property's temporary may belong to a live writer of that property.
     EXPECT_TRUE(KivTestSupport::FileExists(otherProperty));
@@ -68,7 +68,7 @@ TEST_F(KivLinkShareTest, HostileFilesAreRefusedWithATraceAndTheNextWriteRecovers
     TKivLinkShare share(m_ShareRoot);
     ASSERT_TRUE(share.EnsureFolder());
     std::string path = share.PropertyPath("SoftwareVersionsEx");
-    std::vector<uint8_t> good = EncodeKivLinkRecord(5, kOther, "abc", 3);
+    std::vector<uint8_t> good = EncodeKivLinkRecord(5, Other, "abc", 3);
 
     KivTestSupport::WriteFile(path, std::string(good.begin(), good.end() - 1));  // torn
     TKivLinkRecord record;
@@ -82,16 +82,16 @@ TEST_F(KivLinkShareTest, HostileFilesAreRefusedWithATraceAndTheNextWriteRecovers
     EXPECT_NE(traces[1].find("too large"), std::string::npos) << traces[1];
 
     // A refused record restarts the numbering instead of blocking the property.
-    EXPECT_EQ(share.WriteProperty("SoftwareVersionsEx", kOther, "new", 3), 1u);
+    EXPECT_EQ(share.WriteProperty("SoftwareVersionsEx", Other, "new", 3), 1u);
     ASSERT_TRUE(share.ReadProperty("SoftwareVersionsEx", record));
     EXPECT_EQ(std::string(record.Value.begin(), record.Value.end()), "new");
 }
 
 TEST_F(KivLinkShareTest, PresenceFilesCarryStateAndRole) {
     TKivLinkShare share(m_ShareRoot);
-    ASSERT_TRUE(share.WritePresence("centre", kOther, TKivLinkPresenceState::Alive, TKivLinkRole::Centre, 4));
+    ASSERT_TRUE(share.WritePresence("centre", Other, TKivLinkPresenceState::Alive, TKivLinkRole::Centre, 4));
     ASSERT_TRUE(
-        share.WritePresence("pc-1", kOther, TKivLinkPresenceState::Disconnected, TKivLinkRole::Pc, 9));
+        share.WritePresence("pc-1", Other, TKivLinkPresenceState::Disconnected, TKivLinkRole::Pc, 9));
     TKivLinkPresence presence;
     ASSERT_TRUE(share.ReadPresence("centre", presence));
     EXPECT_EQ(presence.State, TKivLinkPresenceState::Alive);
@@ -104,7 +104,7 @@ TEST_F(KivLinkShareTest, PresenceFilesCarryStateAndRole) {
     EXPECT_EQ(names, (std::vector<std::string>{"centre", "pc-1"}));
 
     // A well-formed record with a value that is no presence is refused.
-    std::vector<uint8_t> odd = EncodeKivLinkRecord(1, kOther, "Sleeping\nCentre\n", 16);
+    std::vector<uint8_t> odd = EncodeKivLinkRecord(1, Other, "Sleeping\nCentre\n", 16);
     KivTestSupport::WriteFile(share.PresencePath("centre"), std::string(odd.begin(), odd.end()));
     EXPECT_FALSE(share.ReadPresence("centre", presence));
 }

@@ -27,7 +27,7 @@ protected:
 
 // Dispatches the calling thread's messages until condition holds, within the
 // outcome bound.
-inline bool PumpUntil(const std::function<bool()>& condition, int boundMs = KivTestSupport::kOutcomeBoundMs) {
+inline bool PumpUntil(const std::function<bool()>& condition, int boundMs = KivTestSupport::OutcomeBoundMs) {
     return KivTestSupport::WaitUntil(
         [&] {
             Platform::ProcessMessages();

@@ -398,9 +398,9 @@ TEST_F(MusicStringListTest, OptionsRewriteOnlyTheNamedKeys) {
 }
 
 TEST_F(MusicStringListTest, TwoProcessesSavingDifferentKeysKeepEachOthersKeys) {
-    constexpr int kRounds = 150;
-    TPeer a({"save", File(), "Roots", std::to_string(kRounds)});
-    TPeer b({"save", File(), "LastPlayed", std::to_string(kRounds)});
+    constexpr int Rounds = 150;
+    TPeer a({"save", File(), "Roots", std::to_string(Rounds)});
+    TPeer b({"save", File(), "LastPlayed", std::to_string(Rounds)});
     ASSERT_GT(a.Pid, 0);
     ASSERT_GT(b.Pid, 0);
     EXPECT_EQ(a.Wait(90000), 0);
@@ -408,8 +408,8 @@ TEST_F(MusicStringListTest, TwoProcessesSavingDifferentKeysKeepEachOthersKeys) {
 
     TMusicStringOptions options;
     ASSERT_TRUE(options.LoadFromFile(File()));
-    EXPECT_EQ(options.GetList("Roots").GetText(), "v" + std::to_string(kRounds - 1) + "\n");
-    EXPECT_EQ(options.GetList("LastPlayed").GetText(), "v" + std::to_string(kRounds - 1) + "\n");
+    EXPECT_EQ(options.GetList("Roots").GetText(), "v" + std::to_string(Rounds - 1) + "\n");
+    EXPECT_EQ(options.GetList("LastPlayed").GetText(), "v" + std::to_string(Rounds - 1) + "\n");
     EXPECT_EQ(options.List().Count(), 2);
     EXPECT_FALSE(KivTestSupport::FileExists(NativeFile() + ".lck"));
 }

@@ -460,10 +460,10 @@ TEST(SearchEngineThreadEstimate, RemainingTime) {
         int32_t Expected;
     } cases[] = {
         {100, 25, 10000, 30000},
-        {100, 0, 10000, kUnknownRemainingMs},
+        {100, 0, 10000, UnknownRemainingMs},
         {10, 10, 5000, 0},
         {3, 2, 1001, 501},  // rounded to the nearest
-        {2000000, 1, 4000000, kUnknownRemainingMs},  // too long for the message: clamped
+        {2000000, 1, 4000000, UnknownRemainingMs},  // too long for the message: clamped
     };
     for (const Case& c : cases)
         EXPECT_EQ(TSearchEngineThread::EstimateRemainingMs(c.Found, c.Processed, c.Elapsed), c.Expected)

@@ -498,9 +498,9 @@ int TStringList::IndexOf(const std::string& s) const {
 }
 
 void TStringList::SetCapacity(int capacity) {
-    const int kMaxReserve = 65536;
+    const int MaxReserve = 65536;
     if (capacity > GetCount())
-        m_Items.reserve(static_cast<size_t>(std::min(capacity, kMaxReserve)));
+        m_Items.reserve(static_cast<size_t>(std::min(capacity, MaxReserve)));
 }
 
 bool TStringList::Find(const std::string& s, int& index) const {

@@ -14,7 +14,7 @@ namespace Platform {
 namespace {
 
 // Seconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t kFileTimeEpochDelta = 11644473600LL;
+constexpr int64_t FileTimeEpochDelta = 11644473600LL;
 
 bool IsPseudoFileSystem(int64_t type) {
     switch (static_cast<uint64_t>(static_cast<uint32_t>(type))) {
@@ -77,7 +77,7 @@ bool FillDetails(int dirFd, const char* name, bool follow, TFileEnumEntry& entry
 }  // namespace
 
 int64_t UnixToFileTime(int64_t seconds, int64_t nanoseconds) {
-    return (seconds + kFileTimeEpochDelta) * 10000000LL + nanoseconds / 100;
+    return (seconds + FileTimeEpochDelta) * 10000000LL + nanoseconds / 100;
 }
 
 bool TFileEnum::Open(const std::string& nativeFolder) {

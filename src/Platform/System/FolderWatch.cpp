@@ -21,17 +21,17 @@ namespace {
 
 // File-system magics of the kinds whose changes happen on another machine.
 // Some are missing from older kernel headers, hence the numbers.
-constexpr unsigned long kCifsMagic = 0xFF534D42;
-constexpr unsigned long kSmb2Magic = 0xFE534D42;
-constexpr unsigned long kFuseMagic = 0x65735546;
-constexpr unsigned long kCephMagic = 0x00C36400;
-constexpr unsigned long kAfsMagic = 0x5346414F;
-constexpr unsigned long kNcpMagic = 0x564C;
+constexpr unsigned long CifsMagic = 0xFF534D42;
+constexpr unsigned long Smb2Magic = 0xFE534D42;
+constexpr unsigned long FuseMagic = 0x65735546;
+constexpr unsigned long CephMagic = 0x00C36400;
+constexpr unsigned long AfsMagic = 0x5346414F;
+constexpr unsigned long NcpMagic = 0x564C;
 
 // Writers put every file in place by rename, so a rename into the folder is
 // the one event that matters; the writes, locks and counter appends around it
 // would only wake the reader for nothing.
-constexpr uint32_t kWatchMask = IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t WatchMask = IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
@@ -78,12 +78,12 @@ bool FolderDeliversEvents(const std::string& folder) {
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
         case NFS_SUPER_MAGIC:
-        case kCifsMagic:
-        case kSmb2Magic:
-        case kFuseMagic:
-        case kCephMagic:
-        case kAfsMagic:
-        case kNcpMagic:
+        case CifsMagic:
+        case Smb2Magic:
+        case FuseMagic:
+        case CephMagic:
+        case AfsMagic:
+        case NcpMagic:
         case CODA_SUPER_MAGIC:
             return false;
         default:
@@ -118,7 +118,7 @@ bool TFolderWatch::Open(const std::string& folder, const std::string& counterFil
     if (mode == TFolderWatchMode::Auto && FolderDeliversEvents(folder)) {
         m_Inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_Inotify >= 0) {
-            m_Watch = ::inotify_add_watch(m_Inotify, folder.c_str(), kWatchMask);
+            m_Watch = ::inotify_add_watch(m_Inotify, folder.c_str(), WatchMask);
             if (m_Watch < 0) {
                 ::close(m_Inotify);
                 m_Inotify = -1;

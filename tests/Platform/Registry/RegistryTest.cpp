@@ -191,15 +191,15 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
 // Processes that start together all create the same fresh store: every one of
 // them opens it, whoever wins the creation.
 TEST_F(RegistryTest, EightProcessesCreatingOneFreshStoreAllOpenIt) {
-    constexpr int kPeers = 8;
-    constexpr int kRounds = 50;
+    constexpr int Peers = 8;
+    constexpr int Rounds = 50;
     std::vector<std::unique_ptr<TKobjPeer>> peers;
-    for (int i = 0; i < kPeers; ++i) peers.push_back(std::make_unique<TKobjPeer>(KOBJ_PEER));
+    for (int i = 0; i < Peers; ++i) peers.push_back(std::make_unique<TKobjPeer>(KOBJ_PEER));
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         const std::string path = Root() + "/fresh" + std::to_string(round) + ".db";
         for (auto& peer : peers) peer->Send("regopen " + path);
-        for (int i = 0; i < kPeers; ++i) {
+        for (int i = 0; i < Peers; ++i) {
             std::string answer = peers[size_t(i)]->ReadLine(60000);
             if (answer != "ok") ++failures;
             EXPECT_EQ(answer, "ok") << "round " << round << ", peer " << i;

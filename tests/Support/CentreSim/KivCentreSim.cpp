@@ -36,8 +36,8 @@
 
 namespace {
 
-const char* const kSoftwareVersions = "KivSound 5=5.2.0.118\nKivMedia 1=1.4.2.7\n";
-const char* const kMacIp = "MAC=02:00:00:4B:49:56\nIP=127.0.0.1\n";
+const char* const SoftwareVersions = "KivSound 5=5.2.0.118\nKivMedia 1=1.4.2.7\n";
+const char* const MacIp = "MAC=02:00:00:4B:49:56\nIP=127.0.0.1\n";
 
 class TCentre : public TObject {
 public:
@@ -111,8 +111,8 @@ private:
     }
 
     void Publish() {
-        Send("SoftwareVersionsEx", kSoftwareVersions);
-        Send("MacIPAdress", kMacIp);
+        Send("SoftwareVersionsEx", SoftwareVersions);
+        Send("MacIPAdress", MacIp);
     }
 
     void Changed(TObject*, const std::string& name, TKivlinkMediaSacStream& stream) {
