@@ -16,7 +16,7 @@
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivTest.h"
 #include "Platform/Gdi/BmpFile.h"
-#include "Platform/System/Clock.h"
+#include "Wait.h"
 
 using namespace Platform::Gdi;
 
@@ -363,16 +363,24 @@ TEST_F(KivGdiBitmapTest, GlobalsAndShutDown) {
     // A node still sharing the stock storage at shut-down is reported.
     TKivMemoryBitmapRef stock = StockMemoryBitmap();
     m_Lines.clear();
-    // Another thread holds GdiLock briefly: shut-down waits for it.
-    std::atomic<bool> held{false};
+    // Another thread holds GdiLock until shut-down has begun (its first line):
+    // shut-down waits for it, so it ends only after the holder let go.
+    std::atomic<bool> held{false}, begun{false}, released{false};
+    SetDebugSink([&](const std::string& line) {
+        m_Lines.push_back(line);
+        if (line == "KivBitmap.Finalization") begun = true;
+    });
     std::thread holder([&] {
         TKivGdiLockGuard lock;
         held = true;
-        Platform::Clock().Sleep(50);
+        KivTestSupport::WaitUntil([&] { return begun.load(); });
+        released = true;
     });
     while (!held) std::this_thread::yield();
     KivBitmapFinalization();
+    EXPECT_TRUE(released);
     holder.join();
+    SetDebugSink([this](const std::string& line) { m_Lines.push_back(line); });
     EXPECT_THAT(m_Lines, ::testing::ElementsAre(
                              "KivBitmap.Finalization",
                              "KivBitmap.Finalization: StockMemoryBitmap.RefCount is 2 it should be 1"));

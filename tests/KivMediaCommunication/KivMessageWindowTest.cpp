@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <future>
 #include <thread>
 
 #include "KivTest.h"
 #include "Platform/System/Clock.h"
 
-using namespace std::chrono_literals;
 using Platform::TMessage;
 using Platform::WM_USER;
 
@@ -74,13 +71,13 @@ TEST_F(KivMessageWindowTest, PostsFromWorkersRunOnTheWindowsThread) {
 
 TEST_F(KivMessageWindowTest, KivSendMessageGivesZeroOnTimeOut) {
     std::promise<Platform::TWindowHandle> ready;
-    std::atomic<bool> stop{false};
-    std::thread owner([&] {
+    std::promise<void> stop;
+    std::thread owner([&, stopped = stop.get_future()] {
         TKivMessageWindow busy;
         busy.Open();
         ready.set_value(busy.GetHandle());
         // Never dispatches while the test sends.
-        while (!stop) std::this_thread::sleep_for(1ms);
+        stopped.wait();
     });
     Platform::TWindowHandle handle = ready.get_future().get();
     uint64_t start = Platform::MonotonicTicks();
@@ -88,7 +85,7 @@ TEST_F(KivMessageWindowTest, KivSendMessageGivesZeroOnTimeOut) {
     uint64_t elapsed = Platform::MonotonicTicks() - start;
     EXPECT_GE(elapsed, 100u);
     EXPECT_LT(elapsed, 2000u);
-    stop = true;
+    stop.set_value();
     owner.join();
 }
 

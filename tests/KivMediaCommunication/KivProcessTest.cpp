@@ -8,6 +8,7 @@
 #include "KivMediaCommunication/KivSync.h"
 #include "KivTest.h"
 #include "Platform/System/Clock.h"
+#include "Wait.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ TEST_F(KivProcessTest, WinExecTakesTheProgramFromTheCommandLine) {
     std::string out = Root() + "/ran.txt";
     std::string program = Script("Runner", "echo \"$1\" > '" + out + "'");
     ASSERT_TRUE(KivWinExec("\"" + program + "\" \"hello there\"", SW_SHOWNORMAL));
-    uint64_t until = Platform::MonotonicTicks() + 5000;
-    while (KivTestSupport::ReadFile(out) != "hello there\n" && Platform::MonotonicTicks() < until)
-        Platform::Clock().Sleep(10);
+    KivTestSupport::WaitUntil([&] { return KivTestSupport::ReadFile(out) == "hello there\n"; });
     EXPECT_EQ(KivTestSupport::ReadFile(out), "hello there\n");
 }
 

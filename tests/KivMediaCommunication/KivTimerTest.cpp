@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 #include "KivMediaCommunication/KivMessageWindow.h"
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivTest.h"
 #include "Platform/System/Clock.h"
-
-using namespace std::chrono_literals;
+#include "Wait.h"
 
 namespace {
 
@@ -122,12 +121,21 @@ TEST_F(KivTimerTest, AnEntryGoesWithTheObserverListItWasAddedWith) {
 
 TEST_F(KivTimerTest, AdvancingTheClockWakesARunningLoop) {
     m_Timer.Add(nullptr, At(5000), TKivTimerEvent::Bind(&m_Recorder, &TRecorder::Quits), 0);
+    // The loop's idle handlers run just before it waits: the clock moves only
+    // once the loop has nothing left to do.
+    std::atomic<bool> idle{false};
+    int token = Platform::AddIdleHandler([&] {
+        idle = true;
+        return false;
+    });
+    ASSERT_NE(token, 0);
     std::thread advancer([&] {
-        std::this_thread::sleep_for(30ms);
+        KivTestSupport::WaitUntil([&] { return idle.load(); });
         m_Clock->Advance(5000);
     });
     EXPECT_EQ(Platform::RunMessageLoop(), 6);
     advancer.join();
+    Platform::RemoveIdleHandler(token);
     EXPECT_EQ(GetTickCount64(), m_Start + 5000);
 }
 

@@ -8,8 +8,8 @@
 
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivTest.h"
-#include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
+#include "Wait.h"
 
 using namespace KivTestSupport;
 
@@ -60,13 +60,10 @@ protected:
     }
     // Dispatches the worker's messages until done answers true (bounded).
     bool Pump(TFileCopyManager& manager, const std::function<bool()>& done) {
-        const uint64_t deadline = Platform::MonotonicTicks() + 8000;
-        while (Platform::MonotonicTicks() < deadline) {
+        return KivTestSupport::WaitUntil([&] {
             manager.GetForm().ProcessMessages();
-            if (done()) return true;
-            Platform::Clock().Sleep(5);
-        }
-        return false;
+            return done();
+        });
     }
     bool WaitDone(TFileCopyManager& manager) {
         const size_t before = DoneLines();

@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "DbFixture.h"
+#include "Wait.h"
 
 namespace {
 
@@ -41,15 +41,18 @@ protected:
 
     // The child's exit code, or -1 after it had to be killed (bounded wait).
     static int Reap(pid_t pid, int seconds = 60) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pid_t reaped = 0;
+        KivTestSupport::WaitUntil(
+            [&] {
+                reaped = waitpid(pid, &status, WNOHANG);
+                return reaped != 0;
+            },
+            seconds * 1000);
+        if (reaped == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -91,10 +94,12 @@ TEST_F(ProcessTest, AWriterKilledInsideATransactionLeavesNoTraceAndNoLock) {
         t.Open();
         for (int i = 0; i < 5; ++i) AddFile(t, "kept " + std::to_string(i), 1);
     }
-    int fds[2];
+    int fds[2], hold[2];
     ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(hold), 0);
     pid_t child = Spawn([&](TDatabase& db) {
         close(fds[0]);
+        close(hold[1]);
         TTable t(&db);
         t.SetTableName("Files");
         t.Open();
@@ -103,14 +108,20 @@ TEST_F(ProcessTest, AWriterKilledInsideATransactionLeavesNoTraceAndNoLock) {
         char ready = 1;
         if (write(fds[1], &ready, 1) != 1)
             _exit(2);
-        for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Holds the transaction open until killed. Nobody writes to hold: the
+        // read ends only when the parent is gone, so a failed test leaves no
+        // child behind.
+        char none;
+        if (read(hold[0], &none, 1) < 0) _exit(3);
     });
     close(fds[1]);
+    close(hold[0]);
     pollfd p{fds[0], POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 30000), 1);
     close(fds[0]);
     kill(child, SIGKILL);
     EXPECT_EQ(Reap(child), -1);
+    close(hold[1]);
 
     TTable t(&m_Db);
     t.SetTableName("Files");

@@ -11,6 +11,7 @@
 #include "KivTest.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/WaitObjects.h"
+#include "Wait.h"
 
 using namespace Platform;
 
@@ -81,9 +82,7 @@ TEST_F(ProcessStartTest, AChildWhoseHandleWentIsReapedWhenItEnds) {
     ASSERT_TRUE(process);
     std::string proc = "/proc/" + std::to_string(process->Pid());
     process.reset();
-    uint64_t until = MonotonicTicks() + 5000;
-    while (KivTestSupport::FileExists(proc) && MonotonicTicks() < until) Clock().Sleep(10);
-    EXPECT_FALSE(KivTestSupport::FileExists(proc)) << "left a zombie";
+    EXPECT_TRUE(KivTestSupport::WaitUntil([&] { return !KivTestSupport::FileExists(proc); })) << "left a zombie";
 }
 
 TEST_F(ProcessStartTest, WaitingForIdleIsBoundedAndEndsWhenTheChildEnds) {
