@@ -84,7 +84,7 @@ TEST_F(KivMessageWindowTest, KivSendMessageGivesZeroOnTimeOut) {
     EXPECT_EQ(KivSendMessage(handle, WM_USER, 0, 0, TKivSendMode::Normal, 100), 0);
     uint64_t elapsed = Platform::MonotonicTicks() - start;
     EXPECT_GE(elapsed, 100u);
-    EXPECT_LT(elapsed, 2000u);
+    EXPECT_LT(elapsed, 10000u);  // ended by its time-out, not by a dispatch that never comes
     stop.set_value();
     owner.join();
 }

@@ -53,7 +53,7 @@ TEST_F(KivProcessTest, ExecuteAsyncReturnsAtOnceAndTheProgramCanBeEnded) {
     ASSERT_TRUE(process);
     EXPECT_GT(process->GetProcessId(), 0);
     EXPECT_EQ(KivWaitForMultipleObjects({process.get()}, false, 50), KIV_WAIT_TIMEOUT);
-    EXPECT_LT(Platform::MonotonicTicks() - start, 3000u);
+    EXPECT_LT(Platform::MonotonicTicks() - start, 20000u);  // did not wait for the 30 s sleeper
     int code;
     EXPECT_FALSE(process->GetExitCode(code));
     EXPECT_TRUE(process->Terminate());

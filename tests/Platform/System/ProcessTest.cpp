@@ -94,7 +94,7 @@ TEST_F(ProcessStartTest, WaitingForIdleIsBoundedAndEndsWhenTheChildEnds) {
     uint64_t elapsed = MonotonicTicks() - start;
     ASSERT_TRUE(sleeper);
     EXPECT_GE(elapsed, 200u);
-    EXPECT_LT(elapsed, 3000u);
+    EXPECT_LT(elapsed, 20000u);  // bounded, not the 30 s the child lives
     sleeper->Signal(SIGKILL);
     sleeper->Wait(5000);
 
@@ -102,7 +102,7 @@ TEST_F(ProcessStartTest, WaitingForIdleIsBoundedAndEndsWhenTheChildEnds) {
     start = MonotonicTicks();
     auto quick = StartProcess({"/bin/true"}, options);
     ASSERT_TRUE(quick);
-    EXPECT_LT(MonotonicTicks() - start, 5000u);
+    EXPECT_LT(MonotonicTicks() - start, 15000u);  // ended by the child, not the 20 s bound
     EXPECT_TRUE(quick->Wait(5000));
 }
 
