@@ -16,10 +16,10 @@
 // from event handlers and overrides on the same thread.
 //
 // The implementation is split by concern: KivBitmap.cpp (life cycle, tree,
-// inherited look), KivBitmapLayout.cpp (bounds, size modes, alignment),
-// KivBitmapImage.cpp (image storage and pixel access), KivBitmapPaint.cpp
-// (composition and repaint), KivBitmapEvents.cpp (input events, hit testing,
-// coordinate maps), KivBitmapStream.cpp (the node stream).
+// inherited look), KivBitmap_Layout.cpp (bounds, size modes, alignment),
+// KivBitmap_Image.cpp (image storage and pixel access), KivBitmap_Paint.cpp
+// (composition and repaint), KivBitmap_Events.cpp (input events, hit testing,
+// coordinate maps), KivBitmap_Stream.cpp (the node stream).
 
 #include <cstdint>
 #include <string>

@@ -15,6 +15,9 @@
 // goes. The image owns its window and its timer.
 //
 // Thread: main thread only.
+//
+// The implementation is split by concern: KivImage.cpp (window, painting,
+// callbacks), KivImage_Input.cpp (mouse and key routing, hooks, tracking).
 
 #include <cstdint>
 #include <memory>

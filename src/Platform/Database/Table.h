@@ -18,6 +18,9 @@
 // move while editing or inserting posts the row first. FindKey that finds
 // nothing leaves the cursor where it was. Delete moves to the next row; after
 // deleting the last row the cursor is on the new last row with Eof set.
+//
+// The implementation is split by concern: Table.cpp (cursor, fields, rows),
+// Table_Layout.cpp (creating, altering and deleting the table itself).
 
 #include <cstdint>
 #include <map>

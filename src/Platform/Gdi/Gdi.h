@@ -12,6 +12,9 @@
 // (v shl 3) or (v shr 2). Raster operations work on colours (24 bits).
 //
 // Thread: main thread (see GdiObjects.h).
+//
+// The implementation is split by concern: Gdi.cpp (bitmaps, device contexts,
+// palettes), Gdi_Blit.cpp (blits, fills and pixels).
 
 #include <cstdint>
 #include <memory>

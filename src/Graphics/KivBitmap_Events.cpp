@@ -1,7 +1,7 @@
 // TKivBitmap: input events, hit testing and coordinate maps.
 //
 // A child of a buffered node lies at its position plus the node's image
-// offset (the buffer is shown there, see KivBitmapPaint.cpp); the hit test,
+// offset (the buffer is shown there, see KivBitmap_Paint.cpp); the hit test,
 // the offsets and the point maps all add that offset.
 
 #include "Graphics/KivBitmap.h"
