@@ -22,6 +22,8 @@ bool IsLive(const TForm* form) {
 // ---- TForm ----
 
 TForm::TForm(TComponent* owner) : TComponent(owner), m_Host(new TKivImage(this)) {
+    // The application filter is in place before the first form takes input.
+    Application();
     Forms().push_back(this);
     m_Host->OnWindowMessage = TApplicationMessageEvent::Bind(this, &TForm::WindowMessage);
     if (W::TWindow* window = Window())
