@@ -466,6 +466,12 @@ void TKivImage::HandleMessage(Platform::TMessage& message) {
     using namespace Platform::Windowing;
     auto x = [&] { return static_cast<int32_t>(LoWord16(message.LParam)); };
     auto y = [&] { return static_cast<int32_t>(HiWord16(message.LParam)); };
+    if (OnWindowMessage) {
+        bool handled = false;
+        OnWindowMessage(message, handled);
+        if (handled)
+            return;
+    }
     switch (message.Msg) {
         case WM_KIVCALLBACK:
             RunPostedCallback();

@@ -175,6 +175,10 @@ public:
     void SetDefaultCursor(int16_t value);
     uint32_t PaintCount() const { return m_PaintCount; }
 
+    // Sees every message of the window first (the form over the window
+    // handles activation and close requests); Handled ends its routing.
+    TMethod<void(Platform::TMessage& message, bool& handled)> OnWindowMessage;
+
     TNotifyEvent OnPaint;
     TNotifyEvent OnMouseInside;
     TNotifyEvent OnMouseOutside;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/Windowing/Headless.h"
 #include "Platform/Windowing/X11Backend.h"
@@ -13,10 +14,34 @@ namespace {
 constexpr uint32_t WM_KIVWINDOWINPUT = WM_APP - 0x10;
 
 TBackend* g_Installed = nullptr;
+TMessageFilter* g_Filter = nullptr;
+// The windows of the process (for activation and owner links); main thread.
+std::vector<TWindow*> g_Windows;
+TWindow* g_Active = nullptr;
+
+bool IsInputMessage(uint32_t msg) {
+    return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E);
+}
 }  // namespace
+
+TMessageFilter* SetApplicationFilter(TMessageFilter* filter) {
+    TMessageFilter* old = g_Filter;
+    g_Filter = filter;
+    return old;
+}
+
+TMessageFilter* ApplicationFilter() {
+    return g_Filter;
+}
+
+POINT CentreIn(const RECT& monitor, int32_t width, int32_t height) {
+    return POINT{monitor.left + (monitor.right - monitor.left - width) / 2,
+                 monitor.top + (monitor.bottom - monitor.top - height) / 2};
+}
 
 TWindow::TWindow(TMessageHandler& listener) : m_Listener(listener) {
     m_Window.Create(*this);
+    g_Windows.push_back(this);
     // WM_PAINT comes when nothing else is pending, as on the original platform.
     m_IdleToken = AddIdleHandler([this] {
         if (m_Invalid && !m_Painting)
@@ -27,6 +52,12 @@ TWindow::TWindow(TMessageHandler& listener) : m_Listener(listener) {
 }
 
 TWindow::~TWindow() {
+    std::erase(g_Windows, this);
+    for (TWindow* other : g_Windows)
+        if (other->m_Owner == this)
+            other->m_Owner = nullptr;
+    if (g_Active == this)
+        g_Active = nullptr;
     RemoveIdleHandler(m_IdleToken);
     if (m_DC && m_OldBitmap)
         Platform::Gdi::SelectObject(m_DC.get(), m_OldBitmap);
@@ -59,8 +90,53 @@ void TWindow::NativeBounds(int32_t left, int32_t top, int32_t width, int32_t hei
 void TWindow::NativeFocus(bool focused) {
     if (focused == m_Focused)
         return;
+    TWindow* previous = g_Active;
+    if (focused && previous && previous != this)
+        previous->NativeFocus(false);
     m_Focused = focused;
-    QueueInput(focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, m_Shift, Clock().Ticks());
+    uint64_t now = Clock().Ticks();
+    if (focused) {
+        g_Active = this;
+        QueueInput(WM_SETFOCUS, 0, 0, m_Shift, now);
+        QueueInput(WM_ACTIVATE, WA_ACTIVE,
+                   previous && previous != this ? static_cast<LPARAM>(previous->Handle()) : 0, m_Shift, now);
+    } else {
+        if (g_Active == this)
+            g_Active = nullptr;
+        QueueInput(WM_KILLFOCUS, 0, 0, m_Shift, now);
+        QueueInput(WM_ACTIVATE, WA_INACTIVE, 0, m_Shift, now);
+    }
+}
+
+void TWindow::Activate() {
+    SetFocus();
+}
+
+TWindow* TWindow::ActiveWindow() {
+    return g_Active;
+}
+
+TWindow* TWindow::FromHandle(TWindowHandle handle) {
+    for (TWindow* window : g_Windows)
+        if (handle != 0 && window->Handle() == handle)
+            return window;
+    return nullptr;
+}
+
+void TWindow::CentreOnMonitor() {
+    std::vector<RECT> monitors = Backend().GetMonitors();
+    RECT monitor = monitors.empty() ? Backend().GetScreenRect() : monitors.front();
+    if (m_Owner) {
+        RECT o = m_Owner->GetBoundsRect();
+        int32_t cx = (o.left + o.right) / 2, cy = (o.top + o.bottom) / 2;
+        for (const RECT& r : monitors)
+            if (cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom) {
+                monitor = r;
+                break;
+            }
+    }
+    POINT p = CentreIn(monitor, m_Width, m_Height);
+    SetBounds(p.x, p.y, m_Width, m_Height);
 }
 
 void TWindow::Show(bool visible) {
@@ -154,6 +230,8 @@ void TWindow::HandleMessage(TMessage& message) {
         m_Shift = input.Shift;
         m_Time = input.Time;
         TMessage translated{Handle(), input.Msg, input.WParam, input.LParam, 0};
+        if (g_Filter && IsInputMessage(input.Msg) && g_Filter->FilterMessage(translated))
+            return;
         m_Listener.HandleMessage(translated);
         return;
     }

@@ -20,9 +20,16 @@
 //   WM_PAINT      when the window is invalid and the loop is idle (or Update);
 //                 the surface is shown when the handler returns;
 //   WM_SIZE, WM_MOVE, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE;
+//   WM_ACTIVATE   WParam WA_ACTIVE or WA_INACTIVE, LParam the handle of the
+//                 window losing (or gaining) the activation, 0 none; it follows
+//                 the keyboard focus: one window of the process is active;
 // and every other message posted or sent to Handle() (timers, the owner's own
 // messages) unchanged. While a message is handled, ShiftState() and
 // MessageTime() describe the input event it came from.
+//
+// The application-wide message filter (SetApplicationFilter) sees every key
+// and mouse message of the process before the window's listener does, and
+// may swallow it.
 //
 // Thread: a window and its backend calls belong to the thread that made it.
 
@@ -48,6 +55,7 @@ struct POINT {
 
 constexpr uint32_t WM_MOVE = 0x0003;
 constexpr uint32_t WM_SIZE = 0x0005;
+constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_PAINT = 0x000F;
@@ -69,6 +77,9 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+
+constexpr uint32_t WA_INACTIVE = 0;
+constexpr uint32_t WA_ACTIVE = 1;
 
 constexpr uint32_t MK_LBUTTON = 0x0001;
 constexpr uint32_t MK_RBUTTON = 0x0002;
@@ -114,6 +125,26 @@ inline int16_t HiWord16(int64_t v) { return static_cast<int16_t>((v >> 16) & 0xF
 inline LPARAM MakeLParam(int32_t lo, int32_t hi) {
     return static_cast<LPARAM>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
 }
+
+// How a top-level window presents itself to the desktop.
+struct TWindowStyles {
+    bool Borderless = false;  // no frame and no title bar from the window manager
+    bool TopMost = false;     // stays above normal windows
+    bool ToolWindow = false;  // no task-bar (or pager) entry
+};
+
+// Sees every key and mouse message (WM_KEYFIRST..WM_KEYLAST, WM_MOUSEFIRST..
+// WM_MOUSELAST) of the process before the window's listener; true swallows it.
+class TMessageFilter {
+public:
+    virtual ~TMessageFilter() = default;
+    virtual bool FilterMessage(TMessage& message) = 0;
+};
+
+// Installs the process's filter (not owned; nullptr removes it) and answers the
+// one it replaces.
+TMessageFilter* SetApplicationFilter(TMessageFilter* filter);
+TMessageFilter* ApplicationFilter();
 
 class TWindow : public TMessageHandler {
 public:
@@ -166,8 +197,27 @@ public:
     void CancelMouseLeave() { m_TrackLeave = false; }
     bool IsTrackingLeave() const { return m_TrackLeave; }
 
+    // Takes the keyboard focus, which makes the window the process's active
+    // one (the previous one gets WM_KILLFOCUS and WM_ACTIVATE WA_INACTIVE).
     virtual void SetFocus();
     bool HasFocus() const { return m_Focused; }
+    // Gives the window the focus, raised (what a task switcher does).
+    virtual void Activate();
+    // The process's window that has the focus; nullptr none.
+    static TWindow* ActiveWindow();
+    // The process's window of a handle; nullptr when none (any more).
+    static TWindow* FromHandle(TWindowHandle handle);
+
+    // Desktop presentation; a backend applies it at once, shown or not.
+    virtual void SetStyles(const TWindowStyles& styles) { m_Styles = styles; }
+    const TWindowStyles& Styles() const { return m_Styles; }
+    // The owner stays below this window and the desktop groups the two (not
+    // owned; cleared when the owner goes). nullptr: no owner.
+    virtual void SetOwner(TWindow* owner) { m_Owner = owner; }
+    TWindow* Owner() const { return m_Owner; }
+    // Centres the window on the monitor that holds the owner's centre (the
+    // first monitor without an owner); the client size stays.
+    void CentreOnMonitor();
 
     // State of the input event being handled (see the header comment).
     uint32_t ShiftState() const { return m_Shift; }
@@ -217,7 +267,12 @@ private:
     uint32_t m_Shift = 0;
     uint64_t m_Time = 0;
     int m_PresentCount = 0;
+    TWindowStyles m_Styles;
+    TWindow* m_Owner = nullptr;  // non-owning
 };
+
+// The top-left corner that centres a width x height rectangle on monitor.
+POINT CentreIn(const RECT& monitor, int32_t width, int32_t height);
 
 struct TWindowParams {
     std::string Title;

@@ -2,6 +2,7 @@
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,13 +14,15 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
-#include <algorithm>
-#include <ctime>
+#include <string>
+#include <vector>
 
 #include "Platform/System/Clock.h"
 #include "Platform/Windowing/ScreenCursors.h"
@@ -173,6 +176,8 @@ public:
     void SetTitle(const std::string& title) override;
     void SetCursor(int16_t cursor) override;
     void SetFocus() override;
+    void SetStyles(const TWindowStyles& styles) override;
+    void SetOwner(TWindow* owner) override;
 
     ::Window XWindow() const { return m_XWindow; }
     void HandleEvent(XEvent& event);
@@ -293,6 +298,25 @@ public:
     bool HasShm() const { return m_HasShm; }
     void DisableShm() { m_HasShm = false; }
     Atom WmDelete() const { return m_WmDelete; }
+    Atom AtomOf(const char* name) { return XInternAtom(m_Display.get(), name, False); }
+    ::Window XWindowOf(const TWindow* window) const {
+        for (auto& entry : m_Windows)
+            if (entry.second == window)
+                return entry.first;
+        return 0;
+    }
+    // An EWMH request to the window manager about window w (no effect without one).
+    void SendRootMessage(::Window w, Atom type, long l0, long l1, long l2) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = l0;
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        XSendEvent(m_Display.get(), m_Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
     void Register(::Window w, TX11Window* window) { m_Windows[w] = window; }
     void Unregister(::Window w) { m_Windows.erase(w); }
 
@@ -523,9 +547,64 @@ void TX11Window::SetCursor(int16_t cursor) {
 }
 
 void TX11Window::SetFocus() {
-    if (m_XWindow && m_Mapped)
+    if (m_XWindow && m_Mapped) {
+        // A window manager decides activation itself; without one the input
+        // focus is all there is.
+        m_Backend.SendRootMessage(m_XWindow, m_Backend.AtomOf("_NET_ACTIVE_WINDOW"), 1, CurrentTime, 0);
+        XRaiseWindow(m_Backend.Dpy(), m_XWindow);
         XSetInputFocus(m_Backend.Dpy(), m_XWindow, RevertToParent, CurrentTime);
+    }
     TWindow::SetFocus();
+}
+
+void TX11Window::SetStyles(const TWindowStyles& styles) {
+    TWindowStyles old = Styles();
+    TWindow::SetStyles(styles);
+    if (!m_XWindow)
+        return;
+    Display* d = m_Backend.Dpy();
+    // Frame: the Motif hints every window manager reads (flags: decorations;
+    // decorations 0 = none, 1 = all).
+    long motif[5] = {2, 0, styles.Borderless ? 0 : 1, 0, 0};
+    Atom motifAtom = m_Backend.AtomOf("_MOTIF_WM_HINTS");
+    XChangeProperty(d, m_XWindow, motifAtom, motifAtom, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+    // The state property is what a window manager reads at mapping; a mapped
+    // window asks it through _NET_WM_STATE messages as well.
+    Atom above = m_Backend.AtomOf("_NET_WM_STATE_ABOVE");
+    Atom skipTaskbar = m_Backend.AtomOf("_NET_WM_STATE_SKIP_TASKBAR");
+    Atom skipPager = m_Backend.AtomOf("_NET_WM_STATE_SKIP_PAGER");
+    std::vector<Atom> states;
+    if (styles.TopMost)
+        states.push_back(above);
+    if (styles.ToolWindow) {
+        states.push_back(skipTaskbar);
+        states.push_back(skipPager);
+    }
+    Atom stateAtom = m_Backend.AtomOf("_NET_WM_STATE");
+    XChangeProperty(d, m_XWindow, stateAtom, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    if (m_Mapped) {
+        if (old.TopMost != styles.TopMost)
+            m_Backend.SendRootMessage(m_XWindow, stateAtom, styles.TopMost ? 1 : 0, static_cast<long>(above),
+                                      0);
+        if (old.ToolWindow != styles.ToolWindow)
+            m_Backend.SendRootMessage(m_XWindow, stateAtom, styles.ToolWindow ? 1 : 0,
+                                      static_cast<long>(skipTaskbar), static_cast<long>(skipPager));
+    }
+    XFlush(d);
+}
+
+void TX11Window::SetOwner(TWindow* owner) {
+    TWindow::SetOwner(owner);
+    if (!m_XWindow)
+        return;
+    ::Window ownerWindow = m_Backend.XWindowOf(owner);
+    if (ownerWindow)
+        XSetTransientForHint(m_Backend.Dpy(), m_XWindow, ownerWindow);
+    else
+        XDeleteProperty(m_Backend.Dpy(), m_XWindow, XA_WM_TRANSIENT_FOR);
+    XFlush(m_Backend.Dpy());
 }
 
 void TX11Window::FreeImage() {
@@ -795,6 +874,64 @@ bool X11FakeKey(TBackend& backend, TWindow& window, const char* keysymName) {
     window.SetFocus();
     XSync(x11->Dpy(), False);
     return x11->FakeKey(keysymName);
+}
+
+bool X11WindowFacts(TBackend& backend, const TWindow& window, TX11WindowFacts& facts) {
+    auto* x11 = dynamic_cast<TX11Backend*>(&backend);
+    auto* w = dynamic_cast<const TX11Window*>(&window);
+    if (!x11 || !w)
+        return false;
+    Display* d = x11->Dpy();
+    XSync(d, False);
+    facts = TX11WindowFacts{};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w->XWindow(), x11->AtomOf("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            for (unsigned long i = 0; i < count; ++i) {
+                char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
+                if (name) {
+                    facts.States.emplace_back(name);
+                    XFree(name);
+                }
+            }
+        XFree(data);
+    }
+    data = nullptr;
+    Atom motifAtom = x11->AtomOf("_MOTIF_WM_HINTS");
+    if (XGetWindowProperty(d, w->XWindow(), motifAtom, 0, 5, False, motifAtom, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32 && count >= 3)
+            facts.Decorated = (reinterpret_cast<long*>(data)[2]) != 0;
+        XFree(data);
+    }
+    ::Window transient = 0;
+    if (XGetTransientForHint(d, w->XWindow(), &transient) && transient) {
+        facts.TransientFor = transient;
+        facts.OwnerMatches = window.Owner() && transient == x11->XWindowOf(window.Owner());
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, w->XWindow(), &attributes)) {
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(d, w->XWindow(), x11->Root(), 0, 0, &x, &y, &child);
+        facts.Bounds = RECT{x, y, x + attributes.width, y + attributes.height};
+    }
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, x11->Root(), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i)
+            if (children[i] == w->XWindow())
+                facts.StackIndex = static_cast<int>(i);
+        if (children)
+            XFree(children);
+    }
+    return true;
 }
 
 bool X11WaitMapped(TBackend& backend, const TWindow& window, uint32_t timeoutMs) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Windowing/Windowing.h"
@@ -27,6 +28,19 @@ bool X11FakeClick(TBackend& backend, const TWindow& window, int32_t x, int32_t y
 // ... and a real key press and release (a keysym name such as "a", "Return",
 // "Left", "F5"), after giving the window the keyboard focus.
 bool X11FakeKey(TBackend& backend, TWindow& window, const char* keysymName);
+// ... and what the desktop is told about a window: its _NET_WM_STATE atom
+// names, whether the Motif hints ask for a frame, its WM_TRANSIENT_FOR, its
+// bounds as the server has them and its place among the root's children
+// (bottom 0; -1 unknown).
+struct TX11WindowFacts {
+    std::vector<std::string> States;
+    bool Decorated = true;
+    unsigned long TransientFor = 0;
+    bool OwnerMatches = false;
+    RECT Bounds{};
+    int StackIndex = -1;
+};
+bool X11WindowFacts(TBackend& backend, const TWindow& window, TX11WindowFacts& facts);
 // Waits (up to timeoutMs of real time) until the server has mapped the window
 // and delivered what it sent so far, dispatching the loop meanwhile.
 bool X11WaitMapped(TBackend& backend, const TWindow& window, uint32_t timeoutMs);

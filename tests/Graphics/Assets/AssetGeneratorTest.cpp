@@ -51,7 +51,9 @@ TEST_F(AssetGeneratorTest, TwoRunsGiveTheBuildsBlobsByteForByte) {
     const std::vector<std::string> names = BlobNames(AssetGraphicsFolder());
     ASSERT_EQ(BlobNames(Root() + "/one"), names);
     ASSERT_EQ(BlobNames(Root() + "/two"), names);
-    EXPECT_EQ(names.size(), 14u) << "5 icon collections, 8 glyph collections, the cursors";
+    EXPECT_EQ(names.size(), 18u)
+        << "5 icon collections, 8 glyph collections, the cursors, the pop-up's two glyph "
+           "collections and icons, the text input's arrows";
     for (const std::string& name : names) {
         const std::string built = KivTestSupport::ReadFile(AssetGraphicsFolder() + name);
         EXPECT_EQ(KivTestSupport::ReadFile(Root() + "/one/" + name), built) << name;
