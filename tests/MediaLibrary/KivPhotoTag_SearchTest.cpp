@@ -11,6 +11,7 @@
 #include "MediaLibrary/SearchEngineWrapper.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/DriveTable.h"
+#include "SearchSettingsHome.h"
 #include "Wait.h"
 
 using namespace KivImageFixtures;
@@ -30,12 +31,7 @@ protected:
     void SetUp() override {
         KivTest::SetUp();
         Platform::ReloadDriveTable();
-        std::string home = DriveE() + "/home/ann";
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        InitializeKivSearchUtils("PHOTO");
+        StartPhotoSettingsIn(DriveE() + "/home/ann");
         SetStrings(skMasks, {".jpg", ".png", ".gif", ".avi"});
         SetStrings(skWhiteDrives, {"C:\\"});
         SetStrings(skRoots, {});

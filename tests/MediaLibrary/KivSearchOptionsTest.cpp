@@ -11,6 +11,7 @@
 #include "MediaLibrary/KivSearchUtils.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/System/DriveTable.h"
+#include "SearchSettingsHome.h"
 
 namespace {
 
@@ -18,13 +19,8 @@ class KivSearchOptionsTest : public KivTest {
 protected:
     void SetUp() override {
         KivTest::SetUp();
-        std::string home = DriveC() + "/home/ann";
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
         Platform::ReloadDriveTable();
-        InitializeKivSearchUtils("PHOTO");
+        StartPhotoSettingsIn(DriveC() + "/home/ann");
         TStringList none;
         ASSERT_TRUE(SetList(skGreyDrives, none));
     }

@@ -89,8 +89,8 @@ int64_t TImageFile::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::soBeginning ? 0
                    : origin == TSeekOrigin::soCurrent ? m_Position
                                                       : m_Size;
-    int64_t target = base + offset;
-    if (target >= 0)
+    int64_t target = 0;
+    if (!__builtin_add_overflow(base, offset, &target) && target >= 0)
         m_Position = target;
     return m_Position;
 }
