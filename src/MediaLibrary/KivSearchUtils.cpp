@@ -73,7 +73,7 @@ std::string GetMyMusicFolder() {
 
 bool IsRemovableDrive(const std::string& path) {
     return path.size() >= 3 && path.compare(1, 2, ":\\") == 0 &&
-           Platform::DriveKind(path[0]) == Platform::dkRemovable;
+           Platform::GetDriveType(path[0]) == Platform::TDriveType::Removable;
 }
 
 bool IsDriveReady(const std::string& path) {

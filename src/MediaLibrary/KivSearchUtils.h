@@ -37,8 +37,8 @@ std::string GetAppDataFolder();
 
 // --- drives -------------------------------------------------------------------------
 
-// Path starts with a drive ("X:\") whose kind is removable (2; network drives
-// share that kind).
+// Path starts with a drive ("X:\") that is a removable device; network drives,
+// which share the stored kind 2, are not.
 bool IsRemovableDrive(const std::string& path);
 // The drive named by path's first character is ready; '' is not.
 bool IsDriveReady(const std::string& path);

@@ -62,11 +62,13 @@ public:
     TKivTagger(const TKivTagger&) = delete;
     TKivTagger& operator=(const TKivTagger&) = delete;
 
-    // The second operation of the reader, which the search does not call.
-    virtual void Reset() = 0;
+    // The second operation of the reader, which the search does not call;
+    // the photo reader answers false.
+    virtual bool Reset() = 0;
     // Fills the tag fields and the checksum of item from the file named by
-    // its Path; leaves the checksum zero when the file cannot be read.
-    virtual void ReadTags(TMusicFileItem* item) = 0;
+    // its Path; true when the checksum was computed. Leaves the checksum as it
+    // was (zero for a new item) when the file cannot be read.
+    virtual bool ReadTags(TMusicFileItem* item) = 0;
 };
 
 // The "class" of a tagger: makes a new tagger, owned by the caller.

@@ -31,16 +31,17 @@ std::atomic<int> g_TaggerDelayMs{0};
 // checksum.
 class TFakeTagger : public TKivTagger {
 public:
-    void Reset() override {}
-    void ReadTags(TMusicFileItem* item) override {
+    bool Reset() override { return false; }
+    bool ReadTags(TMusicFileItem* item) override {
         ++g_TagCalls;
         g_TaggerEntered = true;
         if (int ms = g_TaggerDelayMs.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         if (item->Path.find("\\bad") != std::string::npos)
-            return;
+            return false;
         item->Texts[0] = "tag:" + item->Path;
         item->Checksum[0] = 1;
+        return true;
     }
 };
 
@@ -475,12 +476,12 @@ std::atomic<bool> g_GateOpen{true};
 // Like TFakeTagger, but holds the search thread until the gate opens.
 class TGateTagger : public TFakeTagger {
 public:
-    void ReadTags(TMusicFileItem* item) override {
+    bool ReadTags(TMusicFileItem* item) override {
         g_TaggerEntered = true;
         uint64_t end = Platform::MonotonicTicks() + 20000;
         while (!g_GateOpen && Platform::MonotonicTicks() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        TFakeTagger::ReadTags(item);
+        return TFakeTagger::ReadTags(item);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/System/DriveTable.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -11,10 +12,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <deque>
+#include <climits>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -201,6 +205,7 @@ struct TState {
     std::string SettingsError;  // of the last SetDriveSettings
     std::string BuildError;     // of KIV_DRIVES, when the table was built
     std::string MountTable;
+    std::string LabelFolder;
     std::vector<TDriveEntry> Table;
 };
 
@@ -540,6 +545,110 @@ void SetMountTablePath(const std::string& path) {
     std::lock_guard<std::mutex> guard(s.Lock);
     s.MountTable = path;
     s.Built = false;
+}
+
+// ---- drive types and labels ------------------------------------------------
+
+namespace {
+
+// The mount holding folder: the longest mount point that is a prefix of it.
+bool FindHoldingMount(const std::string& folder, TMount& mount) {
+    std::string table;
+    {
+        TState& s = State();
+        std::lock_guard<std::mutex> guard(s.Lock);
+        table = s.MountTable;
+    }
+    bool found = false;
+    for (auto& m : ReadMounts(table)) {
+        std::string dir;
+        if (!NormalizeNative(m.Dir, dir) || !StartsWithFolder(folder, dir))
+            continue;
+        if (!found || dir.size() >= mount.Dir.size()) {
+            mount = std::move(m);
+            mount.Dir = dir;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// udev escapes blanks and other unsafe bytes in link names as \xHH.
+std::string UnescapeLabel(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit((unsigned char)s[i + 2]) &&
+            std::isxdigit((unsigned char)s[i + 3])) {
+            out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+TDriveType GetDriveType(char letter) {
+    TDriveEntry e;
+    if (!FindDrive(letter, e))
+        return TDriveType::NoDrive;
+    switch (e.Kind) {
+        case dkFixed:
+            return TDriveType::Fixed;
+        case dkCdRom:
+            return TDriveType::CdRom;
+        case dkRamDisk:
+            return TDriveType::RamDisk;
+        case dkMediaDrive:
+            return TDriveType::Remote;
+        case dkRemovable: {
+            TMount m;
+            return FindHoldingMount(e.Folder, m) && IsNetworkFs(m.Type) ? TDriveType::Remote
+                                                                        : TDriveType::Removable;
+        }
+        default:
+            return TDriveType::Unknown;
+    }
+}
+
+std::string GetDriveLabel(char letter) {
+    TDriveEntry e;
+    TMount m;
+    if (!FindDrive(letter, e) || !FindHoldingMount(e.Folder, m) || m.Device.rfind('/', 0) != 0)
+        return std::string();
+    std::string device = RealPath(m.Device);
+    if (device.empty())
+        return std::string();
+    std::string folder;
+    {
+        TState& s = State();
+        std::lock_guard<std::mutex> guard(s.Lock);
+        folder = s.LabelFolder.empty() ? std::string("/dev/disk/by-label") : s.LabelFolder;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return std::string();
+    while (struct dirent* entry = ::readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (RealPath(folder + "/" + name) == device)
+            return UnescapeLabel(name);
+    }
+    return std::string();
+}
+
+void SetDiskLabelFolder(const std::string& path) {
+    TState& s = State();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    s.LabelFolder = path;
 }
 
 }  // namespace Platform

@@ -69,6 +69,20 @@ bool IsDriveReady(char letter);
 // Free and total bytes of the drive's file system; false when not ready.
 bool GetDriveSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes);
 
+// The platform's drive type, finer than the stored kind: network file systems
+// and removable devices share kind 2, and the music centre's share (kind 6) is
+// a network drive. A kind-2 drive is Remote when the file system holding its
+// folder (the mount table entry that is its longest prefix) is a network file
+// system, else Removable. NoDrive for a letter without a drive.
+enum class TDriveType : uint8_t { NoDrive, Removable, Fixed, Remote, CdRom, RamDisk, Unknown };
+TDriveType GetDriveType(char letter);
+// The volume label of the file system holding the drive's folder, from the
+// label links of /dev/disk/by-label that lead to its device; '' when it has
+// none or the drive does not exist.
+std::string GetDriveLabel(char letter);
+// Test seam: the folder of label links instead of /dev/disk/by-label ("" restores it).
+void SetDiskLabelFolder(const std::string& path);
+
 // "X:\a\b" (either slash, either case of the letter) to the native path. False
 // for a path without a drive letter, a letter without a drive, a path that
 // climbs above its drive's root with "..", and, on every drive but C:, a path
