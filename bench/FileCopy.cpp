@@ -29,7 +29,8 @@ double Now() {
 }
 
 void MakeFiles() {
-    g_Folder = std::filesystem::temp_directory_path() / ("kiv-bench-copy-" + std::to_string(std::random_device()()));
+    g_Folder =
+        std::filesystem::temp_directory_path() / ("kiv-bench-copy-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(g_Folder / "src");
     std::mt19937 random(1);
     std::string bytes(FileSize, '\0');
@@ -56,12 +57,14 @@ void BM_CopyNativeFile(benchmark::State& state) {
         const double start = Now();
         int lastPercent = -1;
         for (const std::string& file : g_Files) {
-            const auto result = Platform::CopyNativeFile(
-                file, (target / std::filesystem::path(file).filename()).string(), [&](uint64_t done, uint64_t total) {
-                    lastPercent = total ? static_cast<int>(100 * done / total) : 100;
-                    return true;
-                });
-            if (result != Platform::TCopyResult::Ok) state.SkipWithError("copy failed");
+            const auto result =
+                Platform::CopyNativeFile(file, (target / std::filesystem::path(file).filename()).string(),
+                                         [&](uint64_t done, uint64_t total) {
+                                             lastPercent = total ? static_cast<int>(100 * done / total) : 100;
+                                             return true;
+                                         });
+            if (result != Platform::TCopyResult::Ok)
+                state.SkipWithError("copy failed");
         }
         benchmark::DoNotOptimize(lastPercent);
         g_Best[0] = std::min(g_Best[0], Now() - start);
@@ -80,7 +83,8 @@ void BM_Cp(benchmark::State& state) {
         const double start = Now();
         auto process = Platform::StartProcess(argv);
         int code = -1;
-        if (!process || !process->Wait(-1) || !process->GetExitCode(code) || code != 0) state.SkipWithError("cp failed");
+        if (!process || !process->Wait(-1) || !process->GetExitCode(code) || code != 0)
+            state.SkipWithError("cp failed");
         g_Best[1] = std::min(g_Best[1], Now() - start);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FileCount * FileSize);

@@ -29,7 +29,8 @@ std::map<std::string, double> g_Best;
 void Record(const std::string& name, double seconds, int64_t iterations) {
     double perIteration = seconds / double(std::max<int64_t>(iterations, 1));
     auto it = g_Best.find(name);
-    if (it == g_Best.end() || perIteration < it->second) g_Best[name] = perIteration;
+    if (it == g_Best.end() || perIteration < it->second)
+        g_Best[name] = perIteration;
 }
 
 struct TSetup {
@@ -40,7 +41,8 @@ struct TSetup {
     TSetup() {
         for (int code = 32; code < 127; ++code) {
             std::string name = TKivFont::GlyphName(static_cast<uint8_t>(code));
-            if (name.empty()) continue;
+            if (name.empty())
+                continue;
             auto* image = new TKivBitmap();
             int32_t width = 6 + code % 5;
             image->SetImageSize(width, GlyphHeight);
@@ -95,8 +97,9 @@ void BM_MemcpyGlyphs(benchmark::State& state) {
             for (const auto& run : line.Runs) {
                 const TKivBitmapData& src = run.Glyph->GetImageData();
                 for (int32_t y = 0; y < rect.FontHeight; ++y)
-                    std::memcpy(block.data() + size_t(line.Y + y) * size_t(stride) + size_t(line.X + run.X) * 3,
-                                src.Row(rect.FontTop + y), size_t(run.Width) * 3);
+                    std::memcpy(
+                        block.data() + size_t(line.Y + y) * size_t(stride) + size_t(line.X + run.X) * 3,
+                        src.Row(rect.FontTop + y), size_t(run.Width) * 3);
             }
         benchmark::DoNotOptimize(block.data());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_Best.count("glyph") && g_Best.count("memcpy"))
-        std::printf("ratio GlyphText 1000 chars (memcpy time / layout+paint time, best run): %.2fx (goal >= 0.25x)\n",
-                    g_Best["memcpy"] / g_Best["glyph"]);
+        std::printf(
+            "ratio GlyphText 1000 chars (memcpy time / layout+paint time, best run): %.2fx (goal >= 0.25x)\n",
+            g_Best["memcpy"] / g_Best["glyph"]);
     return 0;
 }

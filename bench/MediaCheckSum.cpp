@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     size_t reads = 0;
     for (const TBenchFile& file : g_Files) reads += file.Reads.size();
-    std::printf("fingerprint %zu files (%zu block reads): %.1f us, same blocks read plainly %.1f us, ratio %.2fx\n",
-                g_Files.size(), reads, g_Best[0] * 1e6, g_Best[1] * 1e6, g_Best[0] / g_Best[1]);
+    std::printf(
+        "fingerprint %zu files (%zu block reads): %.1f us, same blocks read plainly %.1f us, ratio %.2fx\n",
+        g_Files.size(), reads, g_Best[0] * 1e6, g_Best[1] * 1e6, g_Best[0] / g_Best[1]);
     std::printf("reading the same files whole: %.1f us (fingerprint takes %.3fx of that)\n", g_Best[2] * 1e6,
                 g_Best[0] / g_Best[2]);
     benchmark::Shutdown();

@@ -42,7 +42,8 @@ void MakeTree() {
     g_Tree = pattern;
     for (int t = 0; t < TopFolders; ++t) {
         for (int s = 0; s < SubFolders; ++s) {
-            const fs::path folder = fs::path(g_Tree) / ("top" + std::to_string(t)) / ("sub" + std::to_string(s));
+            const fs::path folder =
+                fs::path(g_Tree) / ("top" + std::to_string(t)) / ("sub" + std::to_string(s));
             fs::create_directories(folder);
             for (int f = 0; f < FilesPerFolder; ++f) {
                 const bool picture = f % 4 == 0;
@@ -104,8 +105,7 @@ void BM_FindTypeF(benchmark::State& state) {
         FILE* pipe = popen(("find '" + g_Tree + "' -type f").c_str(), "r");
         int lines = 0;
         char buffer[4096];
-        while (fgets(buffer, sizeof buffer, pipe))
-            ++lines;
+        while (fgets(buffer, sizeof buffer, pipe)) ++lines;
         pclose(pipe);
         return lines;
     });

@@ -31,14 +31,17 @@ constexpr uint32_t Echo = Platform::WM_USER + 1;
 
 class TEcho : public Platform::TMessageHandler {
 public:
-    void HandleMessage(Platform::TMessage& m) override { m.Result = static_cast<Platform::LRESULT>(m.WParam) + 1; }
+    void HandleMessage(Platform::TMessage& m) override {
+        m.Result = static_cast<Platform::LRESULT>(m.WParam) + 1;
+    }
 };
 
 int RunPeer(const std::string& root) {
     RawDatagram::TEchoPeer rawEcho(root);
     TEcho handler;
     Platform::TMessageWindow window;
-    if (!window.Create(handler)) return 3;
+    if (!window.Create(handler))
+        return 3;
     {
         std::ofstream out(root + "/peer.tmp");
         out << window.Handle() << "\n";
@@ -57,7 +60,8 @@ struct TPair {
 
     bool Start(const char* self) {
         char pattern[] = "/tmp/kivbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return false;
+        if (mkdtemp(pattern) == nullptr)
+            return false;
         Root = pattern;
         setenv("KIV_ROOT", Root.c_str(), 1);
         Platform::TStartOptions options;
@@ -87,11 +91,13 @@ struct TPair {
         Raw.Close();
         if (Peer) {
             Platform::PostMessage(Wnd, Platform::WM_QUIT, 0, 0);
-            if (!Peer->Wait(5000)) Peer->Terminate();
+            if (!Peer->Wait(5000))
+                Peer->Terminate();
             Peer->Wait(5000);
         }
         std::error_code ignored;
-        if (!Root.empty()) std::filesystem::remove_all(Root, ignored);
+        if (!Root.empty())
+            std::filesystem::remove_all(Root, ignored);
     }
 };
 
@@ -105,7 +111,8 @@ BENCHMARK(BM_RawDatagramPingPong)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_SendMessageRoundTrip(benchmark::State& state) {
     uint64_t i = 0;
     for (auto _ : state)
-        if (!g_Pair.MessageRoundTrip(++i)) state.SkipWithError("send failed");
+        if (!g_Pair.MessageRoundTrip(++i))
+            state.SkipWithError("send failed");
 }
 BENCHMARK(BM_SendMessageRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -138,7 +145,8 @@ void PrintRatio() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--peer") == 0) return RunPeer(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--peer") == 0)
+        return RunPeer(argv[2]);
     if (!g_Pair.Start(argv[0])) {
         g_Pair.Stop();
         return 1;

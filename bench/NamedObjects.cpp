@@ -51,17 +51,20 @@ static void BM_EventfdPingPong(benchmark::State& state) {
         uint64_t v;
         while (read(ping, &v, 8) == 8 && !stop.load()) {
             v = 1;
-            if (write(pong, &v, 8) != 8) break;
+            if (write(pong, &v, 8) != 8)
+                break;
         }
     });
     uint64_t v = 1;
     for (auto _ : state) {
         v = 1;
-        if (write(ping, &v, 8) != 8 || read(pong, &v, 8) != 8) state.SkipWithError("eventfd");
+        if (write(ping, &v, 8) != 8 || read(pong, &v, 8) != 8)
+            state.SkipWithError("eventfd");
     }
     stop = true;
     v = 1;
-    if (write(ping, &v, 8) != 8) abort();
+    if (write(ping, &v, 8) != 8)
+        abort();
     echo.join();
     close(ping);
     close(pong);
@@ -92,8 +95,10 @@ static std::string g_Root;
 static void BM_SqliteInsert(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open((g_Root + "/raw.db").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE IF NOT EXISTS V(K INTEGER, N TEXT, T INTEGER, D BLOB, PRIMARY KEY(K, N)) WITHOUT ROWID;",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE IF NOT EXISTS V(K INTEGER, N TEXT, T INTEGER, D BLOB, PRIMARY KEY(K, N)) "
+                 "WITHOUT ROWID;",
                  nullptr, nullptr, nullptr);
     int i = 0;
     for (auto _ : state) {
@@ -135,7 +140,8 @@ public:
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/kivbench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
+    if (!mkdtemp(pattern))
+        return 1;
     g_Root = pattern;
     setenv("KIV_ROOT", pattern, 1);
     benchmark::Initialize(&argc, argv);

@@ -41,9 +41,12 @@ public:
             sockaddr_un from{};
             for (;;) {
                 socklen_t length = sizeof from;
-                ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-                if (n <= 0) continue;
-                if (n == 1 && buffer[0] == 'q') break;
+                ssize_t n =
+                    recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (n <= 0)
+                    continue;
+                if (n == 1 && buffer[0] == 'q')
+                    break;
                 sendto(fd, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), length);
             }
         });
@@ -75,7 +78,8 @@ public:
     }
     // Ends the peer's echo thread.
     void Close() {
-        if (m_Fd < 0) return;
+        if (m_Fd < 0)
+            return;
         sendto(m_Fd, "q", 1, 0, reinterpret_cast<sockaddr*>(&m_Peer), sizeof m_Peer);
         close(m_Fd);
         m_Fd = -1;

@@ -19,7 +19,8 @@ struct TFontSetup {
     TFontSetup() {
         for (int code = 32; code < 256; ++code) {
             std::string name = TKivFont::GlyphName(static_cast<uint8_t>(code));
-            if (name.empty()) continue;
+            if (name.empty())
+                continue;
             auto* image = new TKivBitmap();
             image->SetImageSize(1 + code % 7, 10);
             Bitmaps->Add(name, image);
@@ -33,7 +34,8 @@ struct TFontSetup {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TFontSetup setup;
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const uint8_t mode = data[0] % 3, bounds = data[1];
     std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
     std::string rules = bytes.substr(0, bytes.size() / 2);
@@ -45,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.Font->LayoutText(text, bounds % 3, mode, "...", 1 + bounds, 1 + bounds / 2, rect);
     for (const auto& line : rect.Lines)
         for (const auto& run : line.Runs)
-            if (line.X + run.X < 0 || line.X + run.X + run.Width > rect.Width || line.Y < 0) std::abort();
+            if (line.X + run.X < 0 || line.X + run.X + run.Width > rect.Width || line.Y < 0)
+                std::abort();
     return 0;
 }

@@ -4,9 +4,9 @@
 // exactly what the writer would have made of its fields, so nothing torn or
 // padded passes, and a name it decodes must escape back to the same text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>

@@ -11,7 +11,8 @@
 #include "Platform/Classes/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
+    if (size < 3)
+        return 0;
     const uint8_t kind = data[0];
     const int64_t fileSize = static_cast<int64_t>(size - 3);
     // Lengths from -2 to a little past the file, so refused lengths are tried too.
@@ -22,10 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TReadOnlyMemoryStream stream(file, fileSize);
     TKivMediaDigest digest;
     TKivMediaCheckSum().Calculate(stream, dataLength, digest, kind);
-    if (TKivMediaCheckSum::IsEmpty(digest)) return 0;
+    if (TKivMediaCheckSum::IsEmpty(digest))
+        return 0;
     const int64_t end = dataLength == -1 ? fileSize : dataLength;
     bool found = false;
-    for (int64_t at = 4; at + 32 <= end && !found; ++at) found = std::memcmp(file + at, digest.data() + 4, 32) == 0;
-    if (!found) std::abort();
+    for (int64_t at = 4; at + 32 <= end && !found; ++at)
+        found = std::memcmp(file + at, digest.data() + 4, 32) == 0;
+    if (!found)
+        std::abort();
     return 0;
 }

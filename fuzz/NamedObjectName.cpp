@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name(reinterpret_cast<const char*>(data), size);
-    for (auto kind : {Platform::TObjectKind::Section, Platform::TObjectKind::Mutex, Platform::TObjectKind::Event}) {
+    for (auto kind :
+         {Platform::TObjectKind::Section, Platform::TObjectKind::Mutex, Platform::TObjectKind::Event}) {
         std::string file = Platform::NamedObjectFileName(kind, name);
         if (file.empty() || file.size() > 250 || file == "." || file == ".." ||
             file.find('/') != std::string::npos || file.find('\0') != std::string::npos)
@@ -23,17 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto strip = [](std::string s) {
         auto starts = [&](const char* p) {
             std::string q = p;
-            if (s.size() < q.size()) return false;
+            if (s.size() < q.size())
+                return false;
             for (size_t i = 0; i < q.size(); ++i)
-                if (std::tolower(static_cast<unsigned char>(s[i])) != q[i]) return false;
+                if (std::tolower(static_cast<unsigned char>(s[i])) != q[i])
+                    return false;
             return true;
         };
-        if (starts("local\\")) return "l" + s.substr(6);
-        if (starts("global\\")) return "g" + s.substr(7);
+        if (starts("local\\"))
+            return "l" + s.substr(6);
+        if (starts("global\\"))
+            return "g" + s.substr(7);
         return "l" + s;
     };
     std::string fa = Platform::NamedObjectFileName(Platform::TObjectKind::Mutex, a);
     std::string fb = Platform::NamedObjectFileName(Platform::TObjectKind::Mutex, b);
-    if (strip(a) != strip(b) && fa == fb) abort();
+    if (strip(a) != strip(b) && fa == fb)
+        abort();
     return 0;
 }

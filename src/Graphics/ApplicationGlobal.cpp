@@ -66,13 +66,21 @@ void InitializeApplicationGlobal(const std::vector<std::string>& params) {
         g_AspectRatio = StoredAspectRatio();
 }
 
-bool IsTVMode() { return g_TVMode != 0; }
+bool IsTVMode() {
+    return g_TVMode != 0;
+}
 
-void SetTVMode(bool value) { g_TVMode = value ? 1 : 0; }
+void SetTVMode(bool value) {
+    g_TVMode = value ? 1 : 0;
+}
 
-uint8_t GetAspectRatio() { return g_AspectRatio; }
+uint8_t GetAspectRatio() {
+    return g_AspectRatio;
+}
 
-uint32_t GetBackgroundColor() { return 0; }
+uint32_t GetBackgroundColor() {
+    return 0;
+}
 
 void GetScreenBarStyle(TScreenBarStyle& bar) {
     bar.Width = -1;

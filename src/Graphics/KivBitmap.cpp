@@ -378,14 +378,15 @@ void TKivBitmap::ObserveLook() {
     const TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivBitmap::ChangeObject);
     const TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivBitmap::DestroyObject);
     const TKivBitmap* parent = m_Parent;
-    Follow(m_ObservedFont, m_ParentFont && parent && parent->m_Font == m_Font ? nullptr : m_Font, TNotifyEvent(),
-           onDestroy);
-    Follow(m_ObservedFonts, m_ParentFonts && parent && parent->m_Fonts == m_Fonts ? nullptr : m_Fonts, onChange,
-           onDestroy);
+    Follow(m_ObservedFont, m_ParentFont && parent && parent->m_Font == m_Font ? nullptr : m_Font,
+           TNotifyEvent(), onDestroy);
+    Follow(m_ObservedFonts, m_ParentFonts && parent && parent->m_Fonts == m_Fonts ? nullptr : m_Fonts,
+           onChange, onDestroy);
     Follow(m_ObservedColors, m_ParentColors && parent && parent->m_Colors == m_Colors ? nullptr : m_Colors,
            onChange, onDestroy);
-    Follow(m_ObservedBitmaps, m_ParentBitmaps && parent && parent->m_Bitmaps == m_Bitmaps ? nullptr : m_Bitmaps,
-           onChange, onDestroy);
+    Follow(m_ObservedBitmaps,
+           m_ParentBitmaps && parent && parent->m_Bitmaps == m_Bitmaps ? nullptr : m_Bitmaps, onChange,
+           onDestroy);
 }
 
 void TKivBitmap::StopObserving() {
@@ -558,7 +559,9 @@ TKivBitmap* TKivBitmap::FindBitmap() const {
 void TKivBitmap::DestroyObject(TObject* object) {
     // The Apply operations stop following the object and hand nil down to
     // the nodes that inherit it.
-    auto is = [object](const void* followed) { return object && static_cast<const void*>(object) == followed; };
+    auto is = [object](const void* followed) {
+        return object && static_cast<const void*>(object) == followed;
+    };
     if (is(static_cast<TObject*>(m_ObservedColors)))
         ApplyColors(nullptr);
     else if (is(static_cast<TObject*>(m_ObservedFonts)))
@@ -568,11 +571,14 @@ void TKivBitmap::DestroyObject(TObject* object) {
     else if (is(static_cast<TObject*>(m_ObservedFont)))
         ApplyFont(nullptr);
     else
-        Fatal(Format("DestroyObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
+        Fatal(
+            Format("DestroyObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
 }
 
 void TKivBitmap::ChangeObject(TObject* object) {
-    auto is = [object](const void* followed) { return object && static_cast<const void*>(object) == followed; };
+    auto is = [object](const void* followed) {
+        return object && static_cast<const void*>(object) == followed;
+    };
     if (is(static_cast<TObject*>(m_ObservedColors)))
         ApplyColors(m_Colors);
     else if (is(static_cast<TObject*>(m_ObservedFonts)))

@@ -417,7 +417,6 @@ protected:
     [[noreturn]] void Fatal(const std::string& text) const;
 
 private:
-
     void RunDestroyChecks();
     void DetachAll();
     void MoveInParent(int32_t newIndex);

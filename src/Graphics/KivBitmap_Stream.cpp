@@ -61,7 +61,9 @@ void TKivBitmap::LoadFromStream(TStream& stream) {
     const int32_t width = GetLE32(header + 12), height = GetLE32(header + 16);
     const int32_t imageWidth = GetLE32(header + 20), imageHeight = GetLE32(header + 24);
     const uint8_t format = header[28];
-    const int bpp = (format <= static_cast<uint8_t>(pfCustom) ? BytesPerPixelOfFormat(static_cast<TPixelFormat>(format)) : -1);
+    const int bpp =
+        (format <= static_cast<uint8_t>(pfCustom) ? BytesPerPixelOfFormat(static_cast<TPixelFormat>(format))
+                                                  : -1);
     // The header decides how much is allocated: it must describe an image
     // that the rest of the stream actually holds.
     if (bpp < 0 || imageWidth < 0 || imageHeight < 0 || width < 0 || height < 0)

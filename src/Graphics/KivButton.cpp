@@ -11,7 +11,9 @@
 
 TKivLabel::TKivLabel(TKivObjects* objects) : TKivBitmap(objects) {}
 
-TKivLabel::~TKivLabel() { LeaveFrameColors(); }
+TKivLabel::~TKivLabel() {
+    LeaveFrameColors();
+}
 
 void TKivLabel::BeforeDestruction() {
     SetFrameColors(nullptr);
@@ -100,9 +102,13 @@ void TKivLabel::LeaveFrameColors() {
                                              TNotifyEvent::Bind(this, &TKivLabel::FrameColorsDestroyed));
 }
 
-void TKivLabel::FrameColorsChanged(TObject*) { ChangeFrameColors(m_FrameColors); }
+void TKivLabel::FrameColorsChanged(TObject*) {
+    ChangeFrameColors(m_FrameColors);
+}
 
-void TKivLabel::FrameColorsDestroyed(TObject*) { SetFrameColors(nullptr); }
+void TKivLabel::FrameColorsDestroyed(TObject*) {
+    SetFrameColors(nullptr);
+}
 
 void TKivLabel::ChangeCaption(const std::string& value) {
     m_Caption = value;
@@ -136,7 +142,9 @@ void TKivLabel::UpdateBuffer() {
         // with a negative padding does not wrap around.
         const int64_t room0 = m_TextWidth == -1 ? Width() : m_TextWidth;
         const int64_t room1 = m_TextHeight == -1 ? Height() : m_TextHeight;
-        const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+        const auto clamp = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+        };
         const int32_t maxWidth = clamp(room0 - PaddingLeft() - PaddingRight());
         const int32_t maxHeight = clamp(room1 - PaddingTop() - PaddingBottom());
         TKivTextRect rect;
@@ -171,7 +179,9 @@ TKivButton::TKivButton(TKivObjects* objects) : TKivLabel(objects) {
     }
 }
 
-TKivButton::~TKivButton() { FreeStateBitmaps(); }
+TKivButton::~TKivButton() {
+    FreeStateBitmaps();
+}
 
 void TKivButton::BeforeDestruction() {
     TKivLabel::BeforeDestruction();

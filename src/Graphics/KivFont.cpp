@@ -11,13 +11,14 @@
 
 namespace {
 
-const char* const PunctuationNames32[] = {"_SPACE",         "_BANG",          "_QUOTE_DOUBLE", "_HASH",
-                                          "_DOLLAR",        "_PERCENT",       "_AND",          "_QUOTE_SINGLE",
-                                          "_BRACKET_OPEN",  "_BRACKET_CLOSE", "_MULTIPLY",     "_PLUS",
-                                          "_COMMA",         "_MINUS",         "_DOT",          "_SLASH"};
-const char* const PunctuationNames58[] = {"_COLON", "_SEMICOLON", "_LESS", "_EQUAL", "_MORE", "_QUESTION", "_AT"};
-const char* const PunctuationNames91[] = {"_SQUARE_BRACKET_OPEN", "_BACKSLASH", "_SQUARE_BRACKET_CLOSE",
-                                          "_HAT",                 "_UNDERSCORE", "_FUNNY_QUOTE"};
+const char* const PunctuationNames32[] = {"_SPACE",        "_BANG",          "_QUOTE_DOUBLE", "_HASH",
+                                          "_DOLLAR",       "_PERCENT",       "_AND",          "_QUOTE_SINGLE",
+                                          "_BRACKET_OPEN", "_BRACKET_CLOSE", "_MULTIPLY",     "_PLUS",
+                                          "_COMMA",        "_MINUS",         "_DOT",          "_SLASH"};
+const char* const PunctuationNames58[] = {"_COLON", "_SEMICOLON", "_LESS", "_EQUAL",
+                                          "_MORE",  "_QUESTION",  "_AT"};
+const char* const PunctuationNames91[] = {
+    "_SQUARE_BRACKET_OPEN", "_BACKSLASH", "_SQUARE_BRACKET_CLOSE", "_HAT", "_UNDERSCORE", "_FUNNY_QUOTE"};
 const char* const PunctuationNames123[] = {"_CURLY_BRACKET_OPEN", "_PIPE", "_CURLY_BRACKET_CLOSE", "_TILDE"};
 
 constexpr size_t RunGrowth = 128;
@@ -39,8 +40,7 @@ void AppendLine(TKivTextRect& rect, TKivTextBlock&& line) {
 
 int32_t RightEnd(const TKivTextBlock& line) {
     int32_t right = 0;
-    for (const auto& run : line.Runs)
-        right = std::max(right, run.X + run.Width);
+    for (const auto& run : line.Runs) right = std::max(right, run.X + run.Width);
     return right;
 }
 
@@ -86,7 +86,8 @@ void CopyGlyph(TKivBitmap* target, TKivBitmap* glyph, int32_t dx, int32_t dy, in
 }  // namespace
 
 TKivFont::TKivFont(TComponent* owner, TKivObjects* objects)
-    : TKivComponent(owner, objects), m_Kerning(std::make_unique<TStringList>()),
+    : TKivComponent(owner, objects),
+      m_Kerning(std::make_unique<TStringList>()),
       m_GdiFont(std::make_unique<Platform::Gdi::TFont>()) {
     m_Kerning->OnChange = TNotifyEvent::Bind(this, &TKivFont::KerningChanged);
     m_GdiFont->OnChange = TNotifyEvent::Bind(this, &TKivFont::GdiFontChanged);
@@ -232,8 +233,7 @@ void TKivFont::KerningChanged(TObject*) {
 }
 
 void TKivFont::ParseKerning() {
-    for (auto& glyph : m_Glyphs)
-        glyph.Pairs.clear();
+    for (auto& glyph : m_Glyphs) glyph.Pairs.clear();
     std::map<std::string, int> codes;
     for (int code = 0; code < 256; ++code) {
         std::string name = GlyphName(static_cast<uint8_t>(code));
@@ -243,8 +243,7 @@ void TKivFont::ParseKerning() {
     auto resolve = [&](const std::string& name, std::vector<int>& out) {
         out.clear();
         if (name == "*") {
-            for (int code = 0; code < 256; ++code)
-                out.push_back(code);
+            for (int code = 0; code < 256; ++code) out.push_back(code);
             return true;
         }
         auto it = codes.find(name);
@@ -279,7 +278,8 @@ void TKivFont::ParseKerning() {
         for (int r : rights)
             for (int l : lefts) {
                 auto& pairs = m_Glyphs[size_t(r)].Pairs;
-                auto it = std::find_if(pairs.begin(), pairs.end(), [l](const auto& p) { return p.first == l; });
+                auto it =
+                    std::find_if(pairs.begin(), pairs.end(), [l](const auto& p) { return p.first == l; });
                 if (it != pairs.end())
                     it->second += static_cast<int32_t>(value);
                 else
@@ -297,11 +297,13 @@ int32_t TKivFont::GetKerning(uint8_t previous, uint8_t current) const {
 
 // ---- layout ----
 
-void TKivFont::LayoutText(const std::string& text, uint8_t alignment, uint8_t wrapMode, const std::string& ellipsis,
-                          int32_t maxWidth, int32_t maxHeight, TKivTextRect& rect) {
+void TKivFont::LayoutText(const std::string& text, uint8_t alignment, uint8_t wrapMode,
+                          const std::string& ellipsis, int32_t maxWidth, int32_t maxHeight,
+                          TKivTextRect& rect) {
     if (!m_Bitmaps) {
         GdiLayout(text, alignment, maxWidth, maxHeight,
-                  Platform::Gdi::DT_WORDBREAK | Platform::Gdi::DT_NOPREFIX | Platform::Gdi::DT_END_ELLIPSIS, rect);
+                  Platform::Gdi::DT_WORDBREAK | Platform::Gdi::DT_NOPREFIX | Platform::Gdi::DT_END_ELLIPSIS,
+                  rect);
         return;
     }
     rect.Text = text;
@@ -477,12 +479,13 @@ void TKivFont::LayoutText(const std::string& text, uint8_t alignment, uint8_t wr
     }
 }
 
-void TKivFont::LayoutSingleLine(const std::string& text, uint8_t alignment, int32_t maxWidth, int32_t maxHeight,
-                                TKivTextRect& rect) {
+void TKivFont::LayoutSingleLine(const std::string& text, uint8_t alignment, int32_t maxWidth,
+                                int32_t maxHeight, TKivTextRect& rect) {
     if (m_Bitmaps)
         return;
     GdiLayout(text, alignment, maxWidth, maxHeight,
-              Platform::Gdi::DT_NOPREFIX | Platform::Gdi::DT_END_ELLIPSIS | Platform::Gdi::DT_MODIFYSTRING, rect);
+              Platform::Gdi::DT_NOPREFIX | Platform::Gdi::DT_END_ELLIPSIS | Platform::Gdi::DT_MODIFYSTRING,
+              rect);
 }
 
 void TKivFont::GdiLayout(const std::string& text, uint8_t alignment, int32_t maxWidth, int32_t maxHeight,
@@ -516,7 +519,8 @@ void TKivFont::GdiLayout(const std::string& text, uint8_t alignment, int32_t max
 
 // ---- painting ----
 
-void TKivFont::DrawText(TKivBitmap* target, const std::string& text, int32_t x, int32_t y, uint8_t alignment) {
+void TKivFont::DrawText(TKivBitmap* target, const std::string& text, int32_t x, int32_t y,
+                        uint8_t alignment) {
     TKivTextRect rect;
     LayoutText(text, alignment, 2, "...", INT32_MAX, INT32_MAX, rect);
     PaintText(target, rect, x, y);
@@ -545,14 +549,15 @@ void TKivFont::PaintText(TKivBitmap* target, const TKivTextRect& rect, int32_t x
             if (run.Glyph->PixelFormat() != target->PixelFormat())
                 run.Glyph->SetPixelFormat(target->PixelFormat());
             bool keyed = run.Gap < 0 || rect.LineSpacing < 0;
-            CopyGlyph(target, run.Glyph, x + line.X + run.X, y + line.Y, run.Width, rect.FontHeight, rect.FontTop,
-                      keyed, rect.KeyColor);
+            CopyGlyph(target, run.Glyph, x + line.X + run.X, y + line.Y, run.Width, rect.FontHeight,
+                      rect.FontTop, keyed, rect.KeyColor);
         }
     }
     target->Invalidate();
 }
 
-void TKivFont::PaintTextEx(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y, bool wordBreak) {
+void TKivFont::PaintTextEx(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y,
+                           bool wordBreak) {
     if (m_Bitmaps)
         PaintText(target, rect, x, y);
     else if (target)
@@ -582,7 +587,9 @@ void TKivFont::GdiPaint(TKivBitmap* target, const TKivTextRect& rect, int32_t x,
             TSelectObject select(dc, font);
             SetTextColor(dc, m_GdiFont->GetColor());
             SetBkColor(dc, GdiColor & 0xFFFFFF);
-            uint32_t format = (rect.Alignment == 1 ? DT_RIGHT : rect.Alignment == 2 ? DT_CENTER : DT_LEFT) |
+            uint32_t format = (rect.Alignment == 1   ? DT_RIGHT
+                               : rect.Alignment == 2 ? DT_CENTER
+                                                     : DT_LEFT) |
                               DT_NOPREFIX | DT_END_ELLIPSIS | (wordBreak ? DT_WORDBREAK : 0);
             std::string text = rect.Text;
             Platform::Gdi::DrawTextEx(dc, text, r, format);

@@ -34,8 +34,8 @@ class TKivBitmaps;
 
 // One placed glyph.
 struct TKivGlyphRun {
-    int32_t Gap = 0;    // from the previous glyph's right end: kerning plus character spacing
-    int32_t X = 0;      // in the line
+    int32_t Gap = 0;  // from the previous glyph's right end: kerning plus character spacing
+    int32_t X = 0;    // in the line
     int32_t Width = 0;
     int32_t Index = 0;  // 1-based position of the character in the text
     TKivBitmap* Glyph = nullptr;
@@ -43,7 +43,7 @@ struct TKivGlyphRun {
 
 // One line.
 struct TKivTextBlock {
-    int32_t X = 0;       // in the text rectangle
+    int32_t X = 0;  // in the text rectangle
     int32_t Y = 0;
     int32_t Width = 0;   // right end of its last glyph
     int32_t Height = 0;  // the font height
@@ -109,16 +109,19 @@ public:
 
     // WrapMode: 0 drop what does not fit, 1 wrap anywhere, 2 wrap at break
     // positions (spaces; after "*", ",", "-", ".", ":"), else anywhere.
-    virtual void LayoutText(const std::string& text, uint8_t alignment, uint8_t wrapMode, const std::string& ellipsis,
-                            int32_t maxWidth, int32_t maxHeight, TKivTextRect& rect);
+    virtual void LayoutText(const std::string& text, uint8_t alignment, uint8_t wrapMode,
+                            const std::string& ellipsis, int32_t maxWidth, int32_t maxHeight,
+                            TKivTextRect& rect);
     // GDI mode only: one line shortened with an ellipsis; Rect.Text becomes
     // the text shown. With glyph bitmaps Rect is left untouched.
-    virtual void LayoutSingleLine(const std::string& text, uint8_t alignment, int32_t maxWidth, int32_t maxHeight,
-                                  TKivTextRect& rect);
+    virtual void LayoutSingleLine(const std::string& text, uint8_t alignment, int32_t maxWidth,
+                                  int32_t maxHeight, TKivTextRect& rect);
     // LayoutText(text, alignment, 2, "...", unbounded) then PaintText.
-    virtual void DrawText(TKivBitmap* target, const std::string& text, int32_t x, int32_t y, uint8_t alignment);
+    virtual void DrawText(TKivBitmap* target, const std::string& text, int32_t x, int32_t y,
+                          uint8_t alignment);
     virtual void PaintText(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y);
-    virtual void PaintTextEx(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y, bool wordBreak);
+    virtual void PaintTextEx(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y,
+                             bool wordBreak);
 
     // The font's own observer list (font sets, nodes): change handlers after
     // every change, destroy handlers when it goes (Sender = this font).
@@ -135,8 +138,8 @@ private:
     void GdiFontChanged(TObject* sender);
     void BitmapsChanged(TObject* sender);
     void BitmapsDestroyed(TObject* sender);
-    void GdiLayout(const std::string& text, uint8_t alignment, int32_t maxWidth, int32_t maxHeight, uint32_t format,
-                   TKivTextRect& rect);
+    void GdiLayout(const std::string& text, uint8_t alignment, int32_t maxWidth, int32_t maxHeight,
+                   uint32_t format, TKivTextRect& rect);
     void GdiPaint(TKivBitmap* target, const TKivTextRect& rect, int32_t x, int32_t y, bool wordBreak);
 
     TKivBitmaps* m_Bitmaps = nullptr;  // not owned; observed

@@ -41,8 +41,8 @@ bool WindowTrackMouseEvent(TTrackMouseEventRecord* record) {
 
 // ---- TKivCallbackItem ----
 
-TKivCallbackItem::TKivCallbackItem(TKivObjects* owner, const void* ownerKey, std::vector<TKivCallbackItem*>* list,
-                                   const TKivCallbackMethod& method)
+TKivCallbackItem::TKivCallbackItem(TKivObjects* owner, const void* ownerKey,
+                                   std::vector<TKivCallbackItem*>* list, const TKivCallbackMethod& method)
     : Owner(owner), OwnerKey(ownerKey), List(list), Method(method) {
     if (Owner)
         Owner->Add(this);
@@ -132,8 +132,7 @@ void TKivImage::BeforeDestruction() {
 }
 
 void TKivImage::FreeItems(std::vector<TKivCallbackItem*>& list) {
-    while (!list.empty())
-        TObject::Free(list.back());  // unlinks itself
+    while (!list.empty()) TObject::Free(list.back());  // unlinks itself
 }
 
 // ---- the window ----
@@ -156,8 +155,12 @@ void TKivImage::SetColor(uint32_t value) {
     Invalidate();
 }
 
-int32_t TKivImage::Width() const { return m_Window ? m_Window->ClientWidth() : 0; }
-int32_t TKivImage::Height() const { return m_Window ? m_Window->ClientHeight() : 0; }
+int32_t TKivImage::Width() const {
+    return m_Window ? m_Window->ClientWidth() : 0;
+}
+int32_t TKivImage::Height() const {
+    return m_Window ? m_Window->ClientHeight() : 0;
+}
 
 void TKivImage::SetFocus() {
     if (m_Window && m_Visible && m_Enabled)
@@ -176,9 +179,13 @@ void TKivImage::Repaint() {
     m_Window->Update();
 }
 
-bool TKivImage::IsWindowVisible() const { return m_Window && m_Visible && m_Window->IsVisible(); }
+bool TKivImage::IsWindowVisible() const {
+    return m_Window && m_Visible && m_Window->IsVisible();
+}
 
-TRect TKivImage::GetClientRect() const { return TRect{0, 0, Width(), Height()}; }
+TRect TKivImage::GetClientRect() const {
+    return TRect{0, 0, Width(), Height()};
+}
 
 void TKivImage::PaintToCanvas(TKivBitmap* source, const TRect& destRect, const TRect& srcRect) {
     if (!m_Window || !source)
@@ -364,8 +371,7 @@ void TKivImage::RunPostedCallback() {
 }
 
 bool TKivImage::RunIdle() {
-    for (TKivCallbackItem* item : m_IdleCallbacks)
-        item->Deferred = false;
+    for (TKivCallbackItem* item : m_IdleCallbacks) item->Deferred = false;
     for (;;) {
         auto it = std::find_if(m_IdleCallbacks.begin(), m_IdleCallbacks.end(),
                                [](const TKivCallbackItem* item) { return !item->Deferred; });
@@ -500,8 +506,9 @@ void TKivImage::HandleMessage(Platform::TMessage& message) {
             bool isDouble = message.Msg == WM_LBUTTONDBLCLK || message.Msg == WM_RBUTTONDBLCLK ||
                             message.Msg == WM_MBUTTONDBLCLK;
             TMouseButton button = (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) ? mbLeft
-                                  : (message.Msg == WM_RBUTTONDOWN || message.Msg == WM_RBUTTONDBLCLK) ? mbRight
-                                                                                                       : mbMiddle;
+                                  : (message.Msg == WM_RBUTTONDOWN || message.Msg == WM_RBUTTONDBLCLK)
+                                      ? mbRight
+                                      : mbMiddle;
             TShiftState shift = CurrentShift() | (isDouble ? ssDouble : 0);
             if (button == mbLeft)
                 m_PressedInWindow = true;
@@ -513,7 +520,9 @@ void TKivImage::HandleMessage(Platform::TMessage& message) {
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP: {
-            TMouseButton button = message.Msg == WM_LBUTTONUP ? mbLeft : message.Msg == WM_RBUTTONUP ? mbRight : mbMiddle;
+            TMouseButton button = message.Msg == WM_LBUTTONUP   ? mbLeft
+                                  : message.Msg == WM_RBUTTONUP ? mbRight
+                                                                : mbMiddle;
             int32_t px = x(), py = y();
             MouseEvent(TMouseKind::Up, button, CurrentShift(), px, py, 0, false);
             if (button == mbLeft) {

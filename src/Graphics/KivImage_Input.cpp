@@ -60,16 +60,20 @@ bool TKivImage::OfferToHooks(TMouseKind kind, TMouseButton button, TShiftState s
                 continue;
             switch (kind) {
                 case TMouseKind::Move:
-                    if (hook->OnMouseMove) hook->OnMouseMove(hook, nullptr, shift, x, y, handled);
+                    if (hook->OnMouseMove)
+                        hook->OnMouseMove(hook, nullptr, shift, x, y, handled);
                     break;
                 case TMouseKind::Down:
-                    if (hook->OnMouseDown) hook->OnMouseDown(hook, nullptr, button, shift, x, y, handled);
+                    if (hook->OnMouseDown)
+                        hook->OnMouseDown(hook, nullptr, button, shift, x, y, handled);
                     break;
                 case TMouseKind::Up:
-                    if (hook->OnMouseUp) hook->OnMouseUp(hook, nullptr, button, shift, x, y, handled);
+                    if (hook->OnMouseUp)
+                        hook->OnMouseUp(hook, nullptr, button, shift, x, y, handled);
                     break;
                 case TMouseKind::Wheel:
-                    if (hook->OnMouseWheel) hook->OnMouseWheel(hook, nullptr, shift, wheelDelta, x, y, handled);
+                    if (hook->OnMouseWheel)
+                        hook->OnMouseWheel(hook, nullptr, shift, wheelDelta, x, y, handled);
                     if (!handled && wheelDelta < 0 && hook->OnMouseWheelDown)
                         hook->OnMouseWheelDown(hook, nullptr, shift, x, y, handled);
                     if (!handled && wheelDelta > 0 && hook->OnMouseWheelUp)
@@ -87,7 +91,9 @@ bool TKivImage::OfferToHooks(TMouseKind kind, TMouseButton button, TShiftState s
 
 // ---- input ----
 
-TShiftState TKivImage::CurrentShift() const { return m_Window ? ShiftOf(m_Window->ShiftState()) : 0; }
+TShiftState TKivImage::CurrentShift() const {
+    return m_Window ? ShiftOf(m_Window->ShiftState()) : 0;
+}
 
 bool TKivImage::AnyButtonDown() const {
     return (CurrentShift() & (ssLeft | ssRight | ssMiddle)) != 0;
@@ -174,7 +180,8 @@ void TKivImage::MouseEvent(TMouseKind kind, TMouseButton button, TShiftState shi
                                     source->DoDragDrop(hit, button, shift, lx, ly, m_GrabX, m_GrabY);
                                 }
                             } else {
-                                DWriteLn(Format("%s.MouseUp: Ignored. Mouse is not focused or dragged", {ClassName()}));
+                                DWriteLn(Format("%s.MouseUp: Ignored. Mouse is not focused or dragged",
+                                                {ClassName()}));
                             }
                         }
                         break;
@@ -300,4 +307,3 @@ void TKivImage::MouseLeave() {
     if (OnMouseOutside)
         OnMouseOutside(this);
 }
-

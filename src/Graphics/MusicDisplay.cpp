@@ -45,11 +45,15 @@ void TPresentKivBitmap::SetPresent(bool value) {
         ChangePresent(value);
 }
 
-void TPresentKivBitmap::ChangePresent(bool value) { m_Present = value; }
+void TPresentKivBitmap::ChangePresent(bool value) {
+    m_Present = value;
+}
 
 void TPresentKivDarkenBitmap::SetPresent(bool value) {
     if (value != m_Present)
         ChangePresent(value);
 }
 
-void TPresentKivDarkenBitmap::ChangePresent(bool value) { m_Present = value; }
+void TPresentKivDarkenBitmap::ChangePresent(bool value) {
+    m_Present = value;
+}

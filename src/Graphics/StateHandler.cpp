@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-void TStateHandler::ClearCommandMasks() { std::fill(CommandMasks.begin(), CommandMasks.end(), 0u); }
+void TStateHandler::ClearCommandMasks() {
+    std::fill(CommandMasks.begin(), CommandMasks.end(), 0u);
+}
 
 bool TStateHandler::IsCommandMasked(uint32_t command) const {
     // A state combination the descendant's table does not cover allows nothing
@@ -30,7 +32,9 @@ bool TStateHandler::IsKeyAllowed(uint32_t command, int32_t phase, int32_t sender
     return true;
 }
 
-bool TStateHandler::CanEnterState(uint32_t) const { return true; }
+bool TStateHandler::CanEnterState(uint32_t) const {
+    return true;
+}
 
 bool TStateHandler::SetStates(TStateFlags flags, bool replace) {
     for (uint32_t flag : flags)

@@ -21,7 +21,8 @@ public:
     EKivException(std::string_view senderClass, std::string_view text, std::string_view operation)
         : Exception(Compose(std::string(senderClass), text, operation)) {}
 
-    static std::string Compose(const std::string& senderClass, std::string_view text, std::string_view operation) {
+    static std::string Compose(const std::string& senderClass, std::string_view text,
+                               std::string_view operation) {
         return senderClass + "." + std::string(operation) + ": " + std::string(text);
     }
 };

@@ -48,8 +48,8 @@ public:
 
 private:
     TKivProcess(std::unique_ptr<Platform::TProcess> process, int processId);
-    static std::unique_ptr<TKivProcess> Start(const std::string& File, const std::string& Params, bool KeepHandle,
-                                              bool WaitForIdle, uint32_t IdleTimeoutMs);
+    static std::unique_ptr<TKivProcess> Start(const std::string& File, const std::string& Params,
+                                              bool KeepHandle, bool WaitForIdle, uint32_t IdleTimeoutMs);
 
     std::unique_ptr<Platform::TProcess> m_Process;
     int m_ProcessId;

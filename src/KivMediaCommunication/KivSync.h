@@ -107,4 +107,5 @@ constexpr uint32_t KIV_WAIT_FAILED = Platform::WaitFailed;
 // process handles. Answers KIV_WAIT_OBJECT_0 + the index of the object that ended
 // the wait (KIV_WAIT_OBJECT_0 for WaitAll), KIV_WAIT_TIMEOUT, or KIV_WAIT_FAILED
 // for an empty list or an unusable object.
-uint32_t KivWaitForMultipleObjects(const std::vector<Platform::IWaitable*>& Objects, bool WaitAll, int TimeoutMs);
+uint32_t KivWaitForMultipleObjects(const std::vector<Platform::IWaitable*>& Objects, bool WaitAll,
+                                   int TimeoutMs);

@@ -8,11 +8,12 @@
 // list frees it, it takes itself out of the timer.
 class TKivTimerItem : public TKivObject {
 public:
-    TKivTimerItem(TKivObjects* objects, TKivTimer* timer, int64_t due, const TKivTimerEvent& event, intptr_t tag,
-                  uint64_t sequence)
+    TKivTimerItem(TKivObjects* objects, TKivTimer* timer, int64_t due, const TKivTimerEvent& event,
+                  intptr_t tag, uint64_t sequence)
         : TKivObject(objects), Timer(timer), Due(due), Event(event), Tag(tag), Sequence(sequence) {}
     ~TKivTimerItem() override {
-        if (Timer) Timer->Unlink(this);
+        if (Timer)
+            Timer->Unlink(this);
     }
 
     TKivTimer* Timer;  // non-owning; nullptr once unlinked
@@ -26,7 +27,9 @@ namespace {
 
 // The platform timer's id on the window: the timer object itself, so several
 // timers can share one window.
-uintptr_t TimerId(const TKivTimer* timer) { return reinterpret_cast<uintptr_t>(timer); }
+uintptr_t TimerId(const TKivTimer* timer) {
+    return reinterpret_cast<uintptr_t>(timer);
+}
 
 }  // namespace
 
@@ -43,22 +46,26 @@ TKivTimer::~TKivTimer() {
 }
 
 void TKivTimer::SetHandle(Platform::TWindowHandle handle) {
-    if (handle == m_Handle) return;
-    if (m_Armed) Platform::KillTimer(m_Handle, TimerId(this));
+    if (handle == m_Handle)
+        return;
+    if (m_Armed)
+        Platform::KillTimer(m_Handle, TimerId(this));
     m_Armed = false;
     m_Handle = handle;
     Schedule();
 }
 
 void TKivTimer::WndProc(TObject*, Platform::TMessage& Msg, bool& Handled) {
-    if (Msg.Msg != Platform::WM_TIMER || Msg.WParam != TimerId(this)) return;
+    if (Msg.Msg != Platform::WM_TIMER || Msg.WParam != TimerId(this))
+        return;
     Handled = true;
     Msg.Result = 0;
     RunDue();
 }
 
 void TKivTimer::Add(TKivObjects* Objects, int64_t DueTime, const TKivTimerEvent& Event, intptr_t Tag) {
-    if (!Event) return;
+    if (!Event)
+        return;
     m_Items.push_back(new TKivTimerItem(Objects, this, DueTime, Event, Tag, m_NextSequence++));
     Schedule();
 }
@@ -66,7 +73,8 @@ void TKivTimer::Add(TKivObjects* Objects, int64_t DueTime, const TKivTimerEvent&
 void TKivTimer::Remove(const TKivTimerEvent& Event) {
     std::vector<TKivTimerItem*> doomed;
     for (TKivTimerItem* item : m_Items)
-        if (item->Event == Event) doomed.push_back(item);
+        if (item->Event == Event)
+            doomed.push_back(item);
     for (TKivTimerItem* item : doomed) {
         Unlink(item);
         TObject::Free(item);
@@ -75,7 +83,8 @@ void TKivTimer::Remove(const TKivTimerEvent& Event) {
 }
 
 bool TKivTimer::Contains(const TKivTimerEvent& Event) const {
-    return std::any_of(m_Items.begin(), m_Items.end(), [&](const TKivTimerItem* i) { return i->Event == Event; });
+    return std::any_of(m_Items.begin(), m_Items.end(),
+                       [&](const TKivTimerItem* i) { return i->Event == Event; });
 }
 
 bool TKivTimer::Contains(const TKivTimerEvent& Event, intptr_t Tag) const {
@@ -89,9 +98,11 @@ void TKivTimer::Unlink(TKivTimerItem* item) {
 }
 
 void TKivTimer::Schedule() {
-    if (m_Handle == 0) return;
+    if (m_Handle == 0)
+        return;
     if (m_Items.empty()) {
-        if (m_Armed) Platform::KillTimer(m_Handle, TimerId(this));
+        if (m_Armed)
+            Platform::KillTimer(m_Handle, TimerId(this));
         m_Armed = false;
         return;
     }
@@ -112,17 +123,21 @@ void TKivTimer::RunDue() {
         int64_t now = static_cast<int64_t>(GetTickCount64());
         TKivTimerItem* next = nullptr;
         for (TKivTimerItem* item : m_Items) {
-            if (item->Sequence >= passEnd || item->Due > now) continue;
-            if (next == nullptr || item->Due < next->Due || (item->Due == next->Due && item->Sequence < next->Sequence))
+            if (item->Sequence >= passEnd || item->Due > now)
+                continue;
+            if (next == nullptr || item->Due < next->Due ||
+                (item->Due == next->Due && item->Sequence < next->Sequence))
                 next = item;
         }
-        if (next == nullptr) break;
+        if (next == nullptr)
+            break;
         TKivTimerEvent event = next->Event;
         intptr_t tag = next->Tag;
         Unlink(next);
         TObject::Free(next);
         event(this, now, tag);
-        if (!*alive) return;
+        if (!*alive)
+            return;
     }
     Schedule();
 }

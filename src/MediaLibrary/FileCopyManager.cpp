@@ -15,12 +15,15 @@
 
 namespace {
 
-size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("\\/");
+}
 
 std::string ExtractFileExt(const std::string& path) {
     const size_t dot = path.rfind('.');
     const size_t sep = LastSeparator(path);
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return {};
     return path.substr(dot);
 }
 
@@ -39,7 +42,9 @@ std::string ExtractFileDrive(const std::string& path) {
     return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
 }
 
-std::string WithoutDrive(const std::string& path) { return path.substr(ExtractFileDrive(path).size()); }
+std::string WithoutDrive(const std::string& path) {
+    return path.substr(ExtractFileDrive(path).size());
+}
 
 std::string WithoutTrailingBackslash(std::string path) {
     while (!path.empty() && path.back() == '\\') path.pop_back();
@@ -70,7 +75,8 @@ void TFileCopyQueue::AddOperation(const std::string& path, uint8_t operation) {
 }
 
 uint8_t* TFileCopyQueue::GetOperation(int index) const {
-    if (index < 0 || index >= GetCount()) return nullptr;
+    if (index < 0 || index >= GetCount())
+        return nullptr;
     auto* record = static_cast<TFileCopyOperation*>(GetObject(index));
     return record ? &record->Operation : nullptr;
 }
@@ -88,7 +94,8 @@ bool TChecksumsList::Find(const std::string& s, int& index) const {
             low = middle + 1;
         } else {
             high = middle - 1;
-            if (c == 0) found = true;
+            if (c == 0)
+                found = true;
         }
     }
     index = low;
@@ -120,20 +127,23 @@ void TFileCopyForm::FormClose() {
 void TFileCopyForm::CancelButtonClick() {
     m_Manager.Cancel();
     Hide();
-    if (m_Manager.OnFinished) m_Manager.OnFinished(&m_Manager);
+    if (m_Manager.OnFinished)
+        m_Manager.OnFinished(&m_Manager);
 }
 
 void TFileCopyForm::WindowMessage(TObject*, Platform::TMessage& Msg, bool& Handled) {
     switch (Msg.Msg) {
         case WM_FILECOPY_PROGRESS:
             ProgressBar = static_cast<int>(Msg.WParam);
-            if (m_Manager.OnProgress) m_Manager.OnProgress(&m_Manager, static_cast<int>(Msg.WParam));
+            if (m_Manager.OnProgress)
+                m_Manager.OnProgress(&m_Manager, static_cast<int>(Msg.WParam));
             break;
         case WM_FILECOPY_STARTED:
             ProgressBar = 0;
             PathStatusLabel = ExtractFileName(m_Manager.GetCurrentPath());
             ProgressLabel = Format("%d/%d", {static_cast<int>(Msg.LParam), static_cast<int>(Msg.WParam)});
-            if (m_Manager.OnFileStarted) m_Manager.OnFileStarted(&m_Manager);
+            if (m_Manager.OnFileStarted)
+                m_Manager.OnFileStarted(&m_Manager);
             break;
         case WM_FILECOPY_DONE:
             WmFileCopyDone(Msg);
@@ -141,7 +151,8 @@ void TFileCopyForm::WindowMessage(TObject*, Platform::TMessage& Msg, bool& Handl
         case WM_FILECOPY_COUNT: {
             const size_t slash = ProgressLabel.rfind('/');
             if (slash != std::string::npos)
-                ProgressLabel = Format("%s%d", {ProgressLabel.substr(0, slash + 1), static_cast<int>(Msg.WParam)});
+                ProgressLabel =
+                    Format("%s%d", {ProgressLabel.substr(0, slash + 1), static_cast<int>(Msg.WParam)});
             break;
         }
         default:
@@ -151,10 +162,12 @@ void TFileCopyForm::WindowMessage(TObject*, Platform::TMessage& Msg, bool& Handl
 }
 
 void TFileCopyForm::WmFileCopyDone(Platform::TMessage& Msg) {
-    if (!m_Manager.HasPending()) Hide();
+    if (!m_Manager.HasPending())
+        Hide();
     if (Msg.WParam > 0) {
         DWriteLn(Format("WmFileCopyDone: %d files copied", {static_cast<int>(Msg.WParam)}));
-        if (m_Manager.OnFinished) m_Manager.OnFinished(&m_Manager);
+        if (m_Manager.OnFinished)
+            m_Manager.OnFinished(&m_Manager);
     }
 }
 
@@ -181,10 +194,13 @@ TFileCopyManager::~TFileCopyManager() {
 
 void TFileCopyManager::Add(const std::string& Path, uint8_t Operation) {
     TKivLockGuard guard(m_Lock);
-    if (m_Queue.IndexOf(Path) >= 0) return;
+    if (m_Queue.IndexOf(Path) >= 0)
+        return;
     m_Queue.AddOperation(Path, Operation);
-    if (IsMediaFile(Path)) ++m_MediaCount;
-    if (m_UpdateCount == 0) m_Event.Signal();
+    if (IsMediaFile(Path))
+        ++m_MediaCount;
+    if (m_UpdateCount == 0)
+        m_Event.Signal();
 }
 
 void TFileCopyManager::BeginUpdate() {
@@ -193,11 +209,13 @@ void TFileCopyManager::BeginUpdate() {
 }
 
 void TFileCopyManager::EndUpdate() {
-    if (m_UpdateCount <= 0) return;
+    if (m_UpdateCount <= 0)
+        return;
     --m_UpdateCount;
     const bool last = m_UpdateCount == 0;
     m_Lock.Leave();
-    if (last) m_Event.Signal();
+    if (last)
+        m_Event.Signal();
 }
 
 void TFileCopyManager::Cancel() {
@@ -207,7 +225,8 @@ void TFileCopyManager::Cancel() {
         m_Cancelled = true;
         m_Event.Signal();
     }
-    if (OnFinished) OnFinished(this);
+    if (OnFinished)
+        OnFinished(this);
 }
 
 bool TFileCopyManager::HasPending() {
@@ -220,7 +239,9 @@ void TFileCopyManager::SetChecksums(TStrings& List) {
     m_Checksums.Assign(&List);
 }
 
-void TFileCopyManager::SetExtensions(const std::string& CommaText) { Extensions.SetCommaText(CommaText); }
+void TFileCopyManager::SetExtensions(const std::string& CommaText) {
+    Extensions.SetCommaText(CommaText);
+}
 
 bool TFileCopyManager::GetCompanionFile(const std::string&, std::string& Companion) {
     Companion.clear();
@@ -282,9 +303,11 @@ bool TFileCopyManager::DeleteFileAndEmptyFolders(const std::string& Path, int Mi
         return !nativeFolder.empty() && Platform::DeleteNativeFiles(nativeFolder, ExtractFileName(Path));
     } else {
         const std::string native = NativeOf(Path);
-        if (native.empty() || !Platform::CanOpenNativeExclusive(native)) return false;
+        if (native.empty() || !Platform::CanOpenNativeExclusive(native))
+            return false;
         deleted = Platform::DeleteNativeFile(native);
-        if (!deleted) return false;
+        if (!deleted)
+            return false;
         folder = ExtractFileDir(Path);
     }
     // Only folders left empty go: the user's other files, media or not, keep
@@ -299,12 +322,14 @@ bool TFileCopyManager::DeleteFileAndEmptyFolders(const std::string& Path, int Mi
 }
 
 void TFileCopyManager::Post(uint32_t msg, Platform::WPARAM wParam, Platform::LPARAM lParam) {
-    if (m_Form && m_Form->GetHandle() != 0) Platform::PostMessage(m_Form->GetHandle(), msg, wParam, lParam);
+    if (m_Form && m_Form->GetHandle() != 0)
+        Platform::PostMessage(m_Form->GetHandle(), msg, wParam, lParam);
 }
 
 bool TFileCopyManager::CopyProgress(uint64_t transferred, uint64_t total) {
     TKivLockGuard guard(m_Lock);
-    if (m_Cancelled) return false;
+    if (m_Cancelled)
+        return false;
     const int percent =
         total == 0 ? 100 : static_cast<int>(std::nearbyint(100.0 * static_cast<double>(transferred) / total));
     if (percent != m_LastPercent) {
@@ -316,14 +341,18 @@ bool TFileCopyManager::CopyProgress(uint64_t transferred, uint64_t total) {
 
 bool TFileCopyManager::CopyOrMove(const std::string& source, const std::string& target, bool move,
                                   bool withProgress) {
-    if (source.empty()) return false;
+    if (source.empty())
+        return false;
     const std::string nativeSource = NativeOf(source);
     const std::string nativeTarget = NativeOf(target);
-    if (nativeSource.empty() || nativeTarget.empty()) return false;
+    if (nativeSource.empty() || nativeTarget.empty())
+        return false;
     Platform::TCopyProgress progress;
-    if (withProgress) progress = [this](uint64_t done, uint64_t total) { return CopyProgress(done, total); };
-    const Platform::TCopyResult result = move ? Platform::MoveNativeFile(nativeSource, nativeTarget, progress)
-                                              : Platform::CopyNativeFile(nativeSource, nativeTarget, progress);
+    if (withProgress)
+        progress = [this](uint64_t done, uint64_t total) { return CopyProgress(done, total); };
+    const Platform::TCopyResult result = move
+                                             ? Platform::MoveNativeFile(nativeSource, nativeTarget, progress)
+                                             : Platform::CopyNativeFile(nativeSource, nativeTarget, progress);
     return result == Platform::TCopyResult::Ok;
 }
 
@@ -331,18 +360,23 @@ void TFileCopyManager::WorkOnFile(const std::string& Path, uint8_t Operation, bo
                                   const std::string& Root, int Total, int FilesStarted, int& OkCount) {
     std::string companion;
     if (Operation == fcoDelete) {
-        if (IsMedia && !QuietMode) Post(WM_FILECOPY_STARTED, Total, FilesStarted);
+        if (IsMedia && !QuietMode)
+            Post(WM_FILECOPY_STARTED, Total, FilesStarted);
         Platform::ClearNativeReadOnly(NativeOf(Path));
         if (QuietMode) {
-            if (!DeleteFileAndEmptyFolders(Path, 2)) FailedDeletions.SetValue(Path, Path);
+            if (!DeleteFileAndEmptyFolders(Path, 2))
+                FailedDeletions.SetValue(Path, Path);
         } else {
             DeleteFileAndEmptyFolders(Path, 1);
-            if (GetCompanionFile(Path, companion)) DeleteFileAndEmptyFolders(companion, 1);
+            if (GetCompanionFile(Path, companion))
+                DeleteFileAndEmptyFolders(companion, 1);
         }
-        if (IsMedia && !QuietMode) Post(WM_FILECOPY_PROGRESS, 100, 0);
+        if (IsMedia && !QuietMode)
+            Post(WM_FILECOPY_PROGRESS, 100, 0);
         return;
     }
-    if (Operation != fcoCopy && Operation != fcoMove) return;
+    if (Operation != fcoCopy && Operation != fcoMove)
+        return;
 
     GetCompanionFile(Path, companion);
     const std::string target = OnDevice ? MapFromDestination(Path, Root) : MapToDestination(Path, Root);
@@ -350,8 +384,10 @@ void TFileCopyManager::WorkOnFile(const std::string& Path, uint8_t Operation, bo
     if (!companion.empty())
         companionTarget = OnDevice ? MapFromDestination(companion, Root) : MapToDestination(companion, Root);
     TKivFileInformation info;
-    if (!KivGetFileInformation(Path, info)) return;
-    if (IsMedia) Post(WM_FILECOPY_STARTED, Total, FilesStarted);
+    if (!KivGetFileInformation(Path, info))
+        return;
+    if (IsMedia)
+        Post(WM_FILECOPY_STARTED, Total, FilesStarted);
 
     if (Operation == fcoMove) {
         const std::string native = NativeOf(Path);
@@ -360,25 +396,31 @@ void TFileCopyManager::WorkOnFile(const std::string& Path, uint8_t Operation, bo
         if (IsMedia) {
             // A file in use is copied instead, and its source stays.
             const bool exclusive = Platform::CanOpenNativeExclusive(native);
-            if (!exclusive) KivForceDirectories(ExtractFileDir(target));
-            if (CopyOrMove(Path, target, exclusive, true)) ++OkCount;
+            if (!exclusive)
+                KivForceDirectories(ExtractFileDir(target));
+            if (CopyOrMove(Path, target, exclusive, true))
+                ++OkCount;
             CopyOrMove(companion, companionTarget, exclusive, false);
         }
         DeleteFileAndEmptyFolders(ExtractFileDir(Path) + "\\", 1);
         return;
     }
-    if (!IsMedia) return;
+    if (!IsMedia)
+        return;
     TKivFileInformation targetInfo;
-    if (KivGetFileInformation(target, targetInfo) && SameFileInfo(info, targetInfo)) return;
+    if (KivGetFileInformation(target, targetInfo) && SameFileInfo(info, targetInfo))
+        return;
     KivForceDirectories(ExtractFileDir(target));
-    if (CopyOrMove(Path, target, false, true)) ++OkCount;
+    if (CopyOrMove(Path, target, false, true))
+        ++OkCount;
     CopyOrMove(companion, companionTarget, false, false);
 }
 
 void TFileCopyManager::Execute() {
     while (!Terminated()) {
         m_Event.Wait(-1);
-        if (Terminated()) break;
+        if (Terminated())
+            break;
         m_Lock.Enter();
         int filesStarted = 0;
         int okCount = 0;
@@ -392,7 +434,8 @@ void TFileCopyManager::Execute() {
             m_Queue.Delete(0);
             const int total = m_MediaCount;
             const bool isMedia = IsMediaFile(path);
-            if (isMedia) ++filesStarted;
+            if (isMedia)
+                ++filesStarted;
             m_Cancelled = false;
             m_LastPercent = -1;
             const char drive = GetKivLinkMediaDrive();
@@ -406,7 +449,8 @@ void TFileCopyManager::Execute() {
             } catch (...) {
                 // One file's failure must not end the batch; it only leaves OkCount unchanged.
             }
-            if (okCount == 0) okCount = 1;
+            if (okCount == 0)
+                okCount = 1;
             m_Lock.Enter();
             if (m_Queue.GetCount() == 0) {
                 Post(WM_FILECOPY_DONE, static_cast<Platform::WPARAM>(okCount), 0);
@@ -414,7 +458,8 @@ void TFileCopyManager::Execute() {
                 m_Batch = false;
             } else if (!QuietMode && isMedia && filesStarted % 50 == 0) {
                 // Lets the share breathe after every 50 media files.
-                if (Platform::Clock().Ticks() - lastPause <= 1000) Platform::Clock().Sleep(1000);
+                if (Platform::Clock().Ticks() - lastPause <= 1000)
+                    Platform::Clock().Sleep(1000);
                 lastPause = Platform::Clock().Ticks();
             }
         }

@@ -141,8 +141,8 @@ public:
     std::string DestinationRoot;  // with a trailing backslash
     std::string SourceRoot;
     bool QuietMode = false;
-    TStringList Extensions;      // with their dot
-    TStringList FailedDeletions; // path=path; read when the worker is idle
+    TStringList Extensions;       // with their dot
+    TStringList FailedDeletions;  // path=path; read when the worker is idle
 
     TNotifyEvent OnFileStarted;
     TNotifyEvent OnFinished;

@@ -49,8 +49,8 @@ std::vector<std::string> GetSystemFolders() {
     // The programs, libraries and settings of the system, and the kernel's
     // and the services' own trees: none holds the user's media.
     std::vector<std::string> folders;
-    for (const char* name : {"usr", "lib", "lib32", "lib64", "libx32", "bin", "sbin", "etc", "var", "opt", "boot",
-                             "srv", "dev", "proc", "sys", "run", "snap"})
+    for (const char* name : {"usr", "lib", "lib32", "lib64", "libx32", "bin", "sbin", "etc", "var", "opt",
+                             "boot", "srv", "dev", "proc", "sys", "run", "snap"})
         folders.push_back(std::string("C:\\") + name);
     return folders;
 }

@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "MediaLibrary/MusicStringList.h"
 #include "KivMediaCommunication/KivUtils.h"
+#include "MediaLibrary/MusicStringList.h"
 #include "Platform/Classes/Stream.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/NativeFiles.h"

@@ -17,7 +17,9 @@ constexpr Platform::TIndexOptions Plain = 0;
 constexpr int PathSize = 250;
 
 // Intermediate classes are never opened as such.
-[[noreturn]] void RaiseWrong() { throw Exception("WRONG"); }
+[[noreturn]] void RaiseWrong() {
+    throw Exception("WRONG");
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ void TMediaTable::CreateTableLayout(const std::string& id, int nameSize, bool wi
     DefineIndexes(id, withIndexes);
     // The engine takes the compression with the definitions, so the separate
     // restructure pass that only set it is folded into the creation.
-    if (restructure) SetRestructureIndexOptions(id);
+    if (restructure)
+        SetRestructureIndexOptions(id);
     CreateTable();
 }
 
@@ -45,18 +48,21 @@ void TMediaTable::DefineFields(const std::string& id, int /*nameSize*/) {
 }
 
 void TMediaTable::DefineIndexes(const std::string& id, bool withIndexes) {
-    if (withIndexes) IndexDefs().Add("", id + "Id", Primary);
+    if (withIndexes)
+        IndexDefs().Add("", id + "Id", Primary);
 }
 
 void TMediaTable::SetRestructureIndexOptions(const std::string& /*id*/) {}
 
 void TMediaTable::SetCompression(const std::string& indexName, int compression) {
     int i = IndexDefs().IndexOf(indexName);
-    if (i >= 0) IndexDefs()[i].Compression = compression;
+    if (i >= 0)
+        IndexDefs()[i].Compression = compression;
 }
 
 void TMediaTable::Open() {
-    if (Active()) return;
+    if (Active())
+        return;
     try {
         Platform::TTable::Open();
     } catch (const Platform::EKivDatabaseError& e) {
@@ -73,7 +79,8 @@ void TMediaTable::Open() {
 }
 
 void TMediaTable::Close() {
-    if (Active()) DoBeforeClose();
+    if (Active())
+        DoBeforeClose();
     try {
         Platform::TTable::Close();
     } catch (const Platform::EKivDatabaseError& e) {
@@ -83,11 +90,15 @@ void TMediaTable::Close() {
 }
 
 void TMediaTable::BindMediaTable() {
-    if (m_Id.empty()) throw Exception("FId was not assigned any value");
-    if (m_Id != "RenameFolder") m_FieldId = Bind(m_Id + "Id");
+    if (m_Id.empty())
+        throw Exception("FId was not assigned any value");
+    if (m_Id != "RenameFolder")
+        m_FieldId = Bind(m_Id + "Id");
 }
 
-void TMediaTable::DoBeforeClose() { m_FieldId = nullptr; }
+void TMediaTable::DoBeforeClose() {
+    m_FieldId = nullptr;
+}
 
 // ------------------------------------------------------------- TMediaSubTable
 
@@ -123,7 +134,8 @@ void TNameMediaSubTable::DefineFields(const std::string& id, int nameSize) {
 
 void TNameMediaSubTable::DefineIndexes(const std::string& id, bool withIndexes) {
     TMediaSubTable::DefineIndexes(id, withIndexes);
-    if (withIndexes) IndexDefs().Add(id + "NameIndex", id + "Name", CaseInsensitive);
+    if (withIndexes)
+        IndexDefs().Add(id + "NameIndex", id + "Name", CaseInsensitive);
 }
 
 void TNameMediaSubTable::SetRestructureIndexOptions(const std::string& id) {
@@ -155,7 +167,8 @@ void TNumberMediaSubTable::DefineFields(const std::string& id, int nameSize) {
 
 void TNumberMediaSubTable::DefineIndexes(const std::string& id, bool withIndexes) {
     TMediaSubTable::DefineIndexes(id, withIndexes);
-    if (withIndexes) IndexDefs().Add(id + "Index", id + "Number", CaseInsensitive);
+    if (withIndexes)
+        IndexDefs().Add(id + "Index", id + "Number", CaseInsensitive);
 }
 
 void TNumberMediaSubTable::BindNumberMediaSubTable() {
@@ -267,7 +280,9 @@ void TMusicPhotoFilesTableClass::DoBeforeClose() {
 
 // ----------------------------------------------------------- TMusicFilesTable
 
-void TMusicFilesTable::CreateTableFile() { CreateTableLayout(Id(), 250, true, true); }
+void TMusicFilesTable::CreateTableFile() {
+    CreateTableLayout(Id(), 250, true, true);
+}
 
 void TMusicFilesTable::DefineFields(const std::string& id, int nameSize) {
     TMusicPhotoFilesTableClass::DefineFields(id, nameSize);
@@ -308,7 +323,9 @@ void TMusicFilesTable::DoBeforeClose() {
 
 // ----------------------------------------------------------- TPhotoFilesTable
 
-void TPhotoFilesTable::CreateTableFile() { CreateTableLayout(Id(), 250, true, true); }
+void TPhotoFilesTable::CreateTableFile() {
+    CreateTableLayout(Id(), 250, true, true);
+}
 
 void TPhotoFilesTable::DefineFields(const std::string& id, int nameSize) {
     TMusicPhotoFilesTableClass::DefineFields(id, nameSize);
@@ -351,7 +368,9 @@ void TPhotoFilesTable::DoBeforeClose() {
 
 // -------------------------------------------------------------- TFoldersTable
 
-void TFoldersTable::CreateTableFile() { CreateTableLayout(Id(), 250, true, true); }
+void TFoldersTable::CreateTableFile() {
+    CreateTableLayout(Id(), 250, true, true);
+}
 
 void TFoldersTable::DefineFields(const std::string& id, int nameSize) {
     TNameMediaSubTable::DefineFields(id, nameSize);
@@ -384,14 +403,18 @@ void TFoldersTable::DoBeforeClose() {
 
 // -------------------------------------------------------- TRenameFoldersTable
 
-void TRenameFoldersTable::CreateTableFile() { CreateTableLayout(Id(), 250, false, false); }
+void TRenameFoldersTable::CreateTableFile() {
+    CreateTableLayout(Id(), 250, false, false);
+}
 
 void TRenameFoldersTable::DefineIndexes(const std::string& id, bool withIndexes) {
     TNameMediaSubTable::DefineIndexes(id, withIndexes);
     IndexDefs().Add("", id + "Name", Primary);
 }
 
-void TRenameFoldersTable::DoAfterOpen() { BindNameMediaSubTable(); }
+void TRenameFoldersTable::DoAfterOpen() {
+    BindNameMediaSubTable();
+}
 
 // ---------------------------------------------------------- TLocatedNameTable
 
@@ -405,23 +428,39 @@ void TLocatedNameTable::BindLocatedNameTable() {
     m_FieldLocationType = Bind("LocationType");
 }
 
-void TLocatedNameTable::DoAfterOpen() { BindLocatedNameTable(); }
+void TLocatedNameTable::DoAfterOpen() {
+    BindLocatedNameTable();
+}
 
 void TLocatedNameTable::DoBeforeClose() {
     TNameMediaSubTable::DoBeforeClose();
     m_FieldLocationType = nullptr;
 }
 
-void TLettersTable::CreateTableFile() { CreateTableLayout(Id(), 1, true, false); }
-void TArtistsTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
-void TAlbumsTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
-void TGenreTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
-void TManufacturerTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
-void TModelTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
+void TLettersTable::CreateTableFile() {
+    CreateTableLayout(Id(), 1, true, false);
+}
+void TArtistsTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
+void TAlbumsTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
+void TGenreTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
+void TManufacturerTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
+void TModelTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
 
 // ---------------------------------------------------------------- TYearsTable
 
-void TYearsTable::CreateTableFile() { CreateTableLayout(Id(), 1, true, false); }
+void TYearsTable::CreateTableFile() {
+    CreateTableLayout(Id(), 1, true, false);
+}
 
 void TYearsTable::DefineFields(const std::string& id, int nameSize) {
     TNumberMediaSubTable::DefineFields(id, nameSize);
@@ -440,7 +479,9 @@ void TYearsTable::DoBeforeClose() {
 
 // ------------------------------------------------------------- TTimeDateTable
 
-void TTimeDateTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
+void TTimeDateTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
 
 void TTimeDateTable::DefineFields(const std::string& id, int nameSize) {
     TNameMediaSubTable::DefineFields(id, nameSize);
@@ -461,7 +502,9 @@ void TTimeDateTable::DoBeforeClose() {
 
 // ------------------------------------------------------ TFavoriteMastersTable
 
-void TFavoriteMastersTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, false); }
+void TFavoriteMastersTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, false);
+}
 
 void TFavoriteMastersTable::DefineFields(const std::string& id, int nameSize) {
     TMediaTable::DefineFields(id, nameSize);
@@ -496,7 +539,9 @@ void TFavoriteMastersTable::DoBeforeClose() {
 
 // ------------------------------------------------------ TFavoriteDetailsTable
 
-void TFavoriteDetailsTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, false); }
+void TFavoriteDetailsTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, false);
+}
 
 void TFavoriteDetailsTable::DefineFields(const std::string& id, int nameSize) {
     TMediaTable::DefineFields(id, nameSize);
@@ -535,7 +580,9 @@ void TFavoriteDetailsTable::DoBeforeClose() {
 
 // --------------------------------------------------------------- THiddenTable
 
-void THiddenTable::CreateTableFile() { CreateTableLayout(Id(), 100, true, true); }
+void THiddenTable::CreateTableFile() {
+    CreateTableLayout(Id(), 100, true, true);
+}
 
 void THiddenTable::DefineFields(const std::string& id, int nameSize) {
     TMediaTable::DefineFields(id, nameSize);
@@ -572,9 +619,10 @@ namespace {
 
 template <class T>
 TMediaTableEntry Entry(const char* tableName, const char* id) {
-    return TMediaTableEntry{tableName, id, [tableName, id](Platform::TDatabase* database) {
-                                return std::unique_ptr<TMediaTable>(std::make_unique<T>(database, tableName, id));
-                            }};
+    return TMediaTableEntry{
+        tableName, id, [tableName, id](Platform::TDatabase* database) {
+            return std::unique_ptr<TMediaTable>(std::make_unique<T>(database, tableName, id));
+        }};
 }
 
 }  // namespace

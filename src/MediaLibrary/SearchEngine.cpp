@@ -83,8 +83,7 @@ TNode::~TNode() {
     SetRoot(false);
     SetCut(false);
     SetParent(nullptr);
-    for (TNode* child : m_Children)
-        child->m_Parent = nullptr;
+    for (TNode* child : m_Children) child->m_Parent = nullptr;
     auto& nodes = m_Engine->m_Nodes;
     nodes.erase(std::remove(nodes.begin(), nodes.end(), this), nodes.end());
 }
@@ -231,8 +230,7 @@ TSearchEngine::TSearchEngine() {
         if (!folder.empty())
             m_ExcludedFolders.Add(WithBackslash(folder));
     }
-    for (const std::string& folder : GetSystemFolders())
-        m_ExcludedFolders.Add(WithBackslash(folder));
+    for (const std::string& folder : GetSystemFolders()) m_ExcludedFolders.Add(WithBackslash(folder));
     std::string programFolder;
     if (Platform::FromNativePath(GetApplicationPath(), programFolder) && !programFolder.empty())
         m_AllowedFolders.Add(WithBackslash(programFolder));
@@ -247,8 +245,7 @@ TSearchEngine::~TSearchEngine() {
 
 void TSearchEngine::FreeNodes() {
     m_Destroying = true;
-    for (TNode* node : m_Nodes)
-        delete node;
+    for (TNode* node : m_Nodes) delete node;
     m_Destroying = false;
     m_Nodes.clear();
     m_RootNodes.clear();
@@ -278,8 +275,7 @@ void TSearchEngine::RefreshFolderLists() {
 void TSearchEngine::PrepareWalk() {
     RefreshFolderLists();
     m_DriveFolders.clear();
-    for (const Platform::TDriveEntry& drive : Platform::DriveTable())
-        m_DriveFolders.insert(drive.Folder);
+    for (const Platform::TDriveEntry& drive : Platform::DriveTable()) m_DriveFolders.insert(drive.Folder);
     m_ExtensionSet.clear();
     if (m_Extensions) {
         for (int i = 0; i < m_Extensions->Count(); ++i)
@@ -364,8 +360,7 @@ namespace {
 
 std::unordered_set<std::string> LowerSet(const TStrings& list) {
     std::unordered_set<std::string> set;
-    for (int i = 0; i < list.Count(); ++i)
-        set.insert(LowerText(list.Get(i)));
+    for (int i = 0; i < list.Count(); ++i) set.insert(LowerText(list.Get(i)));
     return set;
 }
 
@@ -409,7 +404,8 @@ void TSearchEngine::WalkFolder(const std::string& folder, const std::string& nat
             std::string sub = folder + entry.Name + '\\';
             if (cuts.count(LowerText(sub)) == 0)
                 WalkFolder(sub, nativeChild, cuts);
-        } else if (searchable && IsMediaExtension(entry.Name) && listing.ReadDetails(entry) && IsMediaFile(entry)) {
+        } else if (searchable && IsMediaExtension(entry.Name) && listing.ReadDetails(entry) &&
+                   IsMediaFile(entry)) {
             if (OnFile)
                 OnFile(this, folder, entry);
         }
@@ -418,7 +414,8 @@ void TSearchEngine::WalkFolder(const std::string& folder, const std::string& nat
 
 // --- TDragNDropSearchEngine -----------------------------------------------------------------
 
-int TDragNDropSearchEngine::NearestMark(const std::string& path, const TStrings& roots, const TStrings& cuts) {
+int TDragNDropSearchEngine::NearestMark(const std::string& path, const TStrings& roots,
+                                        const TStrings& cuts) {
     return ClassifyPath(path, roots, cuts);
 }
 
@@ -458,7 +455,8 @@ int TDragNDropSearchEngine::ScanFolderFiles(const std::string& folder) {
     int count = 0;
     TSearchRec entry;
     while (listing.Next(entry)) {
-        if (entry.IsDirectory() || !IsNameable(entry.Name) || !IsMask(entry.Name) || !listing.ReadDetails(entry))
+        if (entry.IsDirectory() || !IsNameable(entry.Name) || !IsMask(entry.Name) ||
+            !listing.ReadDetails(entry))
             continue;
         ++count;
         if (OnFile)
@@ -503,8 +501,8 @@ void TDragNDropSearchEngine::Search(TStrings* files, TStrings* folders) {
             const std::string folder = FolderOf(file);
             std::string native;
             TSearchRec entry;
-            if (folder.empty() || !Platform::ToNativePath(file, native) || !Platform::FindFileEntry(native, entry) ||
-                entry.IsDirectory())
+            if (folder.empty() || !Platform::ToNativePath(file, native) ||
+                !Platform::FindFileEntry(native, entry) || entry.IsDirectory())
                 continue;
             try {
                 if (OnFile)
@@ -544,8 +542,7 @@ void TDragNDropSearchEngine::Search(TStrings* files, TStrings* folders) {
     }
 
     if (newRoots.Count() > 0) {
-        for (int i = 0; i < newRoots.Count(); ++i)
-            roots.Add(newRoots[i]);
+        for (int i = 0; i < newRoots.Count(); ++i) roots.Add(newRoots[i]);
         for (int i = cuts.Count() - 1; i >= 0; --i) {
             if (IndexOfText(cuts[i], roots) >= 0)
                 cuts.Delete(i);
@@ -581,8 +578,7 @@ void TDragNDropSearchEngine::Search(TStrings* files, TStrings* folders) {
         if (IndexOfText(pending[i], roots) >= 0)
             pending.Delete(i);
     }
-    for (int i = 0; i < pending.Count(); ++i)
-        AddWhenAbsent(cuts, pending[i]);
+    for (int i = 0; i < pending.Count(); ++i) AddWhenAbsent(cuts, pending[i]);
 
     for (int i = roots.Count() - 1; i >= 0; --i) {
         if (NearestMark(roots[i], roots, cuts) == 0)
@@ -590,7 +586,8 @@ void TDragNDropSearchEngine::Search(TStrings* files, TStrings* folders) {
     }
 }
 
-void TDragNDropSearchEngine::ForwardFile(TObject* /*sender*/, const std::string& folder, const TSearchRec& entry) {
+void TDragNDropSearchEngine::ForwardFile(TObject* /*sender*/, const std::string& folder,
+                                         const TSearchRec& entry) {
     if (OnFile)
         OnFile(this, folder, entry);
 }
@@ -638,15 +635,11 @@ void TDragNDropSearchEngine::SearchFolders(TStrings* folders, bool recursive) {
         }
         anyRoots = anyRoots || choseRoots;
         anyMarks = anyMarks || choseMarks;
-        for (const TNode* node : subEngine->GetRootNodes())
-            newRoots.Add(node->GetPath());
-        for (const TNode* node : subEngine->GetCutNodes())
-            newCuts.Add(node->GetPath());
+        for (const TNode* node : subEngine->GetRootNodes()) newRoots.Add(node->GetPath());
+        for (const TNode* node : subEngine->GetCutNodes()) newCuts.Add(node->GetPath());
     }
-    for (int i = 0; i < newRoots.Count(); ++i)
-        AddWhenAbsent(roots, newRoots[i]);
-    for (int i = 0; i < newCuts.Count(); ++i)
-        AddWhenAbsent(cuts, newCuts[i]);
+    for (int i = 0; i < newRoots.Count(); ++i) AddWhenAbsent(roots, newRoots[i]);
+    for (int i = 0; i < newCuts.Count(); ++i) AddWhenAbsent(cuts, newCuts[i]);
     if (anyRoots) {
         for (int i = roots.Count() - 1; i >= 0; --i) {
             if (NearestMark(roots[i], roots, cuts) == 0)

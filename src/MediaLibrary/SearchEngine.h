@@ -138,8 +138,14 @@ public:
     const std::vector<TNode*>& GetRootNodes() const { return m_RootNodes; }
     const std::vector<TNode*>& GetCutNodes() const { return m_CutNodes; }
     // The lists of rule 1; callers may change them before a walk.
-    TStringList& GetExcludedFolders() { m_FolderListsChanged = true; return m_ExcludedFolders; }
-    TStringList& GetAllowedFolders() { m_FolderListsChanged = true; return m_AllowedFolders; }
+    TStringList& GetExcludedFolders() {
+        m_FolderListsChanged = true;
+        return m_ExcludedFolders;
+    }
+    TStringList& GetAllowedFolders() {
+        m_FolderListsChanged = true;
+        return m_AllowedFolders;
+    }
 
     // Set by the owner, from any thread, to end a walk early; read before every
     // directory entry. Only ever goes from false to true during a walk.

@@ -11,7 +11,9 @@
 
 namespace {
 
-uint64_t TickNow() { return Platform::Clock().Ticks(); }
+uint64_t TickNow() {
+    return Platform::Clock().Ticks();
+}
 
 // The drive ("C:\") of a drive path; '' when it names none.
 std::string DriveOf(const std::string& path) {
@@ -36,7 +38,9 @@ void KeepDrives(TStrings& list, const TStrings& drives) {
             list.Delete(i);
 }
 
-bool PathLess(const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; }
+bool PathLess(const std::string& a, const std::string& b) {
+    return AnsiCompareText(a, b) < 0;
+}
 
 }  // namespace
 
@@ -75,9 +79,15 @@ void TSearchEngineThread::Execute() {
     m_StartTick = TickNow();
     try {
         switch (m_Mode) {
-        case 0: DoCompleteSearch(); break;
-        case 1: DoUpdateSearch(); break;
-        default: DoDragDropSearch(); break;
+            case 0:
+                DoCompleteSearch();
+                break;
+            case 1:
+                DoUpdateSearch();
+                break;
+            default:
+                DoDragDropSearch();
+                break;
         }
     } catch (const std::exception&) {
         // A failure of the walk, the tagger or the settings would otherwise
@@ -124,10 +134,8 @@ void TSearchEngineThread::DoCompleteSearch() {
         if (IsRemovableDrive(drive)) {
             roots.Add(drive);
         } else {
-            for (const TNode* node : engine->GetRootNodes())
-                roots.Add(node->GetPath());
-            for (const TNode* node : engine->GetCutNodes())
-                cuts.Add(node->GetPath());
+            for (const TNode* node : engine->GetRootNodes()) roots.Add(node->GetPath());
+            for (const TNode* node : engine->GetCutNodes()) cuts.Add(node->GetPath());
         }
         SetEngine(nullptr);
     }
@@ -324,12 +332,14 @@ void TSearchEngineThread::ReadFileInformation() {
     if (m_StopRequested.load() || !m_ReadInfo)
         return;
     TMusicFileRecords records = m_Owner->m_FileRecords;
-    std::stable_sort(records.begin(), records.end(),
-                     [](const TMusicFileRecord& a, const TMusicFileRecord& b) { return PathLess(a.Path, b.Path); });
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const TMusicFileRecord& a, const TMusicFileRecord& b) { return PathLess(a.Path, b.Path); });
     m_Owner->m_FileRecords = records;
     std::vector<TMusicFileItem*>& results = m_Owner->m_Results;
-    std::stable_sort(results.begin(), results.end(),
-                     [](const TMusicFileItem* a, const TMusicFileItem* b) { return PathLess(a->Path, b->Path); });
+    std::stable_sort(results.begin(), results.end(), [](const TMusicFileItem* a, const TMusicFileItem* b) {
+        return PathLess(a->Path, b->Path);
+    });
 
     if (!m_Owner->TaggerClass)
         throw std::logic_error("search with file information but no tagger class");

@@ -55,7 +55,10 @@ public:
     static int32_t EstimateRemainingMs(int found, int processed, uint64_t elapsedMs);
 
     // For tests driving the reports without running the thread.
-    void SetTicks(uint64_t start, uint64_t infoStart) { m_StartTick = start; m_InfoStartTick = infoStart; }
+    void SetTicks(uint64_t start, uint64_t infoStart) {
+        m_StartTick = start;
+        m_InfoStartTick = infoStart;
+    }
     void SetCounters(int found, int folders, int processed) {
         m_FoundCount = found;
         m_FolderCount = folders;
@@ -76,8 +79,8 @@ private:
     void PostEnd(bool completed);
     void SetEngine(TSearchEngine* engine);
 
-    TSearchEngineWrapper* m_Owner;  // not owned
-    std::mutex m_EngineLock;        // guards m_Engine against StopSearch
+    TSearchEngineWrapper* m_Owner;      // not owned
+    std::mutex m_EngineLock;            // guards m_Engine against StopSearch
     TSearchEngine* m_Engine = nullptr;  // not owned; the walking engine
     TStringList m_MaskList;
     TStringList m_DriveList;

@@ -224,7 +224,8 @@ TMusicFileItem* TSearchEngineWrapper::ReadFileItem(const std::string& path) {
     // whose name merely starts with this one.
     std::string native;
     Platform::TFileEnumEntry entry;
-    if (Platform::ToNativePath(path, native) && Platform::FindFileEntry(native, entry) && !entry.IsDirectory()) {
+    if (Platform::ToNativePath(path, native) && Platform::FindFileEntry(native, entry) &&
+        !entry.IsDirectory()) {
         item->LastWriteTime = entry.LastWriteTime;
         item->CreationTime = entry.CreationTime;
         item->Size = entry.Size;
@@ -244,35 +245,35 @@ std::string TSearchEngineWrapper::CopyLastFolder() {
 
 void TSearchEngineWrapper::HandleMessage(TObject* /*sender*/, Platform::TMessage& msg, bool& handled) {
     switch (msg.Msg) {
-    case WM_SEARCH_PROGRESS:
-        handled = true;
-        m_Pending.store(false);
-        if (m_Busy && OnSearchProgress)
-            OnSearchProgress(this, CopyLastFolder(), static_cast<int>(msg.WParam));
-        break;
-    case WM_SEARCH_END:
-        handled = true;
-        m_Pending.store(false);
-        if (m_Thread) {
-            FreeThread();
-            DoSearchEnded(msg.WParam != 0);
-        }
-        break;
-    case WM_SEARCH_REMAINING:
-        handled = true;
-        m_Pending.store(false);
-        if (m_Busy && OnRemainingTime) {
-            int ms = static_cast<int>(msg.WParam);
-            OnRemainingTime(this, CopyLastFolder(), ms == UnknownRemainingMs ? ms : ms / 1000);
-        }
-        break;
-    case WM_SEARCH_INFO_READY:
-        handled = true;
-        if (OnFileInformationReady)
-            OnFileInformationReady(this);
-        break;
-    default:
-        break;
+        case WM_SEARCH_PROGRESS:
+            handled = true;
+            m_Pending.store(false);
+            if (m_Busy && OnSearchProgress)
+                OnSearchProgress(this, CopyLastFolder(), static_cast<int>(msg.WParam));
+            break;
+        case WM_SEARCH_END:
+            handled = true;
+            m_Pending.store(false);
+            if (m_Thread) {
+                FreeThread();
+                DoSearchEnded(msg.WParam != 0);
+            }
+            break;
+        case WM_SEARCH_REMAINING:
+            handled = true;
+            m_Pending.store(false);
+            if (m_Busy && OnRemainingTime) {
+                int ms = static_cast<int>(msg.WParam);
+                OnRemainingTime(this, CopyLastFolder(), ms == UnknownRemainingMs ? ms : ms / 1000);
+            }
+            break;
+        case WM_SEARCH_INFO_READY:
+            handled = true;
+            if (OnFileInformationReady)
+                OnFileInformationReady(this);
+            break;
+        default:
+            break;
     }
 }
 
@@ -284,32 +285,29 @@ void TSearchEngineWrapper::DoSearchEnded(bool completed) {
         return;
     }
     switch (m_Mode) {
-    case 0:
-        if (OnCompleteSearchDone)
-            OnCompleteSearchDone(this);
-        break;
-    case 1:
-        if (OnUpdateSearchDone)
-            OnUpdateSearchDone(this);
-        break;
-    case 2:
-        if (OnDragDropSearchDone) {
-            TStringArray files;
-            TStringArray folders;
-            for (int i = 0; i < m_Files.Count(); ++i)
-                files.push_back(m_Files[i]);
-            for (int i = 0; i < m_Folders.Count(); ++i)
-                folders.push_back(m_Folders[i]);
-            OnDragDropSearchDone(this, files, folders);
-        }
-        break;
-    default:
-        break;
+        case 0:
+            if (OnCompleteSearchDone)
+                OnCompleteSearchDone(this);
+            break;
+        case 1:
+            if (OnUpdateSearchDone)
+                OnUpdateSearchDone(this);
+            break;
+        case 2:
+            if (OnDragDropSearchDone) {
+                TStringArray files;
+                TStringArray folders;
+                for (int i = 0; i < m_Files.Count(); ++i) files.push_back(m_Files[i]);
+                for (int i = 0; i < m_Folders.Count(); ++i) folders.push_back(m_Folders[i]);
+                OnDragDropSearchDone(this, files, folders);
+            }
+            break;
+        default:
+            break;
     }
 }
 
 void TSearchEngineWrapper::FreeResults() {
-    for (TMusicFileItem* item : m_Results)
-        delete item;
+    for (TMusicFileItem* item : m_Results) delete item;
     m_Results.clear();
 }

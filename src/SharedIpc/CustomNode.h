@@ -99,8 +99,8 @@ public:
     // SetProperty, then the same bytes to every client of type typeId (0: all).
     bool SetPropertyAndNotifyType(uint32_t clientId, uint32_t propertyId, uint32_t commandId, uint32_t typeId,
                                   const void* data, uint32_t size);
-    bool SetPropertyAndNotifyByType(uint32_t clientId, uint32_t propertyId, uint32_t commandId, uint32_t typeId,
-                                    const void* data, uint32_t size) {
+    bool SetPropertyAndNotifyByType(uint32_t clientId, uint32_t propertyId, uint32_t commandId,
+                                    uint32_t typeId, const void* data, uint32_t size) {
         return SetPropertyAndNotifyType(clientId, propertyId, commandId, typeId, data, size);
     }
     // A call without time limit whose reply goes into a fixed buffer: dest is
@@ -113,7 +113,8 @@ public:
 
     // A 20-byte key record as a call of 1000 ms; true when the target handled
     // it (a reply of at least 4 bytes whose first Int32 is 1).
-    virtual bool SendKeyDeadPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5);
+    virtual bool SendKeyDeadPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4,
+                                  int32_t v5);
     virtual bool SendKeyDown(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5);
     virtual bool SendKeyPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5);
     virtual bool SendKeyUp(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5);

@@ -225,7 +225,8 @@ TEST_F(KivBitmapImageTest, AStorageWhoseMakingThrowsIsFreedAndTheNodeKeepsItsPix
     } cases[] = {
         {"move to GDI storage", [](TKivBitmap& n) { n.SetStorage(0); }},
         {"load a missing file", [&](TKivBitmap& n) { n.LoadFromFile(missing); }},
-        {"stretch through a GDI part", [&](TKivBitmap& n) {
+        {"stretch through a GDI part",
+         [&](TKivBitmap& n) {
              n.StretchDrawToDC(target->GetDC(), Rect(0, 0, 70000, 1), Rect(0, 0, 70000, 1), Rect(0, 0, 2, 2));
          }},
     };

@@ -106,12 +106,11 @@ TEST_F(KivLabelTest, ImageIsTheTextWithFrameAndMargin) {
         uint32_t Color;
     };
     const TCase cases[] = {
-        {0, 0, 0xFF},   {1, 10, 0xFF},  {48, 10, 0xFF}, {49, 19, 0xFF},  // side lines, 2 wide
-        {10, 0, 0xFF},  {10, 19, 0xFF},                                  // bands, 1 high
-        {5, 4, Key},    {6, 4, Ink},    {11, 15, Ink},  {13, 15, Key},   // the text at (5, 4)
+        {0, 0, 0xFF},  {1, 10, 0xFF},  {48, 10, 0xFF}, {49, 19, 0xFF},  // side lines, 2 wide
+        {10, 0, 0xFF}, {10, 19, 0xFF},                                  // bands, 1 high
+        {5, 4, Key},   {6, 4, Ink},    {11, 15, Ink},  {13, 15, Key},   // the text at (5, 4)
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(m_Label->GetPixel(c.X, c.Y), c.Color) << c.X << "," << c.Y;
+    for (const auto& c : cases) EXPECT_EQ(m_Label->GetPixel(c.X, c.Y), c.Color) << c.X << "," << c.Y;
 }
 
 TEST_F(KivLabelTest, NoFrameWithoutFrameWidthAndNothingWithoutFont) {
@@ -172,10 +171,10 @@ TEST_F(KivLabelTest, SettersLayOutAgainOnlyOnAChange) {
     m_Label->SetTextWidth(TKivLabel::TextUnbounded);
     EXPECT_FALSE(m_Label->TextDirty());
     const std::vector<void (*)(TKivLabel&)> changes = {
-        [](TKivLabel& l) { l.SetCaption("AA"); },       [](TKivLabel& l) { l.SetAlignment(2); },
-        [](TKivLabel& l) { l.SetFrameWidth(3); },       [](TKivLabel& l) { l.SetFrameHeight(3); },
-        [](TKivLabel& l) { l.SetTextMargin(1); },       [](TKivLabel& l) { l.SetFrameColor(7); },
-        [](TKivLabel& l) { l.SetTextWidth(-1); },       [](TKivLabel& l) { l.SetTextHeight(100); },
+        [](TKivLabel& l) { l.SetCaption("AA"); }, [](TKivLabel& l) { l.SetAlignment(2); },
+        [](TKivLabel& l) { l.SetFrameWidth(3); }, [](TKivLabel& l) { l.SetFrameHeight(3); },
+        [](TKivLabel& l) { l.SetTextMargin(1); }, [](TKivLabel& l) { l.SetFrameColor(7); },
+        [](TKivLabel& l) { l.SetTextWidth(-1); }, [](TKivLabel& l) { l.SetTextHeight(100); },
         [](TKivLabel& l) { l.SetFont(nullptr); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -560,7 +559,8 @@ TEST_F(KivButtonTest, FreeingALookObjectInUseLeavesNoNodePointingAtIt) {
                 break;
             case kFont:
                 directFont.Font.reset();
-                for (TKivBitmap* node : std::vector<TKivBitmap*>{m_Root.get(), plain.get(), deep.get(), orphan.get()})
+                for (TKivBitmap* node :
+                     std::vector<TKivBitmap*>{m_Root.get(), plain.get(), deep.get(), orphan.get()})
                     EXPECT_EQ(node->Font(), nullptr) << node->ClassName();
                 break;
             case kBitmaps:

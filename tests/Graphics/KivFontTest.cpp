@@ -16,7 +16,9 @@ constexpr uint32_t Key = 0x00FF00FF;
 constexpr int32_t GlyphHeight = 12;
 
 // The ink colour of a glyph: unique per code.
-uint32_t InkOf(uint8_t code) { return 0x00010101u * (code % 200) + 0x10; }
+uint32_t InkOf(uint8_t code) {
+    return 0x00010101u * (code % 200) + 0x10;
+}
 
 template <class T>
 struct TFree {
@@ -46,11 +48,13 @@ protected:
     }
     void AddGlyph(uint8_t code, int32_t width, int32_t height) {
         std::string name = TKivFont::GlyphName(code);
-        if (name.empty()) name = "C" + std::to_string(code);  // a name no code looks up (130)
+        if (name.empty())
+            name = "C" + std::to_string(code);  // a name no code looks up (130)
         TOwned<TKivBitmap> image(new TKivBitmap());
         image->SetImageSize(width, height);
         image->FillRect(TRect{0, 0, width, height}, Key);
-        if (width > 2) image->FillRect(TRect{1, 0, width - 1, height}, InkOf(code));
+        if (width > 2)
+            image->FillRect(TRect{1, 0, width - 1, height}, InkOf(code));
         m_Bitmaps->Add(name, image.get());
     }
     // The text of each line, by the glyph codes of its runs.
@@ -74,11 +78,27 @@ protected:
 };
 
 TEST(KivFontNames, GlyphNamesFollowTheTable) {
-    const std::pair<int, const char*> cases[] = {
-        {'0', "0"}, {'9', "9"}, {'A', "UA"}, {'Z', "UZ"}, {'a', "LA"}, {'z', "LZ"}, {200, "C200"}, {160, "C160"},
-        {32, "_SPACE"}, {38, "_AND"}, {47, "_SLASH"}, {58, "_COLON"}, {64, "_AT"}, {91, "_SQUARE_BRACKET_OPEN"},
-        {96, "_FUNNY_QUOTE"}, {123, "_CURLY_BRACKET_OPEN"}, {126, "_TILDE"}, {10, ""}, {127, ""}, {130, ""},
-        {159, ""}};
+    const std::pair<int, const char*> cases[] = {{'0', "0"},
+                                                 {'9', "9"},
+                                                 {'A', "UA"},
+                                                 {'Z', "UZ"},
+                                                 {'a', "LA"},
+                                                 {'z', "LZ"},
+                                                 {200, "C200"},
+                                                 {160, "C160"},
+                                                 {32, "_SPACE"},
+                                                 {38, "_AND"},
+                                                 {47, "_SLASH"},
+                                                 {58, "_COLON"},
+                                                 {64, "_AT"},
+                                                 {91, "_SQUARE_BRACKET_OPEN"},
+                                                 {96, "_FUNNY_QUOTE"},
+                                                 {123, "_CURLY_BRACKET_OPEN"},
+                                                 {126, "_TILDE"},
+                                                 {10, ""},
+                                                 {127, ""},
+                                                 {130, ""},
+                                                 {159, ""}};
     for (auto [code, name] : cases) EXPECT_EQ(TKivFont::GlyphName(static_cast<uint8_t>(code)), name) << code;
 }
 
@@ -89,8 +109,10 @@ TEST_F(KivFontTest, KerningRulesTable) {
         uint8_t Previous, Current;
         int32_t Expected;
     };
-    const TCase before[] = {{'A', 'V', -2}, {'a', 'V', 0}, {'A', 'B', 0}, {'B', 'A', 3}, {'B', 'a', 4}, {'B', 200, 3}};
-    for (const TCase& c : before) EXPECT_EQ(m_Font->GetKerning(c.Previous, c.Current), c.Expected) << c.Previous << c.Current;
+    const TCase before[] = {{'A', 'V', -2}, {'a', 'V', 0}, {'A', 'B', 0},
+                            {'B', 'A', 3},  {'B', 'a', 4}, {'B', 200, 3}};
+    for (const TCase& c : before)
+        EXPECT_EQ(m_Font->GetKerning(c.Previous, c.Current), c.Expected) << c.Previous << c.Current;
     m_Font->Kerning().Add("*.*=-1");
     EXPECT_EQ(m_Font->GetKerning('A', 'V'), -3);
     EXPECT_EQ(m_Font->GetKerning('a', 'V'), -1);
@@ -165,7 +187,8 @@ TEST_F(KivFontTest, VerticalFitAndEllipsis) {
         int32_t Lines;
         int32_t Height;
     };
-    for (TCase c : {TCase{42, 3, 40}, TCase{100, 3, 40}, TCase{40, 2, 26}, TCase{30, 2, 26}, TCase{13, 0, 0}}) {
+    for (TCase c :
+         {TCase{42, 3, 40}, TCase{100, 3, 40}, TCase{40, 2, 26}, TCase{30, 2, 26}, TCase{13, 0, 0}}) {
         TKivTextRect rect;
         m_Font->LayoutText("AAA\nAAA\nAAA", 0, 2, "...", 100, c.MaxHeight, rect);
         EXPECT_EQ(rect.LineCount, c.Lines) << c.MaxHeight;
@@ -235,7 +258,8 @@ TEST_F(KivFontTest, GdiModeTextLandsInsideTheMeasuredRectangle) {
             if (!inside) {
                 ASSERT_EQ(p, 0x00808080u) << x << "," << y;
             }
-            if (inside && p != 0x00FFFFFFu) ++ink;
+            if (inside && p != 0x00FFFFFFu)
+                ++ink;
         }
     EXPECT_GT(ink, 20);
 

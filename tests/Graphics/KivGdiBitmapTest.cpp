@@ -1,8 +1,8 @@
 // The two pixel storages and the process-wide objects of unit KivBitmap.
 
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <atomic>
 #include <cstring>
@@ -368,7 +368,8 @@ TEST_F(KivGdiBitmapTest, GlobalsAndShutDown) {
     std::atomic<bool> held{false}, begun{false}, released{false};
     SetDebugSink([&](const std::string& line) {
         m_Lines.push_back(line);
-        if (line == "KivBitmap.Finalization") begun = true;
+        if (line == "KivBitmap.Finalization")
+            begun = true;
     });
     std::thread holder([&] {
         TKivGdiLockGuard lock;

@@ -19,8 +19,14 @@ class TRecNode : public TKivBitmap {
 public:
     TRecNode(std::string name, TLog& log) : m_Name(std::move(name)), m_Log(log) {}
     void Add(const std::string& event) { m_Log.push_back(m_Name + ":" + event); }
-    void DoClick(TShiftState s, int32_t x, int32_t y) override { Add("Click"); TKivBitmap::DoClick(s, x, y); }
-    void DoDblClick(TShiftState s, int32_t x, int32_t y) override { Add("DblClick"); TKivBitmap::DoDblClick(s, x, y); }
+    void DoClick(TShiftState s, int32_t x, int32_t y) override {
+        Add("Click");
+        TKivBitmap::DoClick(s, x, y);
+    }
+    void DoDblClick(TShiftState s, int32_t x, int32_t y) override {
+        Add("DblClick");
+        TKivBitmap::DoDblClick(s, x, y);
+    }
     void DoMouseMove(TShiftState s, int32_t x, int32_t y) override {
         Add("Move " + std::to_string(x) + "," + std::to_string(y));
         TKivBitmap::DoMouseMove(s, x, y);
@@ -29,40 +35,78 @@ public:
         Add("Down" + std::string((s & ssDouble) ? " double" : ""));
         TKivBitmap::DoMouseDown(b, s, x, y);
     }
-    void DoMouseUp(TMouseButton b, TShiftState s, int32_t x, int32_t y) override { Add("Up"); TKivBitmap::DoMouseUp(b, s, x, y); }
-    void DoMouseInside(TKivBitmap* p) override { Add("Inside"); TKivBitmap::DoMouseInside(p); }
-    void DoMouseOutside(TKivBitmap* n) override { Add("Outside"); TKivBitmap::DoMouseOutside(n); }
-    void DoCapture(TKivBitmap* p) override { Add("Capture"); TKivBitmap::DoCapture(p); }
-    void DoCaptureRelease(TKivBitmap* n) override { Add("Release"); TKivBitmap::DoCaptureRelease(n); }
+    void DoMouseUp(TMouseButton b, TShiftState s, int32_t x, int32_t y) override {
+        Add("Up");
+        TKivBitmap::DoMouseUp(b, s, x, y);
+    }
+    void DoMouseInside(TKivBitmap* p) override {
+        Add("Inside");
+        TKivBitmap::DoMouseInside(p);
+    }
+    void DoMouseOutside(TKivBitmap* n) override {
+        Add("Outside");
+        TKivBitmap::DoMouseOutside(n);
+    }
+    void DoCapture(TKivBitmap* p) override {
+        Add("Capture");
+        TKivBitmap::DoCapture(p);
+    }
+    void DoCaptureRelease(TKivBitmap* n) override {
+        Add("Release");
+        TKivBitmap::DoCaptureRelease(n);
+    }
     void DoMouseWheel(TShiftState s, int32_t d, int32_t x, int32_t y) override {
         Add("Wheel " + std::to_string(d));
         TKivBitmap::DoMouseWheel(s, d, x, y);
     }
-    void DoMouseWheelDown(TShiftState s, int32_t x, int32_t y) override { Add("WheelDown"); TKivBitmap::DoMouseWheelDown(s, x, y); }
-    void DoMouseWheelUp(TShiftState s, int32_t x, int32_t y) override { Add("WheelUp"); TKivBitmap::DoMouseWheelUp(s, x, y); }
-    void DoDragEnter(TKivBitmap* o, TKivBitmap* p) override { Add("DragEnter"); TKivBitmap::DoDragEnter(o, p); }
-    void DoDragLeave(TKivBitmap* o, TKivBitmap* n) override { Add("DragLeave"); TKivBitmap::DoDragLeave(o, n); }
+    void DoMouseWheelDown(TShiftState s, int32_t x, int32_t y) override {
+        Add("WheelDown");
+        TKivBitmap::DoMouseWheelDown(s, x, y);
+    }
+    void DoMouseWheelUp(TShiftState s, int32_t x, int32_t y) override {
+        Add("WheelUp");
+        TKivBitmap::DoMouseWheelUp(s, x, y);
+    }
+    void DoDragEnter(TKivBitmap* o, TKivBitmap* p) override {
+        Add("DragEnter");
+        TKivBitmap::DoDragEnter(o, p);
+    }
+    void DoDragLeave(TKivBitmap* o, TKivBitmap* n) override {
+        Add("DragLeave");
+        TKivBitmap::DoDragLeave(o, n);
+    }
     void DoDragOver(TKivBitmap* o, TShiftState s, int32_t x, int32_t y, int32_t gx, int32_t gy) override {
         Add("DragOver");
         TKivBitmap::DoDragOver(o, s, x, y, gx, gy);
     }
-    void DoDragDrop(TKivBitmap* o, TMouseButton b, TShiftState s, int32_t x, int32_t y, int32_t gx, int32_t gy) override {
+    void DoDragDrop(TKivBitmap* o, TMouseButton b, TShiftState s, int32_t x, int32_t y, int32_t gx,
+                    int32_t gy) override {
         Add("DragDrop");
         TKivBitmap::DoDragDrop(o, b, s, x, y, gx, gy);
     }
     void DoStartDrag() override { Add("StartDrag"); }
     void ParentBoundsChanged(TKivBitmap* sender, bool moved, bool resized) override {
-        Add(std::string("Bounds") + (sender ? " sender" : "") + (moved ? " moved" : "") + (resized ? " resized" : ""));
+        Add(std::string("Bounds") + (sender ? " sender" : "") + (moved ? " moved" : "") +
+            (resized ? " resized" : ""));
         TKivBitmap::ParentBoundsChanged(sender, moved, resized);
     }
     void DoEndDrag() override { Add("EndDrag"); }
-    void DoEnter(TKivBitmap* p) override { Add("Enter"); TKivBitmap::DoEnter(p); }
-    void DoExit(TKivBitmap* n) override { Add("Exit"); TKivBitmap::DoExit(n); }
+    void DoEnter(TKivBitmap* p) override {
+        Add("Enter");
+        TKivBitmap::DoEnter(p);
+    }
+    void DoExit(TKivBitmap* n) override {
+        Add("Exit");
+        TKivBitmap::DoExit(n);
+    }
     void DoKeyDown(uint16_t& k, TShiftState s) override {
         Add("KeyDown " + std::to_string(k) + ((s & ssShift) ? " shift" : ""));
         TKivBitmap::DoKeyDown(k, s);
     }
-    void DoKeyUp(uint16_t& k, TShiftState s) override { Add("KeyUp " + std::to_string(k)); TKivBitmap::DoKeyUp(k, s); }
+    void DoKeyUp(uint16_t& k, TShiftState s) override {
+        Add("KeyUp " + std::to_string(k));
+        TKivBitmap::DoKeyUp(k, s);
+    }
     void DoKeyPress(char& k) override {
         Add("KeyPress " + std::to_string(static_cast<uint8_t>(k)));
         TKivBitmap::DoKeyPress(k);
@@ -81,13 +125,15 @@ public:
     void Third() { Calls.push_back("third"); }
     void Paint(TObject*) { ++Paints; }
     void Outside(TObject*) { Calls.push_back("outside"); }
-    void HookDown(TObject*, TKivBitmap* node, TMouseButton, TShiftState, int32_t x, int32_t y, bool& handled) {
+    void HookDown(TObject*, TKivBitmap* node, TMouseButton, TShiftState, int32_t x, int32_t y,
+                  bool& handled) {
         Calls.push_back("hook down " + std::to_string(x) + "," + std::to_string(y) + (node ? " node" : ""));
         handled = SwallowDown;
     }
     void HookKey(TObject*, TKivBitmap*, uint16_t& key, TShiftState) {
         Calls.push_back("hook key");
-        if (SwallowKeys) key = 0;
+        if (SwallowKeys)
+            key = 0;
     }
     void HookClick(TObject*, TKivImage*) { Calls.push_back("hook click"); }
     std::vector<std::string> Calls;
@@ -136,7 +182,8 @@ protected:
         TLog out;
         for (const auto& e : m_Log)
             for (const char* p : prefixes)
-                if (e.rfind(p, 0) == 0) out.push_back(e);
+                if (e.rfind(p, 0) == 0)
+                    out.push_back(e);
         return out;
     }
 
@@ -150,7 +197,8 @@ protected:
 TEST_F(KivImageTest, ClickAndDoubleClickReachTheNodeUnderTheMouse) {
     m_Backend.Click(Win(), 20, 30);
     Pump();
-    EXPECT_EQ(m_Log, (TLog{"A:Inside", "A:Move 10,20", "A:Capture", "A:Down", "A:Up", "A:Click", "A:Release"}));
+    EXPECT_EQ(m_Log,
+              (TLog{"A:Inside", "A:Move 10,20", "A:Capture", "A:Down", "A:Up", "A:Click", "A:Release"}));
     m_Log.clear();
     m_Backend.AdvanceTime(2000);
     m_Backend.DoubleClick(Win(), 120, 20);
@@ -166,8 +214,8 @@ TEST_F(KivImageTest, PressMoveOutAndReleaseGivesNoClick) {
     m_Backend.MouseMove(Win(), 120, 20);  // over B, A still holds the mouse
     m_Backend.MouseUp(Win(), 0, 120, 20);
     Pump();
-    EXPECT_EQ(m_Log, (TLog{"A:Inside", "A:Move 10,10", "A:Capture", "A:Down", "A:Outside", "A:Move 110,10", "A:Up",
-                           "A:Release"}));
+    EXPECT_EQ(m_Log, (TLog{"A:Inside", "A:Move 10,10", "A:Capture", "A:Down", "A:Outside", "A:Move 110,10",
+                           "A:Up", "A:Release"}));
     EXPECT_EQ(m_Image->GetCaptured(), nullptr);
 }
 
@@ -186,8 +234,8 @@ TEST_F(KivImageTest, EnterLeaveWheelAndCursor) {
     m_Backend.Leave(Win());
     Pump();
     EXPECT_EQ(Of({"A:In", "A:Out", "B:In", "B:Out", "B:Wheel"}),
-              (TLog{"A:Inside", "A:Outside", "B:Inside", "B:Wheel 120", "B:WheelUp", "B:Wheel -120", "B:WheelDown",
-                    "B:Outside"}));
+              (TLog{"A:Inside", "A:Outside", "B:Inside", "B:Wheel 120", "B:WheelUp", "B:Wheel -120",
+                    "B:WheelDown", "B:Outside"}));
     EXPECT_EQ(Win().GetCursor(), crArrow);
     EXPECT_EQ(probe->Calls, TLog{"outside"});
     EXPECT_FALSE(m_Image->MouseTracking());
@@ -203,8 +251,8 @@ TEST_F(KivImageTest, KeysGoToTheFocusedNodeAfterTheHooks) {
     m_Backend.KeyUp(Win(), 'A');
     m_Backend.KeyUp(Win(), VK_SHIFT);
     Pump();
-    EXPECT_EQ(m_Log, (TLog{"B:Enter", "B:KeyDown 16 shift", "B:KeyDown 65 shift", "B:KeyPress 233", "B:KeyUp 65",
-                           "B:KeyUp 16"}));
+    EXPECT_EQ(m_Log, (TLog{"B:Enter", "B:KeyDown 16 shift", "B:KeyDown 65 shift", "B:KeyPress 233",
+                           "B:KeyUp 65", "B:KeyUp 16"}));
 
     TKivObjects owner(nullptr);
     auto probe = std::make_unique<TProbe>();
@@ -225,7 +273,8 @@ TEST_F(KivImageTest, KeysGoToTheFocusedNodeAfterTheHooks) {
 
     m_Log.clear();
     Win().SetFocus();
-    m_Image->HandleMessage(*std::make_unique<Platform::TMessage>(Platform::TMessage{m_Image->Handle(), WM_KILLFOCUS}));
+    m_Image->HandleMessage(
+        *std::make_unique<Platform::TMessage>(Platform::TMessage{m_Image->Handle(), WM_KILLFOCUS}));
     EXPECT_EQ(m_Log, TLog{"B:Exit"});
     EXPECT_EQ(m_Image->GetFocused(), nullptr);
 }

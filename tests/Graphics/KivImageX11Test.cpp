@@ -55,7 +55,8 @@ TEST_F(KivImageX11Test, WindowShowsTheComposedTreeAndTakesARealClick) {
         int differences = 0;
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 160; ++x)
-                if (shown[size_t(y) * 160 + x] != THeadlessBackend::Pixel(*image->Window(), x, y)) ++differences;
+                if (shown[size_t(y) * 160 + x] != THeadlessBackend::Pixel(*image->Window(), x, y))
+                    ++differences;
         EXPECT_EQ(differences, 0);
         EXPECT_EQ(shown[25 * 160 + 25], 0x0000C000u);
         EXPECT_EQ(shown[5 * 160 + 5], 0x000000C0u);

@@ -15,7 +15,9 @@ namespace {
 class MusicDisplayTest : public KivTest {};
 
 // What the 24-bit fill keeps of a channel when black of weight a is blended over it.
-uint32_t Kept(uint32_t channel, uint32_t a) { return ((channel * a + 128) * 257) >> 16; }
+uint32_t Kept(uint32_t channel, uint32_t a) {
+    return ((channel * a + 128) * 257) >> 16;
+}
 
 TEST_F(MusicDisplayTest, DarkenDimsTheNodeAndItsChildrenOnly) {
     // The window is grey; a plain root holds the darkened view at (10, 0).

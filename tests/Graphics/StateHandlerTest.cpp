@@ -50,30 +50,29 @@ TEST_F(StateHandlerTest, HasStatesAndIsAnyState) {
     };
     auto has = [&](const std::vector<uint32_t>& f) {
         switch (f.size()) {
-            case 0: return m_Handler.HasStates({});
-            case 1: return m_Handler.HasStates({f[0]});
-            default: return m_Handler.HasStates({f[0], f[1]});
+            case 0:
+                return m_Handler.HasStates({});
+            case 1:
+                return m_Handler.HasStates({f[0]});
+            default:
+                return m_Handler.HasStates({f[0], f[1]});
         }
     };
     auto any = [&](const std::vector<uint32_t>& f) {
         switch (f.size()) {
-            case 0: return m_Handler.IsAnyState({});
-            case 1: return m_Handler.IsAnyState({f[0]});
-            default: return m_Handler.IsAnyState({f[0], f[1]});
+            case 0:
+                return m_Handler.IsAnyState({});
+            case 1:
+                return m_Handler.IsAnyState({f[0]});
+            default:
+                return m_Handler.IsAnyState({f[0], f[1]});
         }
     };
     const TCase cases[] = {
-        {0, {}, true, false},
-        {0, {0}, true, true},
-        {0, {4}, false, false},
-        {0, {0, 4}, false, true},
-        {4 + 64, {}, false, false},
-        {4 + 64, {4, 64}, true, true},
-        {4 + 64, {4, 8}, false, true},
-        {4 + 64, {8, 64}, false, true},
-        {4 + 64, {8, 16}, false, false},
-        {4 + 64, {0}, false, false},
-        {4 + 64, {4 + 8}, true, true},  // one common bit is enough
+        {0, {}, true, false},          {0, {0}, true, true},           {0, {4}, false, false},
+        {0, {0, 4}, false, true},      {4 + 64, {}, false, false},     {4 + 64, {4, 64}, true, true},
+        {4 + 64, {4, 8}, false, true}, {4 + 64, {8, 64}, false, true}, {4 + 64, {8, 16}, false, false},
+        {4 + 64, {0}, false, false},   {4 + 64, {4 + 8}, true, true},  // one common bit is enough
     };
     for (const auto& c : cases) {
         m_Handler.SetStates({c.States}, true);
@@ -90,9 +89,9 @@ TEST_F(StateHandlerTest, CommandsPassByMaskAndPhase) {
         bool Allowed;
     };
     const TCase cases[] = {
-        {cmUp, 0, true},      {cmUp, 1, true},      {cmUp, 2, false},     {cmUp, 3, true},
-        {cmSelect, 0, true},  {cmSelect, 1, false}, {cmSelect, 3, false}, {0x8000, 3, true},
-        {0x4000, 1, false},   {cmDown, 0, false},   {0, 0, false},
+        {cmUp, 0, true},     {cmUp, 1, true},      {cmUp, 2, false},     {cmUp, 3, true},
+        {cmSelect, 0, true}, {cmSelect, 1, false}, {cmSelect, 3, false}, {0x8000, 3, true},
+        {0x4000, 1, false},  {cmDown, 0, false},   {0, 0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_Handler.IsCommandAllowed(c.Command, c.Phase), c.Allowed)
@@ -109,8 +108,8 @@ TEST_F(StateHandlerTest, GuideAndMenuOverlayLimitTheSenderClass) {
         bool Allowed;
     };
     const TCase cases[] = {
-        {stGuide, 1, false}, {stGuide, 2, true}, {stGuide, 9, false},         {stMenuOverlay, 1, false},
-        {stMenuOverlay, 2, true}, {stMenuOverlay, 9, true}, {0, 1, true},  {0, 9, true},
+        {stGuide, 1, false},      {stGuide, 2, true},       {stGuide, 9, false}, {stMenuOverlay, 1, false},
+        {stMenuOverlay, 2, true}, {stMenuOverlay, 9, true}, {0, 1, true},        {0, 9, true},
     };
     for (const auto& c : cases) {
         m_Handler.SetStates({c.States}, true);

@@ -90,8 +90,7 @@ TEST_F(KivLinkShareTest, HostileFilesAreRefusedWithATraceAndTheNextWriteRecovers
 TEST_F(KivLinkShareTest, PresenceFilesCarryStateAndRole) {
     TKivLinkShare share(m_ShareRoot);
     ASSERT_TRUE(share.WritePresence("centre", Other, TKivLinkPresenceState::Alive, TKivLinkRole::Centre, 4));
-    ASSERT_TRUE(
-        share.WritePresence("pc-1", Other, TKivLinkPresenceState::Disconnected, TKivLinkRole::Pc, 9));
+    ASSERT_TRUE(share.WritePresence("pc-1", Other, TKivLinkPresenceState::Disconnected, TKivLinkRole::Pc, 9));
     TKivLinkPresence presence;
     ASSERT_TRUE(share.ReadPresence("centre", presence));
     EXPECT_EQ(presence.State, TKivLinkPresenceState::Alive);

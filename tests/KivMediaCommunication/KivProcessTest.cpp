@@ -24,7 +24,8 @@ protected:
 
 TEST_F(KivProcessTest, ExecuteStartsWithSplitParametersAndIsWaitable) {
     std::string out = Root() + "/args.txt";
-    std::string program = Script("KivArgs", "for a in \"$@\"; do echo \"[$a]\"; done > '" + out + "'\nexit 4");
+    std::string program =
+        Script("KivArgs", "for a in \"$@\"; do echo \"[$a]\"; done > '" + out + "'\nexit 4");
     uint64_t start = Platform::MonotonicTicks();
     auto process = TKivProcess::Execute(Root() + "/KivArgs.exe", "-a \"two words\" $(id);x", false,
                                         NORMAL_PRIORITY_CLASS, SW_SHOWNORMAL, true, 20000);

@@ -24,13 +24,13 @@ TEST_F(KivSyncTest, MutexOpenLockUnlockAndClose) {
     EXPECT_TRUE(mutex.Lock(0));
     EXPECT_TRUE(mutex.Lock(-1));
     EXPECT_TRUE(mutex.GetLocked());
-    EXPECT_FALSE(other.GetLocked());   // held by the thread, counted by the object that took it
+    EXPECT_FALSE(other.GetLocked());  // held by the thread, counted by the object that took it
     std::thread([&] { EXPECT_FALSE(other.Lock(50)); }).join();
     mutex.UnLock();
     EXPECT_TRUE(mutex.GetLocked());
     mutex.UnLock();
     EXPECT_FALSE(mutex.GetLocked());
-    mutex.UnLock();   // nothing held: nothing happens
+    mutex.UnLock();  // nothing held: nothing happens
 
     // Close gives back every level, so another thread gets in at once.
     EXPECT_TRUE(mutex.Lock(0));
@@ -70,7 +70,8 @@ TEST_F(KivSyncTest, BusEventsReleaseEveryWaiterAndWorkerEventsOne) {
     bus.Open("KivIpc.KIVLINKPC.Client.3", true, false, existed);
     EXPECT_FALSE(existed);
     std::vector<std::future<bool>> waiters;
-    for (int i = 0; i < 3; ++i) waiters.push_back(std::async(std::launch::async, [&] { return bus.Wait(20000); }));
+    for (int i = 0; i < 3; ++i)
+        waiters.push_back(std::async(std::launch::async, [&] { return bus.Wait(20000); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     {
         // The attaching side: open, signal, close.

@@ -27,7 +27,8 @@ public:
     }
     void AddsAgain(TObject* sender, int64_t time, intptr_t tag) {
         Log("Again", sender, time, tag);
-        if (tag < 2) Timer->Add(nullptr, time, TKivTimerEvent::Bind(this, &TRecorder::AddsAgain), tag + 1);
+        if (tag < 2)
+            Timer->Add(nullptr, time, TKivTimerEvent::Bind(this, &TRecorder::AddsAgain), tag + 1);
     }
     void Quits(TObject*, int64_t, intptr_t) { Platform::PostQuitMessage(6); }
 
@@ -90,8 +91,8 @@ TEST_F(KivTimerTest, ACallbackRemovesItselfAndOthers) {
     auto remover = TKivTimerEvent::Bind(&m_Recorder, &TRecorder::RemovesAAndB);
     m_Timer.Add(nullptr, At(50), A(), 1);
     m_Timer.Add(nullptr, At(100), remover, 0);
-    m_Timer.Add(nullptr, At(100), B(), 2);       // due in the same pass, removed before it runs
-    m_Timer.Add(nullptr, At(400), remover, 9);   // its own later entry goes too
+    m_Timer.Add(nullptr, At(100), B(), 2);      // due in the same pass, removed before it runs
+    m_Timer.Add(nullptr, At(400), remover, 9);  // its own later entry goes too
     m_Timer.Add(nullptr, At(500), A(), 3);
     Advance(1000);
     EXPECT_EQ(m_Recorder.Calls, (std::vector<std::string>{"A1", "R0"}));

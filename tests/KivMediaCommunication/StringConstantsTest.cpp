@@ -25,10 +25,11 @@ protected:
 
 TEST_F(StringConstantsTest, TheTableBesideTheProgramHoldsTheTextsTheToolkitUses) {
     // Menu overlay captions and keys, colour names, view names.
-    for (TTextId id : {TTextId::MenuPlayAll, TTextId::MenuSort, TTextId::MenuShowInformation,
-                       TTextId::MenuHideInformation, TTextId::MenuDelete, TTextId::MenuSettings, TTextId::MenuSearch,
-                       TTextId::MenuOpen, TTextId::MenuBack, TTextId::MenuAddToList, TTextId::KeyMenu,
-                       TTextId::KeyExit, TTextId::ViewLists, TTextId::ViewFolders, TTextId::ProgramMusic})
+    for (TTextId id :
+         {TTextId::MenuPlayAll, TTextId::MenuSort, TTextId::MenuShowInformation, TTextId::MenuHideInformation,
+          TTextId::MenuDelete, TTextId::MenuSettings, TTextId::MenuSearch, TTextId::MenuOpen,
+          TTextId::MenuBack, TTextId::MenuAddToList, TTextId::KeyMenu, TTextId::KeyExit, TTextId::ViewLists,
+          TTextId::ViewFolders, TTextId::ProgramMusic})
         EXPECT_FALSE(GetString(id).empty()) << int(id);
     // The colour list titles and the colour names they are compared with agree.
     EXPECT_EQ(GetString(TTextId::ColorListRed), GetString(TTextId::ColorRed));

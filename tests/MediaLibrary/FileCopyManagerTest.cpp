@@ -1,7 +1,7 @@
 #include "MediaLibrary/FileCopyManager.h"
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +30,8 @@ public:
 class TCancellingManager : public TFileCopyManager {
 public:
     bool GetCompanionFile(const std::string& Path, std::string& Companion) override {
-        if (Path.find("big") != std::string::npos) Cancel();
+        if (Path.find("big") != std::string::npos)
+            Cancel();
         return TFileCopyManager::GetCompanionFile(Path, Companion);
     }
     ~TCancellingManager() override {
@@ -67,7 +68,8 @@ protected:
     }
     bool WaitDone(TFileCopyManager& manager) {
         const size_t before = DoneLines();
-        if (Pump(manager, [&] { return DoneLines() > before; })) return true;
+        if (Pump(manager, [&] { return DoneLines() > before; }))
+            return true;
         if (auto fault = manager.GetFatalException()) {
             try {
                 std::rethrow_exception(fault);
@@ -84,7 +86,8 @@ protected:
     }
     std::string LastDone() const {
         for (auto it = m_Lines.rbegin(); it != m_Lines.rend(); ++it)
-            if (it->find("WmFileCopyDone") != std::string::npos) return *it;
+            if (it->find("WmFileCopyDone") != std::string::npos)
+                return *it;
         return {};
     }
 
@@ -119,7 +122,8 @@ TEST_F(FileCopyManagerTest, ChecksumsFindLeftmostWithoutCase) {
         const char* s;
         bool found;
         int index;
-    } cases[] = {{"b", true, 1}, {"A", true, 0}, {"C", true, 3}, {"bb", false, 3}, {"0", false, 0}, {"d", false, 4}};
+    } cases[] = {{"b", true, 1},   {"A", true, 0},  {"C", true, 3},
+                 {"bb", false, 3}, {"0", false, 0}, {"d", false, 4}};
     for (const Case& c : cases) {
         int index = -1;
         EXPECT_EQ(c.found, list.Find(c.s, index)) << c.s;
@@ -143,8 +147,10 @@ TEST_F(FileCopyManagerTest, MapsPathsBetweenTheSides) {
         {"C:\\Musical\\x.mp3", "E:\\zq-share\\Musical\\x.mp3"},
         {"C:\\x\\Music\\y.mp3", "E:\\zq-share\\x\\Music\\y.mp3"},
     };
-    for (const Case& c : to) EXPECT_EQ(c.expected, manager.MapToDestination(c.path, manager.DestinationRoot)) << c.path;
-    EXPECT_EQ("C:\\Music\\Abba\\x.mp3", manager.MapFromDestination("E:\\zq-share\\Abba\\x.mp3", "C:\\Music\\"));
+    for (const Case& c : to)
+        EXPECT_EQ(c.expected, manager.MapToDestination(c.path, manager.DestinationRoot)) << c.path;
+    EXPECT_EQ("C:\\Music\\Abba\\x.mp3",
+              manager.MapFromDestination("E:\\zq-share\\Abba\\x.mp3", "C:\\Music\\"));
 }
 
 TEST_F(FileCopyManagerTest, CopiesMediaOnceAndReportsTheBatch) {

@@ -18,7 +18,9 @@ class KivMediaCheckSumTest : public KivTest {};
 // A byte that repeats everywhere never lets a window qualify.
 constexpr uint8_t Filler = 0x41;
 
-std::string FillerBytes(size_t size) { return std::string(size, static_cast<char>(Filler)); }
+std::string FillerBytes(size_t size) {
+    return std::string(size, static_cast<char>(Filler));
+}
 
 // 32 distinct bytes without 0x00 and 0xFF: qualifies for every kind.
 std::string GoodWindow(uint8_t first = 1) {
@@ -27,7 +29,9 @@ std::string GoodWindow(uint8_t first = 1) {
     return window;
 }
 
-void Put(std::string& data, size_t offset, const std::string& bytes) { data.replace(offset, bytes.size(), bytes); }
+void Put(std::string& data, size_t offset, const std::string& bytes) {
+    data.replace(offset, bytes.size(), bytes);
+}
 
 TKivMediaDigest Compute(const std::string& data, int64_t dataLength, uint8_t kind) {
     TReadOnlyMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
@@ -54,14 +58,12 @@ TEST_F(KivMediaCheckSumTest, NoFingerprintForShortOrUnusableInput) {
         int64_t dataLength;
         uint8_t kind;
     } cases[] = {
-        {good.substr(0, 35), -1, 0},        // stream under 36 bytes
-        {good.substr(0, 35), 35, 3},
-        {good.substr(0, 60), 39, 0},        // media data leaves Avail 35
-        {good.substr(0, 60), 61, 0},        // media data longer than the stream
-        {good.substr(0, 60), -2, 0},        // no valid length
-        {good.substr(0, 40), -1, 1},        // Avail 36: kinds 1 and 2 start at index 18 > 4
-        {good.substr(0, 40), -1, 2},
-        {FillerBytes(600), -1, 1},          // nothing qualifies
+        {good.substr(0, 35), -1, 0},                                    // stream under 36 bytes
+        {good.substr(0, 35), 35, 3},      {good.substr(0, 60), 39, 0},  // media data leaves Avail 35
+        {good.substr(0, 60), 61, 0},                                    // media data longer than the stream
+        {good.substr(0, 60), -2, 0},                                    // no valid length
+        {good.substr(0, 40), -1, 1},  // Avail 36: kinds 1 and 2 start at index 18 > 4
+        {good.substr(0, 40), -1, 2},      {FillerBytes(600), -1, 1},  // nothing qualifies
         {std::string(5000, '\0'), -1, 3},
     };
     for (const Case& c : cases)
@@ -95,9 +97,9 @@ TEST_F(KivMediaCheckSumTest, WindowRulesPerKind) {
         const std::string& window;
         bool kind0, kind12, kind3;
     } cases[] = {
-        {"three repeats", threeTimes, true, true, true},   {"four repeats", fourTimes, false, true, false},
-        {"zero byte", withZero, false, true, true},         {"0xFF byte", withFF, false, true, true},
-        {"twelve repeats", twelve, false, true, false},     {"thirteen repeats", thirteen, false, false, false},
+        {"three repeats", threeTimes, true, true, true}, {"four repeats", fourTimes, false, true, false},
+        {"zero byte", withZero, false, true, true},      {"0xFF byte", withFF, false, true, true},
+        {"twelve repeats", twelve, false, true, false},  {"thirteen repeats", thirteen, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Compute(withWindow(c.window), -1, 0) == Expected(36, c.window), c.kind0) << c.what;
@@ -206,7 +208,8 @@ public:
     explicit TBrokenStream(int64_t readable) : m_Readable(readable) {}
     int64_t Read(void* buffer, int64_t count) override {
         int64_t allowed = std::min(count, m_Readable);
-        if (allowed <= 0) return 0;
+        if (allowed <= 0)
+            return 0;
         m_Readable -= allowed;
         return TMemoryStream::Read(buffer, allowed);
     }

@@ -240,7 +240,8 @@ TEST_F(MusicStringListTest, SavesThroughATemporaryFileAndLoadsBack) {
     std::filesystem::create_symlink(victim, NativeFile() + ".kivfirst.tmp");
     Platform::SetTempNameSource([] { return std::string("first"); });
     EXPECT_THROW(list.SaveToFile(File()), EFCreateError);  // every name it may try is taken
-    Platform::SetTempNameSource([n = 0]() mutable { return n++ == 0 ? std::string("first") : "free" + std::to_string(n); });
+    Platform::SetTempNameSource(
+        [n = 0]() mutable { return n++ == 0 ? std::string("first") : "free" + std::to_string(n); });
     list.SaveToFile(File());
     Platform::SetTempNameSource({});
     EXPECT_EQ(KivTestSupport::ReadFile(victim), "precious");

@@ -33,15 +33,17 @@ const std::map<std::string, TLayout>& Layouts() {
         {"Musicfiles",
          {"MusicFilesId:A! " + filesFields + "ArtistId:I AlbumId:I GenreId:I YearId:I Bitrate:I Track:I",
           "=MusicFilesId/p " + filesIndexes +
-                  "ArtistIndex=ArtistId/ AlbumIndex=AlbumId/ GenreIndex=GenreId/ YearIndex=YearId/ "
-                  "GenreArtistIndex=GenreId;ArtistId/ GenreArtistAlbumIndex=GenreId;ArtistId;AlbumId/ "
-                  "ArtistAlbumIndex=ArtistId;AlbumId/"}},
+              "ArtistIndex=ArtistId/ AlbumIndex=AlbumId/ GenreIndex=GenreId/ YearIndex=YearId/ "
+              "GenreArtistIndex=GenreId;ArtistId/ GenreArtistAlbumIndex=GenreId;ArtistId;AlbumId/ "
+              "ArtistAlbumIndex=ArtistId;AlbumId/"}},
         {"Photofiles",
-         {"PhotoFilesId:A! " + filesFields + "TimeDateId:I Time:D ManufacturerId:I ModelId:I Width:I Height:I BitDepth:I",
+         {"PhotoFilesId:A! " + filesFields +
+              "TimeDateId:I Time:D ManufacturerId:I ModelId:I Width:I Height:I BitDepth:I",
           "=PhotoFilesId/p " + filesIndexes +
               "TimeDateIndex=TimeDateId/ ManufacturerIndex=ManufacturerId/ ModelIndex=ModelId/"}},
         {"Folders",
-         {"FolderId:A! FolderRefCount:I FolderHiddenCount:I FolderName:S250 FolderPath:S250 Renamed:L LocationType:I",
+         {"FolderId:A! FolderRefCount:I FolderHiddenCount:I FolderName:S250 FolderPath:S250 Renamed:L "
+          "LocationType:I",
           "=FolderId/p FolderNameIndex=FolderName/c PathIndex=FolderPath/c"}},
         {"RenameFolders",
          {"RenameFolderId:A! RenameFolderRefCount:I RenameFolderHiddenCount:I RenameFolderName:S250",
@@ -66,18 +68,21 @@ const std::map<std::string, TLayout>& Layouts() {
          {"TimeDateId:A! TimeDateRefCount:I TimeDateHiddenCount:I TimeDateName:S100 Time:D LocationType:I",
           "=TimeDateId/p TimeDateNameIndex=TimeDateName/c"}},
         {"Manufacturer",
-         {"ManufacturerId:A! ManufacturerRefCount:I ManufacturerHiddenCount:I ManufacturerName:S100 LocationType:I",
+         {"ManufacturerId:A! ManufacturerRefCount:I ManufacturerHiddenCount:I ManufacturerName:S100 "
+          "LocationType:I",
           "=ManufacturerId/p ManufacturerNameIndex=ManufacturerName/c"}},
         {"Model",
          {"ModelId:A! ModelRefCount:I ModelHiddenCount:I ModelName:S100 LocationType:I",
           "=ModelId/p ModelNameIndex=ModelName/c"}},
         {"Hidden",
-         {"HiddenId:A! HiddenRefCount:I HiddenName:S100 HiddenDate:D", "=HiddenId/p HiddenNameIndex=HiddenName/c"}},
+         {"HiddenId:A! HiddenRefCount:I HiddenName:S100 HiddenDate:D",
+          "=HiddenId/p HiddenNameIndex=HiddenName/c"}},
         {"FavoriteMaster",
          {"FavoriteMasterId:A! RefCount:I Name:S250 Sequence:I Location:I GUID:Y16 LocationType:I",
           "=FavoriteMasterId/p GUIDIndex=GUID/"}},
         {"FavoriteDetails",
-         {"FavoriteDetailId:A! MasterId:I FileId:I FilePath:S250 FileChecksum:Y36 Sequence:I GUID:Y16 ItemType:I",
+         {"FavoriteDetailId:A! MasterId:I FileId:I FilePath:S250 FileChecksum:Y36 Sequence:I GUID:Y16 "
+          "ItemType:I",
           "=FavoriteDetailId/p MasterIndex=MasterId/ GUIDIndex=GUID/ "
           "MasterFileItemTypeIndex=MasterId;FileId;ItemType/"}},
     };
@@ -86,7 +91,8 @@ const std::map<std::string, TLayout>& Layouts() {
 
 // The layout key of a table name ("MusicArtists" -> "Artists").
 std::string LayoutKey(const std::string& tableName) {
-    if (tableName == "Musicfiles" || tableName == "Photofiles") return tableName;
+    if (tableName == "Musicfiles" || tableName == "Photofiles")
+        return tableName;
     return tableName.substr(5);
 }
 
@@ -100,20 +106,34 @@ std::vector<std::string> Words(const std::string& text) {
 std::string Describe(const Platform::TFieldDef& f) {
     std::string s = f.Name + ":";
     switch (f.DataType) {
-        case TFieldType::ftAutoInc: s += "A"; break;
-        case TFieldType::ftInteger: s += "I"; break;
-        case TFieldType::ftString: s += "S" + std::to_string(f.Size); break;
-        case TFieldType::ftBoolean: s += "L"; break;
-        case TFieldType::ftDateTime: s += "D"; break;
-        case TFieldType::ftBytes: s += "Y" + std::to_string(f.Size); break;
+        case TFieldType::ftAutoInc:
+            s += "A";
+            break;
+        case TFieldType::ftInteger:
+            s += "I";
+            break;
+        case TFieldType::ftString:
+            s += "S" + std::to_string(f.Size);
+            break;
+        case TFieldType::ftBoolean:
+            s += "L";
+            break;
+        case TFieldType::ftDateTime:
+            s += "D";
+            break;
+        case TFieldType::ftBytes:
+            s += "Y" + std::to_string(f.Size);
+            break;
     }
     return f.Required ? s + "!" : s;
 }
 
 std::string Describe(const Platform::TIndexDef& d) {
     std::string s = d.Name + "=" + d.Fields + "/";
-    if (d.Options & Platform::ixPrimary) s += "p";
-    if (d.Options & Platform::ixCaseInsensitive) s += "c";
+    if (d.Options & Platform::ixPrimary)
+        s += "p";
+    if (d.Options & Platform::ixCaseInsensitive)
+        s += "c";
     return s;
 }
 
@@ -176,9 +196,11 @@ TEST_F(MusicTablesTest, CompressionOnlyWithRestructure) {
     for (const Case& c : cases) {
         for (const auto* tables : {&MusicDatabaseTables(), &PhotoDatabaseTables()}) {
             for (const TMediaTableEntry& entry : *tables) {
-                if (std::string(entry.TableName) != c.tableName) continue;
+                if (std::string(entry.TableName) != c.tableName)
+                    continue;
                 auto table = entry.Make(&m_Database);
-                if (!m_Database.TableExists(c.tableName)) table->CreateTableFile();
+                if (!m_Database.TableExists(c.tableName))
+                    table->CreateTableFile();
                 else {
                     m_Database.DeleteTable(c.tableName);
                     table->CreateTableFile();
@@ -197,12 +219,18 @@ TEST_F(MusicTablesTest, CompressionOnlyWithRestructure) {
 Platform::TDbValue ValueFor(const Platform::TFieldDef& def, int k) {
     static const char* names[] = {"Cc", "bB", "AA"};
     switch (def.DataType) {
-        case TFieldType::ftAutoInc: return {};
-        case TFieldType::ftInteger: return Platform::TDbValue(int64_t(100 - 10 * k));
-        case TFieldType::ftString: return Platform::TDbValue(std::string(names[k]));
-        case TFieldType::ftBoolean: return Platform::TDbValue(int64_t(k % 2));
-        case TFieldType::ftDateTime: return Platform::TDbValue(40000.25 - k);
-        case TFieldType::ftBytes: return Platform::TDbValue::Bytes(std::string(static_cast<size_t>(def.Size), char(0x30 - k)));
+        case TFieldType::ftAutoInc:
+            return {};
+        case TFieldType::ftInteger:
+            return Platform::TDbValue(int64_t(100 - 10 * k));
+        case TFieldType::ftString:
+            return Platform::TDbValue(std::string(names[k]));
+        case TFieldType::ftBoolean:
+            return Platform::TDbValue(int64_t(k % 2));
+        case TFieldType::ftDateTime:
+            return Platform::TDbValue(40000.25 - k);
+        case TFieldType::ftBytes:
+            return Platform::TDbValue::Bytes(std::string(static_cast<size_t>(def.Size), char(0x30 - k)));
     }
     return {};
 }
@@ -219,7 +247,8 @@ TEST_F(MusicTablesTest, EveryTableRoundTripsRowsAndWalksEachIndex) {
             for (int k = 0; k < 3; ++k) {
                 writer->Insert();
                 for (const auto& def : schema.Fields.Items())
-                    if (def.DataType != TFieldType::ftAutoInc) writer->FieldByName(def.Name)->SetValue(ValueFor(def, k));
+                    if (def.DataType != TFieldType::ftAutoInc)
+                        writer->FieldByName(def.Name)->SetValue(ValueFor(def, k));
                 writer->Post();
             }
             // Round trip: the keys are handed out 1, 2, 3 in insertion order.
@@ -231,15 +260,24 @@ TEST_F(MusicTablesTest, EveryTableRoundTripsRowsAndWalksEachIndex) {
                 for (const auto& def : schema.Fields.Items()) {
                     Platform::TField* field = writer->FieldByName(def.Name);
                     switch (def.DataType) {
-                        case TFieldType::ftAutoInc: break;
-                        case TFieldType::ftInteger: EXPECT_EQ(field->AsInteger(), 100 - 10 * k); break;
-                        case TFieldType::ftString:
-                            EXPECT_EQ(field->AsString(), Platform::CutToChars(ValueFor(def, k).Str(), def.Size));
+                        case TFieldType::ftAutoInc:
                             break;
-                        case TFieldType::ftBoolean: EXPECT_EQ(field->AsBoolean(), k % 2 == 1); break;
-                        case TFieldType::ftDateTime: EXPECT_DOUBLE_EQ(field->AsDateTime(), 40000.25 - k); break;
+                        case TFieldType::ftInteger:
+                            EXPECT_EQ(field->AsInteger(), 100 - 10 * k);
+                            break;
+                        case TFieldType::ftString:
+                            EXPECT_EQ(field->AsString(),
+                                      Platform::CutToChars(ValueFor(def, k).Str(), def.Size));
+                            break;
+                        case TFieldType::ftBoolean:
+                            EXPECT_EQ(field->AsBoolean(), k % 2 == 1);
+                            break;
+                        case TFieldType::ftDateTime:
+                            EXPECT_DOUBLE_EQ(field->AsDateTime(), 40000.25 - k);
+                            break;
                         case TFieldType::ftBytes:
-                            EXPECT_EQ(field->AsBytes(), std::string(static_cast<size_t>(def.Size), char(0x30 - k)));
+                            EXPECT_EQ(field->AsBytes(),
+                                      std::string(static_cast<size_t>(def.Size), char(0x30 - k)));
                             break;
                     }
                 }
@@ -263,8 +301,10 @@ TEST_F(MusicTablesTest, EveryTableRoundTripsRowsAndWalksEachIndex) {
                 std::string first = Platform::SplitFieldList(index.Fields)[0];
                 const auto& def = schema.Fields[schema.FieldIndex(first)];
                 std::vector<int64_t> expected = {3, 2, 1};
-                if (def.DataType == TFieldType::ftAutoInc) expected = keys;
-                else if (def.DataType == TFieldType::ftString && !(index.Options & Platform::ixCaseInsensitive))
+                if (def.DataType == TFieldType::ftAutoInc)
+                    expected = keys;
+                else if (def.DataType == TFieldType::ftString &&
+                         !(index.Options & Platform::ixCaseInsensitive))
                     expected = {3, 1, 2};
                 EXPECT_EQ(walked, expected);
                 cursors.push_back(std::move(cursor));
@@ -287,8 +327,8 @@ TEST_F(MusicTablesTest, FieldsAreBoundWhileOpen) {
     TArtistsTable artists(&m_Database, "MusicArtists", "Artist");
 
     for (int round = 0; round < 2; ++round) {
-        for (TMediaTable* t : std::initializer_list<TMediaTable*>{&music, &photo, &folders, &rename, &hidden, &years,
-                                                                  &months, &details, &artists})
+        for (TMediaTable* t : std::initializer_list<TMediaTable*>{&music, &photo, &folders, &rename, &hidden,
+                                                                  &years, &months, &details, &artists})
             t->Open();
         EXPECT_EQ(music.FieldId()->FieldName(), "MusicFilesId");
         EXPECT_EQ(music.FieldTrack()->FieldName(), "Track");
@@ -305,8 +345,8 @@ TEST_F(MusicTablesTest, FieldsAreBoundWhileOpen) {
         EXPECT_EQ(months.FieldTime()->FieldName(), "Time");
         EXPECT_EQ(details.FieldFileChecksum()->FieldName(), "FileChecksum");
         EXPECT_EQ(artists.FieldLocationType()->FieldName(), "LocationType");
-        for (TMediaTable* t : std::initializer_list<TMediaTable*>{&music, &photo, &folders, &rename, &hidden, &years,
-                                                                  &months, &details, &artists})
+        for (TMediaTable* t : std::initializer_list<TMediaTable*>{&music, &photo, &folders, &rename, &hidden,
+                                                                  &years, &months, &details, &artists})
             t->Close();
         EXPECT_EQ(music.FieldId(), nullptr);
         EXPECT_EQ(music.FieldTrack(), nullptr);

@@ -54,16 +54,14 @@ public:
 
 std::vector<std::string> Items(const TStrings& list) {
     std::vector<std::string> items;
-    for (int i = 0; i < list.Count(); ++i)
-        items.push_back(list[i]);
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
     std::sort(items.begin(), items.end());
     return items;
 }
 
 std::vector<std::string> Paths(const std::vector<TNode*>& nodes) {
     std::vector<std::string> paths;
-    for (const TNode* node : nodes)
-        paths.push_back(node->GetPath());
+    for (const TNode* node : nodes) paths.push_back(node->GetPath());
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -88,8 +86,7 @@ protected:
     }
     void MakeDir(const std::string& relative) { fs::create_directories(Root() + "/" + relative); }
     void MakeMany(const std::string& folder, int count, const std::string& ext) {
-        for (int i = 0; i < count; ++i)
-            Make(folder + "/f" + std::to_string(i) + ext);
+        for (int i = 0; i < count; ++i) Make(folder + "/f" + std::to_string(i) + ext);
     }
 
     void Bind(TSearchEngine& engine, TCollector& collector) {
@@ -132,12 +129,18 @@ TEST_F(SearchEngineTest, FileAcceptanceBySizeAndExtension) {
         uint64_t size;
         bool reported;
     } cases[] = {
-        {"small.jpg", 127, false},       {"least.jpg", 128, true},
-        {"upper.JPG", 128, true},        {"short.wav", 5242879, false},
-        {"short2.WAV", 5242879, false},  {"long.wav", 5242880, true},
-        {"long2.Wav", 5242880, true},    {"small.png", 129, true},
-        {"text.txt", 100000, false},     {"noext", 100000, false},
-        {".jpg", 200, true},             {"two.dots.png", 500, true},
+        {"small.jpg", 127, false},
+        {"least.jpg", 128, true},
+        {"upper.JPG", 128, true},
+        {"short.wav", 5242879, false},
+        {"short2.WAV", 5242879, false},
+        {"long.wav", 5242880, true},
+        {"long2.Wav", 5242880, true},
+        {"small.png", 129, true},
+        {"text.txt", 100000, false},
+        {"noext", 100000, false},
+        {".jpg", 200, true},
+        {"two.dots.png", 500, true},
         {"jpg", 500, false},
     };
     Strings expected;
@@ -186,13 +189,13 @@ TEST_F(SearchEngineTest, FolderAcceptance) {
         const char* path;
         bool searchable;
     } cases[] = {
-        {"C:\\Recycled\\", false},   {"c:\\RECYCLED", false},       {"F:\\Recycler\\x\\", false},
-        {"C:\\Recycled2\\", true},   {"C:\\Win\\", false},          {"C:\\Win\\Sub\\", false},
-        {"C:\\Win\\Desk\\", true},   {"C:\\win\\desk\\deeper", true}, {"C:\\Windows\\", true},
-        {"C:\\Pictures\\", true},
+        {"C:\\Recycled\\", false},    {"c:\\RECYCLED", false},
+        {"F:\\Recycler\\x\\", false}, {"C:\\Recycled2\\", true},
+        {"C:\\Win\\", false},         {"C:\\Win\\Sub\\", false},
+        {"C:\\Win\\Desk\\", true},    {"C:\\win\\desk\\deeper", true},
+        {"C:\\Windows\\", true},      {"C:\\Pictures\\", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(engine.IsFolderSearchable(c.path), c.searchable) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(engine.IsFolderSearchable(c.path), c.searchable) << c.path;
 
     // Excluded folders are still entered: the allowed one below is found.
     Make("c/Recycled/a.jpg");
@@ -259,7 +262,8 @@ TEST_F(SearchEngineTest, UpdateWalkSkipsCutsAndKeepsRootOrder) {
     engine.UpdateSearch(roots, cuts);
     ASSERT_FALSE(collector.Files.empty());
     EXPECT_EQ(collector.Files.front(), "C:\\First\\e.jpg");
-    EXPECT_EQ(collector.Sorted(), (Strings{"C:\\First\\e.jpg", "E:\\Photos\\Older\\d.jpg", "E:\\Photos\\a.jpg"}));
+    EXPECT_EQ(collector.Sorted(),
+              (Strings{"C:\\First\\e.jpg", "E:\\Photos\\Older\\d.jpg", "E:\\Photos\\a.jpg"}));
 
     TCollector single;
     Bind(engine, single);
@@ -268,8 +272,7 @@ TEST_F(SearchEngineTest, UpdateWalkSkipsCutsAndKeepsRootOrder) {
 }
 
 TEST_F(SearchEngineTest, StopEndsEveryWalk) {
-    for (int i = 0; i < 4; ++i)
-        MakeMany("c/d" + std::to_string(i), 5, ".jpg");
+    for (int i = 0; i < 4; ++i) MakeMany("c/d" + std::to_string(i), 5, ".jpg");
     TStringList roots, cuts;
     roots.Add("C:\\d0\\");
     roots.Add("C:\\d1\\");
@@ -292,15 +295,13 @@ TEST_F(SearchEngineTest, StopEndsEveryWalk) {
         EXPECT_EQ(collector.Files.size(), 7u);
         // Folders finished before the stop may have chosen roots; the top
         // level chose nothing and nothing was cleaned up.
-        for (const TNode* node : engine.GetRootNodes())
-            EXPECT_NE(node->GetPath(), "C:\\");
+        for (const TNode* node : engine.GetRootNodes()) EXPECT_NE(node->GetPath(), "C:\\");
         EXPECT_LE(engine.GetRootNodes().size(), 1u);
     }
 }
 
 TEST_F(SearchEngineTest, StopFromAnotherThread) {
-    for (int i = 0; i < 20; ++i)
-        MakeMany("c/t" + std::to_string(i), 3, ".jpg");
+    for (int i = 0; i < 20; ++i) MakeMany("c/t" + std::to_string(i), 3, ".jpg");
     TSearchEngine engine;
     TCollector collector;
     Bind(engine, collector);
@@ -363,7 +364,7 @@ TEST_F(SearchEngineTest, LinkLoopsOddNamesAndUnreadableFoldersDoNotDisturbAWalk)
     fs::create_directory_symlink(DriveC() + "/loop", DriveC() + "/loop/self");
     fs::create_directory_symlink(DriveC(), DriveC() + "/loop/up");
     fs::create_symlink(DriveC() + "/loop/a.jpg", DriveC() + "/loop/b.jpg");
-    Make("c/odd/back\\slash.jpg");   // no drive path can name these
+    Make("c/odd/back\\slash.jpg");  // no drive path can name these
     Make("c/odd/dir\\x/in.jpg");
     Make("c/closed/hidden.jpg");
     Make("c/open/seen.jpg");
@@ -431,8 +432,7 @@ TEST_F(SearchEngineTest, ChildRootsWhenTheFolderItselfIsNoRoot) {
         MakeMany(std::string("c/most/") + media, 2, ".jpg");
         MakeMany(std::string("c/most/") + media + "/junk", 3, ".bin");
     }
-    for (const char* other : {"x", "y", "z"})
-        MakeMany(std::string("c/most/") + other, 3, ".bin");
+    for (const char* other : {"x", "y", "z"}) MakeMany(std::string("c/most/") + other, 3, ".bin");
     // More than half of the children without media: each media child is a root.
     auto [roots, cuts] = Complete("C:\\most\\");
     EXPECT_EQ(roots, (Strings{"C:\\most\\a\\", "C:\\most\\b\\"}));
@@ -470,11 +470,14 @@ TEST_F(SearchEngineTest, NodesEventsAndNearestMark) {
         const char* path;
         int mark;
     } cases[] = {
-        {"C:\\", 2},   {"C:\\Pictures\\", 0},        {"C:\\Windows\\", 0},
-        {"C:\\Windows\\sys\\", 1}, {"C:\\Windows\\sys\\x.dll", 1}, {"c:\\windows\\sys\\", 2},
+        {"C:\\", 2},
+        {"C:\\Pictures\\", 0},
+        {"C:\\Windows\\", 0},
+        {"C:\\Windows\\sys\\", 1},
+        {"C:\\Windows\\sys\\x.dll", 1},
+        {"c:\\windows\\sys\\", 2},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(engine.NearestMark(c.path), c.mark) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(engine.NearestMark(c.path), c.mark) << c.path;
 }
 
 // --- drag and drop ---------------------------------------------------------------------------
@@ -591,8 +594,7 @@ TEST_F(DragNDropTest, RecursiveDropWalksTopFoldersOnly) {
     folders.Add("E:\\Trip\\a\\");
     engine.SearchFolders(&folders, true);
     EXPECT_EQ(collector.Files.size(), 4u);  // E:\Trip\a walked once, inside E:\Trip
-    for (TObject* sender : collector.Senders)
-        EXPECT_EQ(sender, &engine);
+    for (TObject* sender : collector.Senders) EXPECT_EQ(sender, &engine);
     EXPECT_EQ(Items(m_Roots), (Strings{"E:\\Elsewhere\\", "E:\\Trip\\"}));
     EXPECT_EQ(Items(m_Cuts), (Strings{"E:\\Trip\\a\\cache\\"}));
 
@@ -607,9 +609,11 @@ TEST_F(DragNDropTest, RecursiveDropWalksTopFoldersOnly) {
 
 TEST_F(DragNDropTest, HelperOperations) {
     TStringList list;
-    for (const char* s : {"E:\\Trip\\a", "E:\\trip", "E:\\Trip2\\", "E:\\Trip", "C:\\x\\", "", "E:\\Trip\\a\\b"})
+    for (const char* s :
+         {"E:\\Trip\\a", "E:\\trip", "E:\\Trip2\\", "E:\\Trip", "C:\\x\\", "", "E:\\Trip\\a\\b"})
         list.Add(s);
-    EXPECT_EQ(TDragNDropSearchEngine::GetTopFolders(list), (Strings{"C:\\x\\", "E:\\trip", "E:\\Trip\\a", "E:\\Trip2\\"}));
+    EXPECT_EQ(TDragNDropSearchEngine::GetTopFolders(list),
+              (Strings{"C:\\x\\", "E:\\trip", "E:\\Trip\\a", "E:\\Trip2\\"}));
 
     Make("e/F/one.jpg", 1);
     Make("e/F/two.PNG");

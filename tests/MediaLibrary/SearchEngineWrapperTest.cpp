@@ -97,8 +97,7 @@ bool PumpUntil(F done, uint64_t timeoutMs = 20000) {
 
 void SetStrings(int key, const Strings& items) {
     TStringList list;
-    for (const std::string& s : items)
-        list.Add(s);
+    for (const std::string& s : items) list.Add(s);
     ASSERT_TRUE(SetList(key, list));
 }
 
@@ -106,16 +105,14 @@ Strings GetStrings(int key) {
     TStringList list;
     GetList(key, list);
     Strings out;
-    for (int i = 0; i < list.Count(); ++i)
-        out.push_back(list[i]);
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
     return out;
 }
 
 Strings ResultPaths(const TSearchEngineWrapper& w) {
     Strings out;
     if (const auto* results = w.GetResultList())
-        for (const TMusicFileItem* item : *results)
-            out.push_back(item->Path);
+        for (const TMusicFileItem* item : *results) out.push_back(item->Path);
     return out;
 }
 
@@ -201,8 +198,7 @@ TEST_F(SearchEngineWrapperTest, CompleteSearchComparesRecordsAndReadsTagsOfNewAn
     // The walk chose the drive's roots anew (which folders is the engine's matter).
     Strings roots = GetStrings(skRoots);
     ASSERT_FALSE(roots.empty());
-    for (const std::string& r : roots)
-        EXPECT_EQ(r.substr(0, 3), "C:\\");
+    for (const std::string& r : roots) EXPECT_EQ(r.substr(0, 3), "C:\\");
     EXPECT_EQ(GetStrings(skGreyDrives), Strings({"C:\\"}));
 
     w.ClearResults();
@@ -260,8 +256,7 @@ TEST_F(SearchEngineWrapperTest, UpdateSearchWalksRootsOfGreyDrivesOnly) {
 }
 
 TEST_F(SearchEngineWrapperTest, StopHalfWayStoresNothingAndFreesResults) {
-    for (int i = 0; i < 5; ++i)
-        Write("Pics/f" + std::to_string(i) + ".jpg", kMedia);
+    for (int i = 0; i < 5; ++i) Write("Pics/f" + std::to_string(i) + ".jpg", kMedia);
     SetStrings(skRoots, {"C:\\Sentinel\\"});
     g_TaggerDelayMs = 100;
     TSearchEngineWrapper w;
@@ -301,8 +296,7 @@ TEST_F(SearchEngineWrapperTest, StopAfterTheWorkEndedKeepsResultsAndDropsTheEndM
     // walk is far shorter than the 500 ms of progress silence).
     uint64_t end = Platform::MonotonicTicks() + 20000;
     bool pending = false;
-    while (!pending && Platform::MonotonicTicks() < end)
-        pending = Platform::WaitMessage(20);
+    while (!pending && Platform::MonotonicTicks() < end) pending = Platform::WaitMessage(20);
     ASSERT_TRUE(pending);
     w.Stop();
     EXPECT_EQ(ev.Log, Strings({"stopped"}));
@@ -463,7 +457,7 @@ TEST(SearchEngineThreadEstimate, RemainingTime) {
         {100, 25, 10000, 30000},
         {100, 0, 10000, UnknownRemainingMs},
         {10, 10, 5000, 0},
-        {3, 2, 1001, 501},  // rounded to the nearest
+        {3, 2, 1001, 501},                          // rounded to the nearest
         {2000000, 1, 4000000, UnknownRemainingMs},  // too long for the message: clamped
     };
     for (const Case& c : cases)

@@ -147,12 +147,13 @@ TEST_F(CustomNodeTest, ANodeInAnotherProcessAnswersTheStandardCommands) {
     driver.GetClient()->Notify(node, Id("Close"), nullptr, 0);
     WaitPeer(peer, "closed");
     std::ofstream(Status(peer) + ".quit").put('q');
-    ASSERT_TRUE(Pump([&] { return !From(driver, "PeerNode").empty() && From(driver, "PeerNode").back() == "OnDetach"; }));
+    ASSERT_TRUE(Pump(
+        [&] { return !From(driver, "PeerNode").empty() && From(driver, "PeerNode").back() == "OnDetach"; }));
     std::string text = PeerText(peer);
     EXPECT_EQ(text.find("key 13 0 0"), std::string::npos);  // the 19-byte record
 
-    std::vector<std::string> expected = {"OnAttach", "OnCreate", "OnCreate", "OnOpen", "OnOpen",
-                                         "OnClose",  "OnDestroy", "OnDetach"};
+    std::vector<std::string> expected = {"OnAttach", "OnCreate", "OnCreate",  "OnOpen",
+                                         "OnOpen",   "OnClose",  "OnDestroy", "OnDetach"};
     EXPECT_EQ(From(driver, "PeerNode"), expected);
     EXPECT_FALSE(driver.GetProperty(node, Id("Active"), &active, sizeof active));  // gone with the client
 }
@@ -167,7 +168,7 @@ TEST_F(CustomNodeTest, NodesMadeInOneMillisecondHaveDifferentNames) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.size(), 32u);
     EXPECT_EQ(a.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(a.substr(24), "000003E8");  // the tick
+    EXPECT_EQ(a.substr(24), "000003E8");          // the tick
     EXPECT_EQ(a.substr(0, 16), b.substr(0, 16));  // same process and thread
     TObject::Free(first);
     TObject::Free(second);
@@ -203,8 +204,8 @@ TEST_F(CustomNodeTest, LocalLifeCycleAndHelpers) {
     node.Open();
     EXPECT_TRUE(node.GetOpened());
     int32_t progress = 42;
-    EXPECT_TRUE(node.SetPropertyAndNotifyByType(node.GetClient()->GetNameId(), Id("GUI"), Id("OnGUI"), Id("Gui"),
-                                                &progress, 4));
+    EXPECT_TRUE(node.SetPropertyAndNotifyByType(node.GetClient()->GetNameId(), Id("GUI"), Id("OnGUI"),
+                                                Id("Gui"), &progress, 4));
     ASSERT_TRUE(Pump([&] { return From(watcher, "Local") == std::vector<std::string>{"OnOpen"}; }));
     node.Close();
     EXPECT_FALSE(node.GetOpened());

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "BusTestSupport.h"
-#include "Platform/Registry/Registry.h"
-#include "Platform/Text/TextUtils.h"
 #include "KivMediaCommunication/KivSync.h"
+#include "Platform/Registry/Registry.h"
 #include "Platform/System/NamedObjectWatch.h"
+#include "Platform/Text/TextUtils.h"
 #include "SharedIpc/KivPlayerIpc.h"
 
 class KivIpcProgramsTest : public BusTest {
@@ -90,7 +90,8 @@ TEST_F(KivIpcProgramsTest, ThreeAskAtOnceAndTheProgramStartsOnce) {
     EXPECT_FALSE(m_Ipc->StartClient("Unknown", "", 1000));
 
     std::vector<int> starters;
-    for (int i = 0; i < 3; ++i) starters.push_back(StartPeer("start", {"Served", ServeLine("serve", "Served")}));
+    for (int i = 0; i < 3; ++i)
+        starters.push_back(StartPeer("start", {"Served", ServeLine("serve", "Served")}));
     for (int starter : starters) WaitPeer(starter, "waiting");
     for (int starter : starters) std::ofstream(Status(starter) + ".go").put('g');
     for (int starter : starters) {

@@ -5,8 +5,8 @@
 // that stopped answering; the destructor kills (SIGKILL) and reaps a child that
 // is still running, so no test leaves a process behind.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace KivTestSupport {
@@ -14,9 +14,9 @@ namespace KivTestSupport {
 class TChildProcess {
 public:
     struct TOptions {
-        bool PipeStdin = true;    // else /dev/null
-        bool PipeStdout = true;   // else inherited
-        bool QuietStderr = false; // stderr to /dev/null
+        bool PipeStdin = true;     // else /dev/null
+        bool PipeStdout = true;    // else inherited
+        bool QuietStderr = false;  // stderr to /dev/null
     };
 
     // Starts argv[0] with argv; raises std::runtime_error when it cannot start.

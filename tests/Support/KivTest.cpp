@@ -12,7 +12,8 @@ namespace KivTestSupport {
 
 std::string MakeRoot() {
     std::string pattern = (fs::temp_directory_path() / "kivtest-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     fs::permissions(pattern, fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(pattern + "/c");
     fs::create_directories(pattern + "/e");
@@ -33,7 +34,8 @@ void RemoveTree(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -44,12 +46,17 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-bool FileExists(const std::string& path) { return fs::exists(path); }
+bool FileExists(const std::string& path) {
+    return fs::exists(path);
+}
 
 }  // namespace KivTestSupport
 
-void KivTest::SetUp() { m_Root = KivTestSupport::MakeRoot(); }
+void KivTest::SetUp() {
+    m_Root = KivTestSupport::MakeRoot();
+}
 
 void KivTest::TearDown() {
-    if (!m_Root.empty() && !std::getenv("KIV_KEEP_ROOT")) KivTestSupport::RemoveTree(m_Root);
+    if (!m_Root.empty() && !std::getenv("KIV_KEEP_ROOT"))
+        KivTestSupport::RemoveTree(m_Root);
 }

@@ -1,7 +1,7 @@
 #include "Wait.h"
 
-#include <chrono>
 #include <dirent.h>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -11,8 +11,10 @@ namespace KivTestSupport {
 bool WaitUntil(const std::function<bool()>& condition, int boundMs, int pollMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return condition();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
 }
@@ -25,7 +27,8 @@ char ThreadState(const std::string& statPath) {
     std::ifstream in(statPath);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return '?';
+    if (close == std::string::npos || close + 2 >= text.size())
+        return '?';
     return text[close + 2];
 }
 
@@ -34,13 +37,16 @@ char ThreadState(const std::string& statPath) {
 bool ProcessIsBlocked(pid_t pid) {
     std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(taskDir.c_str());
-    if (!dir) return false;
+    if (!dir)
+        return false;
     bool any = false, blocked = true;
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
+        if (entry->d_name[0] == '.')
+            continue;
         any = true;
         char state = ThreadState(taskDir + "/" + entry->d_name + "/stat");
-        if (state != 'S' && state != 'D') blocked = false;
+        if (state != 'S' && state != 'D')
+            blocked = false;
     }
     closedir(dir);
     return any && blocked;

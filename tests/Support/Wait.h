@@ -3,10 +3,10 @@
 // in another thread or process polls for it with a generous bound, so a loaded
 // machine only makes the test slower, never red.
 
+#include <sys/types.h>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 namespace KivTestSupport {
 

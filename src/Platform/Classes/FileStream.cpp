@@ -29,7 +29,8 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : m_FileNam
             throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, SystemReason(errno)}));
         auto created = std::make_unique<Platform::TSafeFile>();
         if (!created->Create(fileName))
-            throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, SystemReason(created->Error())}));
+            throw EFCreateError(
+                Format("Cannot create file \"%s\". %s", {fileName, SystemReason(created->Error())}));
         m_Fd = created->Handle();
         m_Created = std::move(created);
         m_UncaughtAtCreate = std::uncaught_exceptions();
@@ -70,7 +71,8 @@ void TFileStream::Commit() {
         return;
     m_Fd = -1;
     if (!m_Created->Commit())
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", {m_FileName, SystemReason(m_Created->Error())}));
+        throw EFCreateError(
+            Format("Cannot create file \"%s\". %s", {m_FileName, SystemReason(m_Created->Error())}));
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {

@@ -33,7 +33,8 @@ std::string GroupThousands(const std::string& fixed) {
     for (size_t i = start; i < intEnd; ++i) {
         out += fixed[i];
         size_t left = intEnd - i - 1;
-        if (left > 0 && left % 3 == 0) out += ',';
+        if (left > 0 && left % 3 == 0)
+            out += ',';
     }
     out += fixed.substr(intEnd);
     return out;
@@ -47,7 +48,8 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
     size_t argIndex = 0;
     size_t i = 0;
     auto nextArg = [&]() -> const TFormatArg& {
-        if (argIndex >= args.size()) ArgumentMissing(fmt);
+        if (argIndex >= args.size())
+            ArgumentMissing(fmt);
         return args[argIndex++];
     };
     while (i < fmt.size()) {
@@ -58,7 +60,8 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
             continue;
         }
         ++i;
-        if (i >= fmt.size()) InvalidFormat(fmt);
+        if (i >= fmt.size())
+            InvalidFormat(fmt);
         if (fmt[i] == '%') {
             out += '%';
             ++i;
@@ -78,7 +81,8 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
             long long v = 0;
             while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
                 v = v * 10 + (fmt[i] - '0');
-                if (v > 1000000) InvalidFormat(fmt);
+                if (v > 1000000)
+                    InvalidFormat(fmt);
                 ++i;
             }
             value = static_cast<int>(v);
@@ -87,7 +91,8 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
         int number = 0;
         bool haveNumber = readNumber(number);
         if (haveNumber && i < fmt.size() && fmt[i] == ':') {
-            if (number < 0 || static_cast<size_t>(number) >= args.size()) ArgumentMissing(fmt);
+            if (number < 0 || static_cast<size_t>(number) >= args.size())
+                ArgumentMissing(fmt);
             argIndex = static_cast<size_t>(number);
             ++i;
             haveNumber = false;
@@ -107,41 +112,47 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;
             int p = 0;
-            if (!readNumber(p)) p = 0;
+            if (!readNumber(p))
+                p = 0;
             precision = p;
         }
-        if (i >= fmt.size()) InvalidFormat(fmt);
+        if (i >= fmt.size())
+            InvalidFormat(fmt);
         char type = static_cast<char>(fmt[i] | 0x20);
         ++i;
         const TFormatArg& arg = nextArg();
-        auto isInt = arg.GetKind() == TFormatArg::Kind::Integer || arg.GetKind() == TFormatArg::Kind::Unsigned;
+        auto isInt =
+            arg.GetKind() == TFormatArg::Kind::Integer || arg.GetKind() == TFormatArg::Kind::Unsigned;
         std::string body;
         char buf[512];
         switch (type) {
             case 'd': {
-                if (!isInt) InvalidFormat(fmt);
+                if (!isInt)
+                    InvalidFormat(fmt);
                 int64_t v = arg.AsInteger();
                 bool neg = arg.GetKind() == TFormatArg::Kind::Integer && v < 0;
                 uint64_t mag = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
                 body = std::to_string(mag);
                 if (precision > 0 && static_cast<int>(body.size()) < precision)
                     body.insert(0, static_cast<size_t>(precision) - body.size(), '0');
-                if (neg) body.insert(0, 1, '-');
+                if (neg)
+                    body.insert(0, 1, '-');
                 break;
             }
             case 'u': {
-                if (!isInt) InvalidFormat(fmt);
+                if (!isInt)
+                    InvalidFormat(fmt);
                 int64_t v = arg.AsInteger();
-                uint64_t mag = arg.GetKind() == TFormatArg::Kind::Integer && v < 0
-                                   ? static_cast<uint32_t>(v)
-                                   : static_cast<uint64_t>(v);
+                uint64_t mag = arg.GetKind() == TFormatArg::Kind::Integer && v < 0 ? static_cast<uint32_t>(v)
+                                                                                   : static_cast<uint64_t>(v);
                 body = std::to_string(mag);
                 if (precision > 0 && static_cast<int>(body.size()) < precision)
                     body.insert(0, static_cast<size_t>(precision) - body.size(), '0');
                 break;
             }
             case 'x': {
-                if (!isInt) InvalidFormat(fmt);
+                if (!isInt)
+                    InvalidFormat(fmt);
                 int64_t v = arg.AsInteger();
                 uint64_t mag = arg.GetKind() == TFormatArg::Kind::Integer && v < 0 && v >= INT32_MIN
                                    ? static_cast<uint32_t>(v)
@@ -153,7 +164,8 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
                 break;
             }
             case 'p': {
-                if (arg.GetKind() != TFormatArg::Kind::Pointer) InvalidFormat(fmt);
+                if (arg.GetKind() != TFormatArg::Kind::Pointer)
+                    InvalidFormat(fmt);
                 std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(arg.AsInteger()));
                 body = buf;
                 break;
@@ -179,11 +191,13 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
                     std::snprintf(buf, sizeof buf, "%.*f", p, v);
                 }
                 body = buf;
-                if (type == 'n' || type == 'm') body = GroupThousands(body);
+                if (type == 'n' || type == 'm')
+                    body = GroupThousands(body);
                 break;
             }
             case 's': {
-                if (arg.GetKind() != TFormatArg::Kind::String) InvalidFormat(fmt);
+                if (arg.GetKind() != TFormatArg::Kind::String)
+                    InvalidFormat(fmt);
                 body = arg.AsString();
                 if (precision >= 0 && static_cast<size_t>(precision) < body.size())
                     body.resize(static_cast<size_t>(precision));
@@ -197,11 +211,14 @@ std::string Format(std::string_view fmt, const TFormatArgs& args) {
     return out;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string IntToHex(uint64_t value, int digits) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*llX", std::max(0, std::min(digits, 16)), static_cast<unsigned long long>(value));
+    std::snprintf(buf, sizeof buf, "%0*llX", std::max(0, std::min(digits, 16)),
+                  static_cast<unsigned long long>(value));
     return buf;
 }
 
@@ -234,7 +251,8 @@ int64_t StrToInt(std::string_view text) {
             ok = true;
         }
     }
-    if (!ok) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (!ok)
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
     return value;
 }
 

@@ -30,7 +30,8 @@ public:
     TFormatArg(const char* s) : m_Kind(Kind::String), m_Str(s ? s : "") {}
     TFormatArg(std::string s) : m_Kind(Kind::String), m_Str(std::move(s)) {}
     TFormatArg(std::string_view s) : m_Kind(Kind::String), m_Str(s) {}
-    TFormatArg(const void* p) : m_Kind(Kind::Pointer), m_Int(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))) {}
+    TFormatArg(const void* p)
+        : m_Kind(Kind::Pointer), m_Int(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))) {}
 
     Kind GetKind() const { return m_Kind; }
     int64_t AsInteger() const { return m_Int; }
@@ -50,7 +51,9 @@ std::string Format(std::string_view fmt, const TFormatArgs& args);
 inline std::string Format(std::string_view fmt, std::initializer_list<TFormatArg> args) {
     return Format(fmt, TFormatArgs(args));
 }
-inline std::string Format(std::string_view fmt) { return Format(fmt, TFormatArgs{}); }
+inline std::string Format(std::string_view fmt) {
+    return Format(fmt, TFormatArgs{});
+}
 
 std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits);

@@ -21,7 +21,8 @@ public:
     // The class library's Free: BeforeDestruction, then delete. nullptr is
     // ignored. Only for objects created with new.
     static void Free(TObject* object) {
-        if (!object) return;
+        if (!object)
+            return;
         object->BeforeDestruction();
         delete object;
     }

@@ -10,14 +10,18 @@ int64_t TStream::GetSize() {
     return size;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::SetSize(int64_t) {
+    throw EStreamError("Stream size cannot be changed");
+}
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-    if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError("Stream read error");
+    if (count < 0 || (count != 0 && Read(buffer, count) != count))
+        throw EReadError("Stream read error");
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-    if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError("Stream write error");
+    if (count < 0 || (count != 0 && Write(buffer, count) != count))
+        throw EWriteError("Stream write error");
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -48,7 +52,9 @@ uint32_t TStream::ReadUInt32() {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-int32_t TStream::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+int32_t TStream::ReadInt32() {
+    return static_cast<int32_t>(ReadUInt32());
+}
 
 int64_t TStream::ReadInt64() {
     uint64_t lo = ReadUInt32();
@@ -56,14 +62,18 @@ int64_t TStream::ReadInt64() {
     return static_cast<int64_t>(lo | hi << 32);
 }
 
-void TStream::WriteByte(uint8_t v) { WriteBuffer(&v, 1); }
+void TStream::WriteByte(uint8_t v) {
+    WriteBuffer(&v, 1);
+}
 
 void TStream::WriteUInt32(uint32_t v) {
     uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     WriteBuffer(b, 4);
 }
 
-void TStream::WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
+void TStream::WriteInt32(int32_t v) {
+    WriteUInt32(static_cast<uint32_t>(v));
+}
 
 void TStream::WriteInt64(int64_t v) {
     WriteUInt32(static_cast<uint32_t>(static_cast<uint64_t>(v)));
@@ -71,7 +81,8 @@ void TStream::WriteInt64(int64_t v) {
 }
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-    if (count <= 0 || m_Position >= GetSize()) return 0;
+    if (count <= 0 || m_Position >= GetSize())
+        return 0;
     int64_t n = std::min(count, GetSize() - m_Position);
     std::memcpy(buffer, m_Data.data() + m_Position, static_cast<size_t>(n));
     m_Position += n;
@@ -79,26 +90,33 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
-    if (count <= 0) return 0;
+    if (count <= 0)
+        return 0;
     int64_t end = m_Position + count;
-    if (end > GetSize()) m_Data.resize(static_cast<size_t>(end));
+    if (end > GetSize())
+        m_Data.resize(static_cast<size_t>(end));
     std::memcpy(m_Data.data() + m_Position, buffer, static_cast<size_t>(count));
     m_Position = end;
     return count;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? m_Position : GetSize();
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? m_Position
+                                                      : GetSize();
     int64_t pos = base + offset;
-    if (pos < 0) pos = 0;
+    if (pos < 0)
+        pos = 0;
     m_Position = pos;
     return m_Position;
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
-    if (newSize < 0) newSize = 0;
+    if (newSize < 0)
+        newSize = 0;
     m_Data.resize(static_cast<size_t>(newSize));
-    if (m_Position > newSize) m_Position = newSize;
+    if (m_Position > newSize)
+        m_Position = newSize;
 }
 
 void TMemoryStream::Clear() {
@@ -111,27 +129,35 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     int64_t size = source.GetSize();
     SetSize(size);
     m_Position = 0;
-    if (size > 0) source.ReadBuffer(m_Data.data(), size);
+    if (size > 0)
+        source.ReadBuffer(m_Data.data(), size);
 }
 
 void TMemoryStream::SaveToStream(TStream& dest) {
-    if (!m_Data.empty()) dest.WriteBuffer(m_Data.data(), GetSize());
+    if (!m_Data.empty())
+        dest.WriteBuffer(m_Data.data(), GetSize());
 }
 
 int64_t TReadOnlyMemoryStream::Read(void* buffer, int64_t count) {
-    if (count <= 0 || m_Position >= m_Size) return 0;
+    if (count <= 0 || m_Position >= m_Size)
+        return 0;
     int64_t n = std::min(count, m_Size - m_Position);
     std::memcpy(buffer, m_Data + m_Position, static_cast<size_t>(n));
     m_Position += n;
     return n;
 }
 
-int64_t TReadOnlyMemoryStream::Write(const void*, int64_t) { return 0; }
+int64_t TReadOnlyMemoryStream::Write(const void*, int64_t) {
+    return 0;
+}
 
 int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? m_Position : m_Size;
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? m_Position
+                                                      : m_Size;
     int64_t pos = base + offset;
-    if (pos < 0) pos = 0;
+    if (pos < 0)
+        pos = 0;
     m_Position = pos;
     return m_Position;
 }

@@ -402,11 +402,12 @@ void TDatabase::Backup(const std::string& folder) {
     // planted) that the engine then fills; Commit puts it over the target.
     TSafeFile out;
     if (!out.Create(target))
-        throw EKivDatabaseError("Cannot create the backup file '" + target + "': " + FileErrorText(out.Error()));
+        throw EKivDatabaseError("Cannot create the backup file '" + target +
+                                "': " + FileErrorText(out.Error()));
     const std::string temp = out.TempPath();
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+    int rc = sqlite3_open_v2(temp.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     TSqlitePtr dest(raw);
     if (rc != SQLITE_OK)
         throw EKivDatabaseError("Cannot create the backup file '" + temp + "'", rc);
@@ -440,7 +441,8 @@ void TDatabase::Backup(const std::string& folder) {
     fs::remove(target + "-wal", ec);
     fs::remove(target + "-shm", ec);
     if (!out.Commit())
-        throw EKivDatabaseError("Cannot write the backup file '" + target + "': " + FileErrorText(out.Error()));
+        throw EKivDatabaseError("Cannot write the backup file '" + target +
+                                "': " + FileErrorText(out.Error()));
 }
 
 namespace {

@@ -96,43 +96,44 @@ const char* DecodeRle(const uint8_t* code, size_t size, bool four, TGdiBitmap& b
         if (count > 0) {
             if (line >= height || count > width - x)
                 return "run-length run outside the bitmap";
-            for (int k = 0; k < count; ++k) put(four ? uint8_t(k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            for (int k = 0; k < count; ++k)
+                put(four ? uint8_t(k % 2 == 0 ? value >> 4 : value & 0x0F) : value);
             continue;
         }
         switch (value) {
-        case 0:
-            x = 0;
-            if (++line > height)
-                return "run-length lines past the top of the bitmap";
-            break;
-        case 1:
-            return nullptr;
-        case 2: {
-            if (size - i < 2)
-                return "truncated run-length data";
-            const int64_t dx = code[i];
-            const int64_t dy = code[i + 1];
-            i += 2;
-            if (x + dx > width || line + dy > height)
-                return "run-length jump outside the bitmap";
-            x += dx;
-            line += dy;
-            break;
-        }
-        default: {
-            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
-            if (size - i < bytes)
-                return "truncated run-length data";
-            if (line >= height || value > width - x)
-                return "run-length literal outside the bitmap";
-            for (int k = 0; k < value; ++k) {
-                const uint8_t b = code[i + size_t(four ? k / 2 : k)];
-                put(four ? uint8_t(k % 2 == 0 ? b >> 4 : b & 0x0F) : b);
+            case 0:
+                x = 0;
+                if (++line > height)
+                    return "run-length lines past the top of the bitmap";
+                break;
+            case 1:
+                return nullptr;
+            case 2: {
+                if (size - i < 2)
+                    return "truncated run-length data";
+                const int64_t dx = code[i];
+                const int64_t dy = code[i + 1];
+                i += 2;
+                if (x + dx > width || line + dy > height)
+                    return "run-length jump outside the bitmap";
+                x += dx;
+                line += dy;
+                break;
             }
-            // Literals are padded to an even byte count; a file may end before the pad.
-            i += std::min(bytes + (bytes & 1), size - i);
-            break;
-        }
+            default: {
+                const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+                if (size - i < bytes)
+                    return "truncated run-length data";
+                if (line >= height || value > width - x)
+                    return "run-length literal outside the bitmap";
+                for (int k = 0; k < value; ++k) {
+                    const uint8_t b = code[i + size_t(four ? k / 2 : k)];
+                    put(four ? uint8_t(k % 2 == 0 ? b >> 4 : b & 0x0F) : b);
+                }
+                // Literals are padded to an even byte count; a file may end before the pad.
+                i += std::min(bytes + (bytes & 1), size - i);
+                break;
+            }
         }
     }
     return nullptr;

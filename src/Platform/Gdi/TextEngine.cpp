@@ -107,7 +107,8 @@ public:
         m_Metrics.tmDescent = static_cast<int32_t>((-m.descender + 63) >> 6);
         m_Metrics.tmHeight = m_Metrics.tmAscent + m_Metrics.tmDescent;
         m_Metrics.tmInternalLeading = std::max(0, m_Metrics.tmHeight - static_cast<int32_t>(m.y_ppem));
-        m_Metrics.tmExternalLeading = std::max(0, static_cast<int32_t>((m.height + 63) >> 6) - m_Metrics.tmHeight);
+        m_Metrics.tmExternalLeading =
+            std::max(0, static_cast<int32_t>((m.height + 63) >> 6) - m_Metrics.tmHeight);
         m_Metrics.tmAveCharWidth = Glyph(U'x').Advance;
         m_Metrics.tmMaxCharWidth = static_cast<int32_t>((m.max_advance + 63) >> 6);
         m_Metrics.tmWeight = font.lfWeight;
@@ -143,7 +144,8 @@ public:
                 for (int32_t y = 0; y < glyph.Height; ++y) {
                     const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
                     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                        std::copy(row, row + glyph.Width, glyph.Coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.Width);
+                        std::copy(row, row + glyph.Width,
+                                  glyph.Coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.Width);
                     } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
                         for (int32_t x = 0; x < glyph.Width; ++x)
                             glyph.Coverage[static_cast<size_t>(y) * glyph.Width + x] =
@@ -157,8 +159,7 @@ public:
 
     int32_t Width(const std::u32string& text) {
         int32_t width = 0;
-        for (char32_t cp : text)
-            width += Glyph(cp).Advance;
+        for (char32_t cp : text) width += Glyph(cp).Advance;
         return width;
     }
 
@@ -219,8 +220,7 @@ std::u32string Decode(const std::string& text, bool prefix) {
 
 std::string Encode(const std::u32string& text) {
     std::string out;
-    for (char32_t cp : text)
-        AppendUtf8(out, cp);
+    for (char32_t cp : text) AppendUtf8(out, cp);
     return out;
 }
 
@@ -228,12 +228,12 @@ std::string Encode(const std::u32string& text) {
 std::u32string Ellipsised(TEngineFont& font, std::u32string line, int32_t width) {
     static const std::u32string dots = U"...";
     int32_t dotsWidth = font.Width(dots);
-    while (!line.empty() && font.Width(line) + dotsWidth > width)
-        line.pop_back();
+    while (!line.empty() && font.Width(line) + dotsWidth > width) line.pop_back();
     return line + dots;
 }
 
-std::vector<std::u32string> BreakLines(TEngineFont& font, const std::u32string& text, int32_t width, uint32_t format) {
+std::vector<std::u32string> BreakLines(TEngineFont& font, const std::u32string& text, int32_t width,
+                                       uint32_t format) {
     std::vector<std::u32string> paragraphs;
     if (format & DT_SINGLELINE) {
         std::u32string flat;
@@ -265,10 +265,8 @@ std::vector<std::u32string> BreakLines(TEngineFont& font, const std::u32string& 
         while (i < paragraph.size()) {
             // The next word with the spaces before it.
             size_t start = i;
-            while (i < paragraph.size() && paragraph[i] == U' ')
-                ++i;
-            while (i < paragraph.size() && paragraph[i] != U' ')
-                ++i;
+            while (i < paragraph.size() && paragraph[i] == U' ') ++i;
+            while (i < paragraph.size() && paragraph[i] != U' ') ++i;
             std::u32string piece = paragraph.substr(start, i - start);
             if (line.empty() && !any) {
                 line = piece;
@@ -282,8 +280,7 @@ std::vector<std::u32string> BreakLines(TEngineFont& font, const std::u32string& 
             }
         }
         // Trailing spaces take no room.
-        while (!line.empty() && line.back() == U' ')
-            line.pop_back();
+        while (!line.empty() && line.back() == U' ') line.pop_back();
         lines.push_back(line);
     }
     return lines;
@@ -301,7 +298,8 @@ void BlendGlyph(TGdiBitmap& bitmap, const TGlyph& glyph, int32_t penX, int32_t b
     std::vector<uint32_t> row(static_cast<size_t>(right - left));
     for (int32_t y = top; y < bottom; ++y) {
         DecodeRow(bitmap, left, y, right - left, row.data());
-        const uint8_t* coverage = glyph.Coverage.data() + static_cast<size_t>(y - y0) * glyph.Width + (left - x0);
+        const uint8_t* coverage =
+            glyph.Coverage.data() + static_cast<size_t>(y - y0) * glyph.Width + (left - x0);
         for (int32_t i = 0; i < right - left; ++i) {
             uint32_t a = coverage[i];
             if (a == 0)
@@ -397,8 +395,7 @@ public:
         int32_t height = static_cast<int32_t>(lines.size()) * lineHeight;
         if (calc) {
             int32_t widest = 0;
-            for (const auto& line : lines)
-                widest = std::max(widest, font->Width(line));
+            for (const auto& line : lines) widest = std::max(widest, font->Width(line));
             rect.right = rect.left + widest;
             rect.bottom = rect.top + height;
             return height;
@@ -476,8 +473,7 @@ std::string ResolveFontFile(const std::string& face, bool bold, bool italic) {
 TFont::~TFont() {
     if (m_Handle)
         DeleteObject(m_Handle);
-    for (HFONT retired : m_Retired)
-        DeleteObject(retired);
+    for (HFONT retired : m_Retired) DeleteObject(retired);
 }
 
 void TFont::Changed() {

@@ -13,13 +13,16 @@
 namespace Platform::MessagingDetail {
 
 bool ParsePacket(const void* data, size_t size, TMessagePacket& packet) {
-    if (data == nullptr || size != sizeof(TMessagePacket)) return false;
+    if (data == nullptr || size != sizeof(TMessagePacket))
+        return false;
     std::memcpy(&packet, data, sizeof packet);
-    if (packet.Magic != PacketMagic) return false;
+    if (packet.Magic != PacketMagic)
+        return false;
     switch (static_cast<TPacketKind>(packet.Kind)) {
         case TPacketKind::Post:
         case TPacketKind::Send:
-            return packet.Wnd != 0 && (packet.Kind != static_cast<uint32_t>(TPacketKind::Send) || packet.ReplyTo != 0);
+            return packet.Wnd != 0 &&
+                   (packet.Kind != static_cast<uint32_t>(TPacketKind::Send) || packet.ReplyTo != 0);
         case TPacketKind::Reply:
             return true;
     }
@@ -34,9 +37,12 @@ bool PeerUidAllowed(uint32_t uid) {
 }
 
 bool PeerCredentialsAllowed(const msghdr& header) {
-    if ((header.msg_flags & MSG_CTRUNC) != 0) return false;
-    for (const cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&header), const_cast<cmsghdr*>(c))) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+    if ((header.msg_flags & MSG_CTRUNC) != 0)
+        return false;
+    for (const cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr;
+         c = CMSG_NXTHDR(const_cast<msghdr*>(&header), const_cast<cmsghdr*>(c))) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+            c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
             ucred cred;
             std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
             return PeerUidAllowed(cred.uid);
@@ -48,9 +54,7 @@ bool PeerCredentialsAllowed(const msghdr& header) {
 const std::string& SocketFolder() {
     static std::once_flag once;
     static std::string folder;
-    std::call_once(once, [] {
-        folder = RuntimeSubDir("msg");
-    });
+    std::call_once(once, [] { folder = RuntimeSubDir("msg"); });
     return folder;
 }
 

@@ -30,14 +30,14 @@ constexpr uint32_t ReplyFailed = 1;
 struct TMessagePacket {
     uint32_t Magic;
     uint32_t Kind;
-    uint32_t Wnd;      // target window (Post, Send)
+    uint32_t Wnd;  // target window (Post, Send)
     uint32_t Msg;
     uint64_t WParam;
     int64_t LParam;
     int64_t Result;    // Reply
     uint32_t ReplyTo;  // Send: the sender queue's socket handle
     uint32_t Flags;
-    uint64_t SendId;   // Send, Reply: the sender's number of this send
+    uint64_t SendId;  // Send, Reply: the sender's number of this send
 };
 static_assert(sizeof(TMessagePacket) == 56, "wire size of a message packet");
 static_assert(offsetof(TMessagePacket, WParam) == 16 && offsetof(TMessagePacket, SendId) == 48,

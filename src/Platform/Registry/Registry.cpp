@@ -43,12 +43,14 @@ const char* const SchemaSql =
 std::string Fold(const std::string& name) {
     std::string folded = name;
     for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return folded;
 }
 
 void AppendPart(std::string& path, const std::string& part) {
-    if (!path.empty()) path += '\\';
+    if (!path.empty())
+        path += '\\';
     path += part;
 }
 
@@ -57,13 +59,15 @@ std::vector<std::string> SplitKey(const std::string& key) {
     std::string part;
     for (char c : key) {
         if (c == '\\') {
-            if (!part.empty()) parts.push_back(part);
+            if (!part.empty())
+                parts.push_back(part);
             part.clear();
         } else {
             part += c;
         }
     }
-    if (!part.empty()) parts.push_back(part);
+    if (!part.empty())
+        parts.push_back(part);
     return parts;
 }
 
@@ -71,7 +75,8 @@ std::vector<std::string> SplitKey(const std::string& key) {
 class TStmt {
 public:
     TStmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_Stmt, nullptr) != SQLITE_OK) m_Stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &m_Stmt, nullptr) != SQLITE_OK)
+            m_Stmt = nullptr;
     }
     ~TStmt() { sqlite3_finalize(m_Stmt); }
     TStmt(const TStmt&) = delete;
@@ -79,17 +84,20 @@ public:
 
     bool Ok() const { return m_Stmt != nullptr; }
     TStmt& Bind(int i, int64_t v) {
-        if (m_Stmt) sqlite3_bind_int64(m_Stmt, i, v);
+        if (m_Stmt)
+            sqlite3_bind_int64(m_Stmt, i, v);
         return *this;
     }
     TStmt& Bind(int i, const std::string& s) {
-        if (m_Stmt) sqlite3_bind_text(m_Stmt, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        if (m_Stmt)
+            sqlite3_bind_text(m_Stmt, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
         return *this;
     }
     TStmt& BindBlob(int i, const void* data, size_t size) {
         // A zero-length blob must still be a blob, not NULL.
         static const char empty = 0;
-        if (m_Stmt) sqlite3_bind_blob(m_Stmt, i, size ? data : &empty, int(size), SQLITE_TRANSIENT);
+        if (m_Stmt)
+            sqlite3_bind_blob(m_Stmt, i, size ? data : &empty, int(size), SQLITE_TRANSIENT);
         return *this;
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
@@ -103,7 +111,8 @@ public:
     std::vector<uint8_t> Blob(int c) {
         const void* b = sqlite3_column_blob(m_Stmt, c);
         int n = sqlite3_column_bytes(m_Stmt, c);
-        if (!b || n <= 0) return {};
+        if (!b || n <= 0)
+            return {};
         const auto* p = static_cast<const uint8_t*>(b);
         return std::vector<uint8_t>(p, p + n);
     }
@@ -118,7 +127,8 @@ private:
 class TRegistryStore {
 public:
     ~TRegistryStore() {
-        if (Db) sqlite3_close_v2(Db);
+        if (Db)
+            sqlite3_close_v2(Db);
     }
 
     // Several processes may open a store that does not exist yet, all at once.
@@ -132,13 +142,16 @@ public:
         const uint64_t deadline = MonotonicTicks() + BusyTimeoutMs;
         TFileLock setup;
         while (!setup.TryLock(path + ".lck")) {
-            if (setup.LastError() != EWOULDBLOCK || MonotonicTicks() >= deadline) return false;
+            if (setup.LastError() != EWOULDBLOCK || MonotonicTicks() >= deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(SetupRetryMs));
         }
         for (;;) {
             int rc = Setup(path);
-            if (rc == SQLITE_OK) return true;
-            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || MonotonicTicks() >= deadline) return false;
+            if (rc == SQLITE_OK)
+                return true;
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || MonotonicTicks() >= deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(SetupRetryMs));
         }
     }
@@ -146,21 +159,28 @@ public:
     // SQLITE_OK, a busy code worth retrying, or SQLITE_ERROR.
     int Setup(const std::string& path) {
         if (!Db) {
-            if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+            if (sqlite3_open_v2(path.c_str(), &Db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                 nullptr) != SQLITE_OK)
                 return SQLITE_ERROR;
             sqlite3_busy_timeout(Db, BusyTimeoutMs);
         }
-        for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;"}) {
-            if (int rc = ExecRc(pragma); rc != SQLITE_OK) return rc;
+        for (const char* pragma :
+             {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;"}) {
+            if (int rc = ExecRc(pragma); rc != SQLITE_OK)
+                return rc;
         }
         TStmt version(Db, "PRAGMA user_version;");
         int rc = version.Step();
-        if (rc != SQLITE_ROW) return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? rc : SQLITE_ERROR;
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? rc : SQLITE_ERROR;
         int current = int(version.Int(0));
-        if (current == SchemaVersion) return SQLITE_OK;
-        if (current != 0) return SQLITE_ERROR;   // a store of another format: refuse rather than guess
-        if (int rc = ExecRc("BEGIN IMMEDIATE;"); rc != SQLITE_OK) return rc;
+        if (current == SchemaVersion)
+            return SQLITE_OK;
+        if (current != 0)
+            return SQLITE_ERROR;  // a store of another format: refuse rather than guess
+        if (int rc = ExecRc("BEGIN IMMEDIATE;"); rc != SQLITE_OK)
+            return rc;
         bool ok = Exec(SchemaSql) && Exec("PRAGMA user_version=1;");
         return Exec(ok ? "COMMIT;" : "ROLLBACK;") && ok ? SQLITE_OK : SQLITE_ERROR;
     }
@@ -184,15 +204,20 @@ std::map<std::string, std::shared_ptr<TRegistryStore>>& Stores() {
 // writers); rolled back unless committed.
 class TWriteTransaction {
 public:
-    explicit TWriteTransaction(TRegistryStore& store) : m_Store(store) { m_Active = store.Exec("BEGIN IMMEDIATE;"); }
+    explicit TWriteTransaction(TRegistryStore& store) : m_Store(store) {
+        m_Active = store.Exec("BEGIN IMMEDIATE;");
+    }
     ~TWriteTransaction() {
-        if (m_Active) m_Store.Exec("ROLLBACK;");
+        if (m_Active)
+            m_Store.Exec("ROLLBACK;");
     }
     bool Active() const { return m_Active; }
     bool Commit() {
-        if (!m_Active) return false;
+        if (!m_Active)
+            return false;
         m_Active = false;
-        if (m_Store.Exec("COMMIT;")) return true;
+        if (m_Store.Exec("COMMIT;"))
+            return true;
         m_Store.Exec("ROLLBACK;");
         return false;
     }
@@ -202,7 +227,9 @@ private:
     bool m_Active = false;
 };
 
-std::string Quoted(const char* text, const std::string& name) { return std::string(text) + " '" + name + "'"; }
+std::string Quoted(const char* text, const std::string& name) {
+    return std::string(text) + " '" + name + "'";
+}
 
 }  // namespace
 
@@ -212,12 +239,16 @@ TRegistry::TRegistry(const std::string& storePath) : m_StorePath(storePath) {}
 
 TRegistry::~TRegistry() = default;
 
-std::string TRegistry::DefaultStorePath() { return ConfigDir() + "/registry.db"; }
+std::string TRegistry::DefaultStorePath() {
+    return ConfigDir() + "/registry.db";
+}
 
 bool TRegistry::Store() {
-    if (m_Store) return true;
+    if (m_Store)
+        return true;
     try {
-        if (m_StorePath.empty()) m_StorePath = DefaultStorePath();
+        if (m_StorePath.empty())
+            m_StorePath = DefaultStorePath();
     } catch (const std::exception&) {
         return false;
     }
@@ -228,14 +259,16 @@ bool TRegistry::Store() {
         return true;
     }
     auto store = std::make_shared<TRegistryStore>();
-    if (!store->Open(m_StorePath)) return false;
+    if (!store->Open(m_StorePath))
+        return false;
     stores[m_StorePath] = store;
     m_Store = store;
     return true;
 }
 
 int64_t TRegistry::ResolveKey(const std::string& key, bool canCreate, std::string* path) {
-    if (!Store()) return 0;
+    if (!Store())
+        return 0;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     bool absolute = !key.empty() && key[0] == '\\';
     int64_t id = (absolute || m_CurrentKey == 0) ? RootKeyId : m_CurrentKey;
@@ -245,12 +278,14 @@ int64_t TRegistry::ResolveKey(const std::string& key, bool canCreate, std::strin
     std::unique_ptr<TWriteTransaction> tx;
     if (canCreate) {
         tx = std::make_unique<TWriteTransaction>(*m_Store);
-        if (!tx->Active()) return 0;
+        if (!tx->Active())
+            return 0;
     }
     if (id != RootKeyId) {
         // The starting key may have been deleted by another process meanwhile.
         TStmt exists(m_Store->Db, "SELECT 1 FROM RegKeys WHERE Id = ?1;");
-        if (exists.Bind(1, id).Step() != SQLITE_ROW) return 0;
+        if (exists.Bind(1, id).Step() != SQLITE_ROW)
+            return 0;
     }
     for (const std::string& part : parts) {
         std::string fold = Fold(part);
@@ -261,21 +296,26 @@ int64_t TRegistry::ResolveKey(const std::string& key, bool canCreate, std::strin
             AppendPart(resolved, find.Text(1));
             continue;
         }
-        if (rc != SQLITE_DONE || !canCreate) return 0;
+        if (rc != SQLITE_DONE || !canCreate)
+            return 0;
         TStmt insert(m_Store->Db, "INSERT INTO RegKeys(ParentId, Name, NameFold) VALUES(?1, ?2, ?3);");
-        if (insert.Bind(1, id).Bind(2, part).Bind(3, fold).Step() != SQLITE_DONE) return 0;
+        if (insert.Bind(1, id).Bind(2, part).Bind(3, fold).Step() != SQLITE_DONE)
+            return 0;
         id = sqlite3_last_insert_rowid(m_Store->Db);
         AppendPart(resolved, part);
     }
-    if (tx && !tx->Commit()) return 0;
-    if (path) *path = resolved;
+    if (tx && !tx->Commit())
+        return 0;
+    if (path)
+        *path = resolved;
     return id;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     std::string path;
     int64_t id = ResolveKey(key, canCreate, &path);
-    if (id == 0) return false;
+    if (id == 0)
+        return false;
     m_CurrentKey = id;
     m_CurrentPath = path;
     m_ReadOnly = false;
@@ -283,7 +323,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
-    if (!OpenKey(key, false)) return false;
+    if (!OpenKey(key, false))
+        return false;
     m_ReadOnly = true;
     return true;
 }
@@ -294,47 +335,60 @@ void TRegistry::CloseKey() {
     m_ReadOnly = false;
 }
 
-bool TRegistry::KeyExists(const std::string& key) { return ResolveKey(key, false, nullptr) != 0; }
+bool TRegistry::KeyExists(const std::string& key) {
+    return ResolveKey(key, false, nullptr) != 0;
+}
 
-bool TRegistry::CreateKey(const std::string& key) { return ResolveKey(key, true, nullptr) != 0; }
+bool TRegistry::CreateKey(const std::string& key) {
+    return ResolveKey(key, true, nullptr) != 0;
+}
 
 bool TRegistry::DeleteKey(const std::string& key) {
     int64_t id = ResolveKey(key, false, nullptr);
-    if (id == 0 || id == RootKeyId) return false;
+    if (id == 0 || id == RootKeyId)
+        return false;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     TWriteTransaction tx(*m_Store);
-    if (!tx.Active()) return false;
+    if (!tx.Active())
+        return false;
     // The whole subtree goes in one statement; the values follow by cascade.
     TStmt del(m_Store->Db,
               "WITH RECURSIVE Sub(Id) AS (SELECT ?1 UNION ALL"
               " SELECT k.Id FROM RegKeys k JOIN Sub s ON k.ParentId = s.Id)"
               " DELETE FROM RegKeys WHERE Id IN (SELECT Id FROM Sub);");
-    if (del.Bind(1, id).Step() != SQLITE_DONE) return false;
+    if (del.Bind(1, id).Step() != SQLITE_DONE)
+        return false;
     bool deleted = sqlite3_changes(m_Store->Db) > 0;
     return tx.Commit() && deleted;
 }
 
-int64_t TRegistry::ValueKey() { return m_CurrentKey ? m_CurrentKey : RootKeyId; }
+int64_t TRegistry::ValueKey() {
+    return m_CurrentKey ? m_CurrentKey : RootKeyId;
+}
 
 bool TRegistry::GetValue(const std::string& name, TValue& value) {
-    if (!Store()) return false;
+    if (!Store())
+        return false;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     TStmt get(m_Store->Db, "SELECT Type, Data FROM RegValues WHERE KeyId = ?1 AND NameFold = ?2;");
-    if (get.Bind(1, ValueKey()).Bind(2, Fold(name)).Step() != SQLITE_ROW) return false;
+    if (get.Bind(1, ValueKey()).Bind(2, Fold(name)).Step() != SQLITE_ROW)
+        return false;
     value.Type = uint32_t(get.Int(0));
     value.Data = get.Blob(1);
     return true;
 }
 
 void TRegistry::PutValue(const std::string& name, uint32_t type, const void* data, size_t size) {
-    if (m_ReadOnly || !Store()) throw ERegistryException(Quoted("Failed to set data for", name));
+    if (m_ReadOnly || !Store())
+        throw ERegistryException(Quoted("Failed to set data for", name));
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     // A key deleted meanwhile fails the foreign key instead of taking the value.
     TStmt put(m_Store->Db,
               "INSERT INTO RegValues(KeyId, Name, NameFold, Type, Data) VALUES(?1, ?2, ?3, ?4, ?5)"
               " ON CONFLICT(KeyId, NameFold) DO UPDATE SET Type = excluded.Type, Data = excluded.Data;");
     put.Bind(1, ValueKey()).Bind(2, name).Bind(3, Fold(name)).Bind(4, int64_t(type)).BindBlob(5, data, size);
-    if (put.Step() != SQLITE_DONE) throw ERegistryException(Quoted("Failed to set data for", name));
+    if (put.Step() != SQLITE_DONE)
+        throw ERegistryException(Quoted("Failed to set data for", name));
 }
 
 bool TRegistry::ValueExists(const std::string& name) {
@@ -343,22 +397,30 @@ bool TRegistry::ValueExists(const std::string& name) {
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    if (m_ReadOnly || !Store()) return false;
+    if (m_ReadOnly || !Store())
+        return false;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     TStmt del(m_Store->Db, "DELETE FROM RegValues WHERE KeyId = ?1 AND NameFold = ?2;");
-    if (del.Bind(1, ValueKey()).Bind(2, Fold(name)).Step() != SQLITE_DONE) return false;
+    if (del.Bind(1, ValueKey()).Bind(2, Fold(name)).Step() != SQLITE_DONE)
+        return false;
     return sqlite3_changes(m_Store->Db) > 0;
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) {
     TValue value;
-    if (!GetValue(name, value)) return TRegDataType::rdUnknown;
+    if (!GetValue(name, value))
+        return TRegDataType::rdUnknown;
     switch (value.Type) {
-        case REG_SZ: return TRegDataType::rdString;
-        case REG_EXPAND_SZ: return TRegDataType::rdExpandString;
-        case REG_DWORD: return TRegDataType::rdInteger;
-        case REG_BINARY: return TRegDataType::rdBinary;
-        default: return TRegDataType::rdUnknown;
+        case REG_SZ:
+            return TRegDataType::rdString;
+        case REG_EXPAND_SZ:
+            return TRegDataType::rdExpandString;
+        case REG_DWORD:
+            return TRegDataType::rdInteger;
+        case REG_BINARY:
+            return TRegDataType::rdBinary;
+        default:
+            return TRegDataType::rdUnknown;
     }
 }
 
@@ -369,7 +431,8 @@ int TRegistry::GetDataSize(const std::string& name) {
 
 std::vector<std::string> TRegistry::GetKeyNames() {
     std::vector<std::string> names;
-    if (!Store()) return names;
+    if (!Store())
+        return names;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     TStmt list(m_Store->Db, "SELECT Name FROM RegKeys WHERE ParentId = ?1 ORDER BY NameFold;");
     list.Bind(1, ValueKey());
@@ -379,7 +442,8 @@ std::vector<std::string> TRegistry::GetKeyNames() {
 
 std::vector<std::string> TRegistry::GetValueNames() {
     std::vector<std::string> names;
-    if (!Store()) return names;
+    if (!Store())
+        return names;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     TStmt list(m_Store->Db, "SELECT Name FROM RegValues WHERE KeyId = ?1 ORDER BY NameFold;");
     list.Bind(1, ValueKey());
@@ -388,7 +452,8 @@ std::vector<std::string> TRegistry::GetValueNames() {
 }
 
 bool TRegistry::HasSubKeys() {
-    if (!Store()) return false;
+    if (!Store())
+        return false;
     std::lock_guard<std::recursive_mutex> guard(m_Store->Lock);
     TStmt any(m_Store->Db, "SELECT 1 FROM RegKeys WHERE ParentId = ?1 LIMIT 1;");
     return any.Bind(1, ValueKey()).Step() == SQLITE_ROW;
@@ -396,16 +461,19 @@ bool TRegistry::HasSubKeys() {
 
 bool TRegistry::TryReadString(const std::string& name, std::string& value) {
     TValue v;
-    if (!GetValue(name, v) || (v.Type != REG_SZ && v.Type != REG_EXPAND_SZ)) return false;
+    if (!GetValue(name, v) || (v.Type != REG_SZ && v.Type != REG_EXPAND_SZ))
+        return false;
     value.assign(v.Data.begin(), v.Data.end());
     // A terminator written by a foreign tool ends the text, as it did in the original.
-    if (size_t nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
+    if (size_t nul = value.find('\0'); nul != std::string::npos)
+        value.resize(nul);
     return true;
 }
 
 bool TRegistry::TryReadInteger(const std::string& name, int32_t& value) {
     TValue v;
-    if (!GetValue(name, v) || v.Type != REG_DWORD || v.Data.size() != 4) return false;
+    if (!GetValue(name, v) || v.Type != REG_DWORD || v.Data.size() != 4)
+        return false;
     value = int32_t(uint32_t(v.Data[0]) | uint32_t(v.Data[1]) << 8 | uint32_t(v.Data[2]) << 16 |
                     uint32_t(v.Data[3]) << 24);
     return true;
@@ -413,10 +481,12 @@ bool TRegistry::TryReadInteger(const std::string& name, int32_t& value) {
 
 bool TRegistry::TryReadBool(const std::string& name, bool& value) {
     TValue v;
-    if (!GetValue(name, v)) return false;
+    if (!GetValue(name, v))
+        return false;
     bool dword = v.Type == REG_DWORD && v.Data.size() == 4;
     bool binary = v.Type == REG_BINARY && (v.Data.size() == 1 || v.Data.size() == 4);
-    if (!dword && !binary) return false;
+    if (!dword && !binary)
+        return false;
     value = false;
     for (uint8_t b : v.Data) value = value || b != 0;
     return true;
@@ -424,43 +494,54 @@ bool TRegistry::TryReadBool(const std::string& name, bool& value) {
 
 bool TRegistry::TryReadBinary(const std::string& name, std::vector<uint8_t>& value) {
     TValue v;
-    if (!GetValue(name, v) || v.Type != REG_BINARY) return false;
+    if (!GetValue(name, v) || v.Type != REG_BINARY)
+        return false;
     value = std::move(v.Data);
     return true;
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
     TValue v;
-    if (!GetValue(name, v)) return std::string();
+    if (!GetValue(name, v))
+        return std::string();
     std::string value;
-    if (!TryReadString(name, value)) throw ERegistryException(Quoted("Invalid data type for", name));
+    if (!TryReadString(name, value))
+        throw ERegistryException(Quoted("Invalid data type for", name));
     return value;
 }
 
 int32_t TRegistry::ReadInteger(const std::string& name) {
     int32_t value;
-    if (TryReadInteger(name, value)) return value;
-    throw ERegistryException(Quoted(ValueExists(name) ? "Invalid data type for" : "Failed to get data for", name));
+    if (TryReadInteger(name, value))
+        return value;
+    throw ERegistryException(
+        Quoted(ValueExists(name) ? "Invalid data type for" : "Failed to get data for", name));
 }
 
 bool TRegistry::ReadBool(const std::string& name) {
     bool value;
-    if (TryReadBool(name, value)) return value;
-    throw ERegistryException(Quoted(ValueExists(name) ? "Invalid data type for" : "Failed to get data for", name));
+    if (TryReadBool(name, value))
+        return value;
+    throw ERegistryException(
+        Quoted(ValueExists(name) ? "Invalid data type for" : "Failed to get data for", name));
 }
 
 std::vector<uint8_t> TRegistry::ReadBinary(const std::string& name) {
     std::vector<uint8_t> value;
-    if (TryReadBinary(name, value)) return value;
-    throw ERegistryException(Quoted(ValueExists(name) ? "Invalid data type for" : "Failed to get data for", name));
+    if (TryReadBinary(name, value))
+        return value;
+    throw ERegistryException(
+        Quoted(ValueExists(name) ? "Invalid data type for" : "Failed to get data for", name));
 }
 
 int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int bufferSize) {
     TValue v;
-    if (!GetValue(name, v)) return 0;
+    if (!GetValue(name, v))
+        return 0;
     if (v.Type != REG_BINARY || bufferSize < 0 || size_t(bufferSize) < v.Data.size())
         throw ERegistryException(Quoted("Invalid data type for", name));
-    if (!v.Data.empty()) std::memcpy(buffer, v.Data.data(), v.Data.size());
+    if (!v.Data.empty())
+        std::memcpy(buffer, v.Data.data(), v.Data.size());
     return int(v.Data.size());
 }
 
@@ -493,10 +574,13 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value) {
     PutValue(name, REG_DWORD, bytes, 4);
 }
 
-void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void TRegistry::WriteBool(const std::string& name, bool value) {
+    WriteInteger(name, value ? 1 : 0);
+}
 
 void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, int bufferSize) {
-    if (bufferSize < 0 || (bufferSize > 0 && !buffer)) throw ERegistryException(Quoted("Failed to set data for", name));
+    if (bufferSize < 0 || (bufferSize > 0 && !buffer))
+        throw ERegistryException(Quoted("Failed to set data for", name));
     PutValue(name, REG_BINARY, buffer, size_t(bufferSize));
 }
 

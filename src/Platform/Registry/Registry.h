@@ -141,7 +141,7 @@ private:
 
     std::string m_StorePath;
     std::shared_ptr<TRegistryStore> m_Store;
-    int64_t m_CurrentKey = 0;   // 0: none open
+    int64_t m_CurrentKey = 0;  // 0: none open
     bool m_ReadOnly = false;
     std::string m_CurrentPath;
 };

@@ -29,9 +29,13 @@ uint64_t MonotonicTicks() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-TClock& Clock() { return *g_Clock.load(std::memory_order_acquire); }
+TClock& Clock() {
+    return *g_Clock.load(std::memory_order_acquire);
+}
 
-void SetClock(TClock* clock) { g_Clock.store(clock ? clock : &g_RealClock, std::memory_order_release); }
+void SetClock(TClock* clock) {
+    g_Clock.store(clock ? clock : &g_RealClock, std::memory_order_release);
+}
 
 uint64_t TFakeClock::Ticks() {
     std::lock_guard<std::mutex> guard(m_Lock);

@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <mutex>

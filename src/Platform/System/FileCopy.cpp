@@ -26,7 +26,8 @@ public:
     TFd& operator=(const TFd&) = delete;
     int Get() const { return m_Fd; }
     bool Close() {
-        if (m_Fd < 0) return true;
+        if (m_Fd < 0)
+            return true;
         const bool ok = ::close(m_Fd) == 0;
         m_Fd = -1;
         return ok;
@@ -40,7 +41,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -56,8 +58,10 @@ ssize_t CopyChunk(int in, int out, size_t count, bool& useRange, std::vector<cha
     if (useRange) {
         for (;;) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, count, 0);
-            if (n >= 0) return n;
-            if (errno == EINTR) continue;
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
             if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
                 errno == EBADF) {
                 useRange = false;
@@ -66,19 +70,25 @@ ssize_t CopyChunk(int in, int out, size_t count, bool& useRange, std::vector<cha
             return -1;
         }
     }
-    if (buffer.empty()) buffer.resize(CopyChunkSize);
-    if (count > buffer.size()) count = buffer.size();
+    if (buffer.empty())
+        buffer.resize(CopyChunkSize);
+    if (count > buffer.size())
+        count = buffer.size();
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n;
         return WriteAll(out, buffer.data(), static_cast<size_t>(n)) ? n : -1;
     }
 }
 
 }  // namespace
 
-void InjectCopyFailures(int count) { g_InjectedFailures.store(count); }
+void InjectCopyFailures(int count) {
+    g_InjectedFailures.store(count);
+}
 
 namespace {
 
@@ -88,9 +98,11 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
                          bool failIfExists, bool durable) {
     int error = 0;
     TFd in(OpenRegularFile(source, O_RDONLY, error));
-    if (in.Get() < 0) return TCopyResult::SourceFailed;
+    if (in.Get() < 0)
+        return TCopyResult::SourceFailed;
     struct stat st {};
-    if (::fstat(in.Get(), &st) != 0) return TCopyResult::SourceFailed;
+    if (::fstat(in.Get(), &st) != 0)
+        return TCopyResult::SourceFailed;
     // Only spares copying a file that could not be put in place; the decision
     // itself is the exclusive rename of Commit.
     struct stat existing {};
@@ -98,7 +110,8 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
         return TCopyResult::TargetExists;
 
     TSafeFile out;
-    if (!out.Create(target, static_cast<int>(st.st_mode & 0777))) return TCopyResult::TargetFailed;
+    if (!out.Create(target, static_cast<int>(st.st_mode & 0777)))
+        return TCopyResult::TargetFailed;
 
     const uint64_t total = static_cast<uint64_t>(st.st_size);
     uint64_t done = 0;
@@ -107,21 +120,26 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
     bool injected = false;
     for (;;) {
         const ssize_t n = CopyChunk(in.Get(), out.Handle(), CopyChunkSize, useRange, buffer);
-        if (n < 0) return TCopyResult::TargetFailed;
-        if (n == 0) break;
+        if (n < 0)
+            return TCopyResult::TargetFailed;
+        if (n == 0)
+            break;
         done += static_cast<uint64_t>(n);
         if (!injected) {
             int left = g_InjectedFailures.load();
             while (left > 0 && !g_InjectedFailures.compare_exchange_weak(left, left - 1)) {
             }
-            if (left > 0) return TCopyResult::TargetFailed;
+            if (left > 0)
+                return TCopyResult::TargetFailed;
             injected = true;
         }
         // A source that grew while we copy is reported against its size at
         // the start, never above 100 %.
-        if (progress && !progress(done < total ? done : total, total)) return TCopyResult::Cancelled;
+        if (progress && !progress(done < total ? done : total, total))
+            return TCopyResult::Cancelled;
     }
-    if (total == 0 && progress && !progress(0, 0)) return TCopyResult::Cancelled;
+    if (total == 0 && progress && !progress(0, 0))
+        return TCopyResult::Cancelled;
 
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.Handle(), times);
@@ -137,38 +155,50 @@ TCopyResult CopyNativeFile(const std::string& source, const std::string& target,
     return CopyFileImpl(source, target, progress, failIfExists, false);
 }
 
-TCopyResult MoveNativeFile(const std::string& source, const std::string& target, const TCopyProgress& progress) {
+TCopyResult MoveNativeFile(const std::string& source, const std::string& target,
+                           const TCopyProgress& progress) {
     struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TCopyResult::SourceFailed;
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return TCopyResult::SourceFailed;
     if (::rename(source.c_str(), target.c_str()) == 0) {
         const uint64_t total = static_cast<uint64_t>(st.st_size);
         // The file is already in place; a cancel here has nothing to undo.
-        if (progress) progress(total, total);
+        if (progress)
+            progress(total, total);
         return TCopyResult::Ok;
     }
-    if (errno != EXDEV) return TCopyResult::TargetFailed;
+    if (errno != EXDEV)
+        return TCopyResult::TargetFailed;
     const TCopyResult result = CopyFileImpl(source, target, progress, false, true);
-    if (result != TCopyResult::Ok) return result;
-    if (::unlink(source.c_str()) != 0) return TCopyResult::SourceFailed;
+    if (result != TCopyResult::Ok)
+        return result;
+    if (::unlink(source.c_str()) != 0)
+        return TCopyResult::SourceFailed;
     return TCopyResult::Ok;
 }
 
 bool CanOpenNativeExclusive(const std::string& path) {
     int error = 0;
     TFd fd(OpenRegularFile(path, O_RDWR | O_NOFOLLOW, error));
-    if (fd.Get() < 0) return false;
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+    if (fd.Get() < 0)
+        return false;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
     ::flock(fd.Get(), LOCK_UN);
     return true;
 }
 
 bool ClearNativeReadOnly(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if ((st.st_mode & S_IWUSR) != 0) return true;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if ((st.st_mode & S_IWUSR) != 0)
+        return true;
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool RemoveNativeDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool RemoveNativeDirectory(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
 
 }  // namespace Platform

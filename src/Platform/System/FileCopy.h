@@ -34,10 +34,10 @@ using TCopyProgress = std::function<bool(uint64_t transferred, uint64_t total)>;
 
 enum class TCopyResult : uint8_t {
     Ok,
-    Cancelled,        // the progress routine answered false
-    SourceFailed,     // the source is missing, not a regular file, or unreadable
-    TargetExists,     // failIfExists was set and the target exists
-    TargetFailed,     // the temporary file could not be written or renamed
+    Cancelled,     // the progress routine answered false
+    SourceFailed,  // the source is missing, not a regular file, or unreadable
+    TargetExists,  // failIfExists was set and the target exists
+    TargetFailed,  // the temporary file could not be written or renamed
 };
 
 constexpr uint64_t CopyChunkSize = 1u << 20;

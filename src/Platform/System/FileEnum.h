@@ -21,13 +21,13 @@ namespace Platform {
 
 // Attribute bits, as the suite's directory entries carry them.
 enum : uint32_t {
-    faReadOnly = 0x01,   // the owner may not write
-    faHidden = 0x02,     // the name starts with '.'
-    faSysFile = 0x04,    // never set here
-    faVolumeID = 0x08,   // never set here
+    faReadOnly = 0x01,  // the owner may not write
+    faHidden = 0x02,    // the name starts with '.'
+    faSysFile = 0x04,   // never set here
+    faVolumeID = 0x08,  // never set here
     faDirectory = 0x10,
-    faArchive = 0x20,    // every regular file
-    faSymLink = 0x40,    // reached through a symbolic link
+    faArchive = 0x20,  // every regular file
+    faSymLink = 0x40,  // reached through a symbolic link
 };
 
 struct TFileEnumEntry {

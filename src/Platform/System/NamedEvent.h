@@ -44,8 +44,8 @@ public:
     bool TryWait(bool consume) override;
 
 private:
-    TObjectHandle m_Handle;   // named events
-    int m_EventFd = -1;       // unnamed events
+    TObjectHandle m_Handle;  // named events
+    int m_EventFd = -1;      // unnamed events
     bool m_ManualReset = false;
 };
 

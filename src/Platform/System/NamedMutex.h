@@ -19,10 +19,10 @@
 namespace Platform {
 
 enum class TLockResult {
-    Locked,      // obtained (or obtained again by the owning thread)
-    Abandoned,   // obtained from an owner that ended without releasing it
-    TimedOut,    // another thread holds it
-    Failed,      // not open, or the mutex is unusable
+    Locked,     // obtained (or obtained again by the owning thread)
+    Abandoned,  // obtained from an owner that ended without releasing it
+    TimedOut,   // another thread holds it
+    Failed,     // not open, or the mutex is unusable
 };
 
 // One handle of a named mutex. Lock and Unlock may be called from any thread;

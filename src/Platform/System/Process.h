@@ -70,8 +70,8 @@ struct TStartOptions {
 // Starts argv[0] (resolved by ResolveProgram) with argv. Null with *error set
 // (when given) when it could not be started, e.g. the file is missing or not
 // executable.
-std::unique_ptr<TProcess> StartProcess(const std::vector<std::string>& argv, const TStartOptions& options = {},
-                                       std::string* error = nullptr);
+std::unique_ptr<TProcess> StartProcess(const std::vector<std::string>& argv,
+                                       const TStartOptions& options = {}, std::string* error = nullptr);
 
 // The native file of a program name: a path as it stands when it names an
 // executable file; a bare "Name.exe" or "Name" the executable beside the

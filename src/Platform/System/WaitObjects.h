@@ -21,10 +21,10 @@
 namespace Platform {
 
 // Results of WaitForObjects, numbered as the suite has always compared them.
-constexpr uint32_t WaitObject0 = 0;            // + index of the object that ended the wait
-constexpr uint32_t WaitTimeout = 258;          // nothing was signalled in time
-constexpr uint32_t WaitFailed = 0xFFFFFFFFu;   // a handle was invalid or the wait could not be set up
-constexpr int WaitInfinite = -1;               // time-out meaning "forever"
+constexpr uint32_t WaitObject0 = 0;           // + index of the object that ended the wait
+constexpr uint32_t WaitTimeout = 258;         // nothing was signalled in time
+constexpr uint32_t WaitFailed = 0xFFFFFFFFu;  // a handle was invalid or the wait could not be set up
+constexpr int WaitInfinite = -1;              // time-out meaning "forever"
 
 // A descriptor to poll during one wait; closes it on destruction when owned.
 // drain marks a private wake-up channel (an inotify instance) whose readiness

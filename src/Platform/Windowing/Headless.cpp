@@ -23,7 +23,8 @@ THeadlessBackend::THeadlessBackend() : m_Time(Clock().Ticks()) {}
 
 THeadlessBackend::~THeadlessBackend() = default;
 
-std::unique_ptr<TWindow> THeadlessBackend::CreateWindow(TMessageHandler& listener, const TWindowParams& params) {
+std::unique_ptr<TWindow> THeadlessBackend::CreateWindow(TMessageHandler& listener,
+                                                        const TWindowParams& params) {
     auto window = std::make_unique<THeadlessWindow>(*this, listener);
     if (window->Handle() == 0)
         return nullptr;
@@ -52,7 +53,8 @@ void THeadlessBackend::SetScreen(const RECT& screen, const std::vector<RECT>& mo
 }
 
 uint32_t THeadlessBackend::ButtonBits() const {
-    return (m_Buttons[0] ? ShiftLeft : 0) | (m_Buttons[1] ? ShiftRight : 0) | (m_Buttons[2] ? ShiftMiddle : 0);
+    return (m_Buttons[0] ? ShiftLeft : 0) | (m_Buttons[1] ? ShiftRight : 0) |
+           (m_Buttons[2] ? ShiftMiddle : 0);
 }
 
 void THeadlessBackend::Queue(TWindow& window, uint32_t msg, uint64_t wParam, int64_t lParam) {
@@ -115,7 +117,8 @@ void THeadlessBackend::DoubleClick(TWindow& window, int32_t x, int32_t y, int bu
 
 void THeadlessBackend::Wheel(TWindow& window, int32_t delta, int32_t x, int32_t y) {
     m_Cursor = window.ClientToScreen(POINT{x, y});
-    uint64_t wParam = (MkFlags(m_Modifiers | ButtonBits()) & 0xFFFF) | ((static_cast<uint64_t>(delta) & 0xFFFF) << 16);
+    uint64_t wParam =
+        (MkFlags(m_Modifiers | ButtonBits()) & 0xFFFF) | ((static_cast<uint64_t>(delta) & 0xFFFF) << 16);
     Queue(window, WM_MOUSEWHEEL, wParam, MakeLParam(m_Cursor.x, m_Cursor.y));
 }
 
@@ -127,10 +130,14 @@ void THeadlessBackend::Leave(TWindow& window) {
 namespace {
 uint16_t ModifierOf(uint16_t key) {
     switch (key) {
-        case VK_SHIFT: return ShiftShift;
-        case VK_CONTROL: return ShiftCtrl;
-        case VK_MENU: return ShiftAlt;
-        default: return 0;
+        case VK_SHIFT:
+            return ShiftShift;
+        case VK_CONTROL:
+            return ShiftCtrl;
+        case VK_MENU:
+            return ShiftAlt;
+        default:
+            return 0;
     }
 }
 }  // namespace

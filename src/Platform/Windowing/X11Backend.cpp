@@ -69,64 +69,149 @@ uint16_t VirtualKeyOf(KeySym sym) {
     if (sym >= XK_KP_0 && sym <= XK_KP_9)
         return static_cast<uint16_t>(VK_NUMPAD0 + (sym - XK_KP_0));
     switch (sym) {
-        case XK_BackSpace: return VK_BACK;
-        case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
-        case XK_Return: case XK_KP_Enter: return VK_RETURN;
-        case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-        case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-        case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: case XK_ISO_Level3_Shift: return VK_MENU;
-        case XK_Pause: return VK_PAUSE;
-        case XK_Caps_Lock: return VK_CAPITAL;
-        case XK_Escape: return VK_ESCAPE;
-        case XK_space: case XK_KP_Space: return VK_SPACE;
-        case XK_Prior: case XK_KP_Prior: return VK_PRIOR;
-        case XK_Next: case XK_KP_Next: return VK_NEXT;
-        case XK_End: case XK_KP_End: return VK_END;
-        case XK_Home: case XK_KP_Home: return VK_HOME;
-        case XK_Left: case XK_KP_Left: return VK_LEFT;
-        case XK_Up: case XK_KP_Up: return VK_UP;
-        case XK_Right: case XK_KP_Right: return VK_RIGHT;
-        case XK_Down: case XK_KP_Down: return VK_DOWN;
-        case XK_Insert: case XK_KP_Insert: return VK_INSERT;
-        case XK_Delete: case XK_KP_Delete: return VK_DELETE;
-        case XK_Super_L: return VK_LWIN;
-        case XK_Super_R: return VK_RWIN;
-        case XK_Menu: return VK_APPS;
-        case XK_KP_Multiply: return VK_MULTIPLY;
-        case XK_KP_Add: return VK_ADD;
-        case XK_KP_Subtract: return VK_SUBTRACT;
-        case XK_KP_Decimal: return VK_DECIMAL;
-        case XK_KP_Divide: return VK_DIVIDE;
-        case XK_Num_Lock: return VK_NUMLOCK;
-        case XK_Scroll_Lock: return VK_SCROLL;
-        case XK_semicolon: return VK_OEM_1;
-        case XK_equal: case XK_plus: return VK_OEM_PLUS;
-        case XK_comma: return VK_OEM_COMMA;
-        case XK_minus: return VK_OEM_MINUS;
-        case XK_period: return VK_OEM_PERIOD;
-        case XK_slash: return VK_OEM_2;
-        case XK_grave: return VK_OEM_3;
-        case XK_bracketleft: return VK_OEM_4;
-        case XK_backslash: return VK_OEM_5;
-        case XK_bracketright: return VK_OEM_6;
-        case XK_apostrophe: return VK_OEM_7;
-        case XF86XK_Back: return VK_BROWSER_BACK;
-        case XF86XK_AudioMute: return VK_VOLUME_MUTE;
-        case XF86XK_AudioLowerVolume: return VK_VOLUME_DOWN;
-        case XF86XK_AudioRaiseVolume: return VK_VOLUME_UP;
-        case XF86XK_AudioNext: return VK_MEDIA_NEXT_TRACK;
-        case XF86XK_AudioPrev: return VK_MEDIA_PREV_TRACK;
-        case XF86XK_AudioStop: return VK_MEDIA_STOP;
-        case XF86XK_AudioPlay: case XF86XK_AudioPause: return VK_MEDIA_PLAY_PAUSE;
-        default: return 0;
+        case XK_BackSpace:
+            return VK_BACK;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            return VK_TAB;
+        case XK_Return:
+        case XK_KP_Enter:
+            return VK_RETURN;
+        case XK_Shift_L:
+        case XK_Shift_R:
+            return VK_SHIFT;
+        case XK_Control_L:
+        case XK_Control_R:
+            return VK_CONTROL;
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_Meta_L:
+        case XK_Meta_R:
+        case XK_ISO_Level3_Shift:
+            return VK_MENU;
+        case XK_Pause:
+            return VK_PAUSE;
+        case XK_Caps_Lock:
+            return VK_CAPITAL;
+        case XK_Escape:
+            return VK_ESCAPE;
+        case XK_space:
+        case XK_KP_Space:
+            return VK_SPACE;
+        case XK_Prior:
+        case XK_KP_Prior:
+            return VK_PRIOR;
+        case XK_Next:
+        case XK_KP_Next:
+            return VK_NEXT;
+        case XK_End:
+        case XK_KP_End:
+            return VK_END;
+        case XK_Home:
+        case XK_KP_Home:
+            return VK_HOME;
+        case XK_Left:
+        case XK_KP_Left:
+            return VK_LEFT;
+        case XK_Up:
+        case XK_KP_Up:
+            return VK_UP;
+        case XK_Right:
+        case XK_KP_Right:
+            return VK_RIGHT;
+        case XK_Down:
+        case XK_KP_Down:
+            return VK_DOWN;
+        case XK_Insert:
+        case XK_KP_Insert:
+            return VK_INSERT;
+        case XK_Delete:
+        case XK_KP_Delete:
+            return VK_DELETE;
+        case XK_Super_L:
+            return VK_LWIN;
+        case XK_Super_R:
+            return VK_RWIN;
+        case XK_Menu:
+            return VK_APPS;
+        case XK_KP_Multiply:
+            return VK_MULTIPLY;
+        case XK_KP_Add:
+            return VK_ADD;
+        case XK_KP_Subtract:
+            return VK_SUBTRACT;
+        case XK_KP_Decimal:
+            return VK_DECIMAL;
+        case XK_KP_Divide:
+            return VK_DIVIDE;
+        case XK_Num_Lock:
+            return VK_NUMLOCK;
+        case XK_Scroll_Lock:
+            return VK_SCROLL;
+        case XK_semicolon:
+            return VK_OEM_1;
+        case XK_equal:
+        case XK_plus:
+            return VK_OEM_PLUS;
+        case XK_comma:
+            return VK_OEM_COMMA;
+        case XK_minus:
+            return VK_OEM_MINUS;
+        case XK_period:
+            return VK_OEM_PERIOD;
+        case XK_slash:
+            return VK_OEM_2;
+        case XK_grave:
+            return VK_OEM_3;
+        case XK_bracketleft:
+            return VK_OEM_4;
+        case XK_backslash:
+            return VK_OEM_5;
+        case XK_bracketright:
+            return VK_OEM_6;
+        case XK_apostrophe:
+            return VK_OEM_7;
+        case XF86XK_Back:
+            return VK_BROWSER_BACK;
+        case XF86XK_AudioMute:
+            return VK_VOLUME_MUTE;
+        case XF86XK_AudioLowerVolume:
+            return VK_VOLUME_DOWN;
+        case XF86XK_AudioRaiseVolume:
+            return VK_VOLUME_UP;
+        case XF86XK_AudioNext:
+            return VK_MEDIA_NEXT_TRACK;
+        case XF86XK_AudioPrev:
+            return VK_MEDIA_PREV_TRACK;
+        case XF86XK_AudioStop:
+            return VK_MEDIA_STOP;
+        case XF86XK_AudioPlay:
+        case XF86XK_AudioPause:
+            return VK_MEDIA_PLAY_PAUSE;
+        default:
+            return 0;
     }
 }
 
 bool IsExtendedKey(KeySym sym) {
     switch (sym) {
-        case XK_Prior: case XK_Next: case XK_End: case XK_Home: case XK_Left: case XK_Up: case XK_Right:
-        case XK_Down: case XK_Insert: case XK_Delete: case XK_Control_R: case XK_Alt_R: case XK_KP_Enter:
-        case XK_KP_Divide: case XK_Super_L: case XK_Super_R: case XK_Menu:
+        case XK_Prior:
+        case XK_Next:
+        case XK_End:
+        case XK_Home:
+        case XK_Left:
+        case XK_Up:
+        case XK_Right:
+        case XK_Down:
+        case XK_Insert:
+        case XK_Delete:
+        case XK_Control_R:
+        case XK_Alt_R:
+        case XK_KP_Enter:
+        case XK_KP_Divide:
+        case XK_Super_L:
+        case XK_Super_R:
+        case XK_Menu:
             return true;
         default:
             return false;
@@ -135,20 +220,38 @@ bool IsExtendedKey(KeySym sym) {
 
 const char* CursorName(int16_t id) {
     switch (id) {
-        case crCross: return "crosshair";
-        case crIBeam: return "xterm";
-        case crSizeNESW: return "fd_double_arrow";
-        case crSizeNS: case crVSplit: return "sb_v_double_arrow";
-        case crSizeNWSE: return "bd_double_arrow";
-        case crSizeWE: case crHSplit: return "sb_h_double_arrow";
-        case crUpArrow: return "center_ptr";
-        case crHourGlass: case crSQLWait: return "watch";
-        case crNoDrop: case crNo: return "crossed_circle";
-        case crAppStart: return "left_ptr_watch";
-        case crHelp: return "question_arrow";
-        case crHandPoint: return "hand2";
-        case crSizeAll: return "fleur";
-        default: return "left_ptr";
+        case crCross:
+            return "crosshair";
+        case crIBeam:
+            return "xterm";
+        case crSizeNESW:
+            return "fd_double_arrow";
+        case crSizeNS:
+        case crVSplit:
+            return "sb_v_double_arrow";
+        case crSizeNWSE:
+            return "bd_double_arrow";
+        case crSizeWE:
+        case crHSplit:
+            return "sb_h_double_arrow";
+        case crUpArrow:
+            return "center_ptr";
+        case crHourGlass:
+        case crSQLWait:
+            return "watch";
+        case crNoDrop:
+        case crNo:
+            return "crossed_circle";
+        case crAppStart:
+            return "left_ptr_watch";
+        case crHelp:
+            return "question_arrow";
+        case crHandPoint:
+            return "hand2";
+        case crSizeAll:
+            return "fleur";
+        default:
+            return "left_ptr";
     }
 }
 
@@ -238,8 +341,7 @@ public:
     ~TX11Backend() override {
         RemoveFdWatch(m_FdWatch);
         RemoveIdleHandler(m_IdleToken);
-        for (auto& c : m_Cursors)
-            XFreeCursor(m_Display.get(), c.second);
+        for (auto& c : m_Cursors) XFreeCursor(m_Display.get(), c.second);
     }
 
     const char* Name() const override { return "x11"; }
@@ -630,11 +732,14 @@ bool TX11Window::MakeImage() {
         return false;
     Display* d = m_Backend.Dpy();
     if (m_Backend.HasShm()) {
-        m_Image = XShmCreateImage(d, m_Backend.Vis(), static_cast<unsigned>(m_Backend.Depth()), ZPixmap, nullptr,
-                                  &m_Shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        m_Image =
+            XShmCreateImage(d, m_Backend.Vis(), static_cast<unsigned>(m_Backend.Depth()), ZPixmap, nullptr,
+                            &m_Shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (m_Image) {
-            m_Shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(m_Image->bytes_per_line) * height, IPC_CREAT | 0600);
-            m_Shm.shmaddr = m_Shm.shmid >= 0 ? static_cast<char*>(shmat(m_Shm.shmid, nullptr, 0)) : reinterpret_cast<char*>(-1);
+            m_Shm.shmid =
+                shmget(IPC_PRIVATE, static_cast<size_t>(m_Image->bytes_per_line) * height, IPC_CREAT | 0600);
+            m_Shm.shmaddr = m_Shm.shmid >= 0 ? static_cast<char*>(shmat(m_Shm.shmid, nullptr, 0))
+                                             : reinterpret_cast<char*>(-1);
             bool attached = false;
             if (m_Shm.shmaddr != reinterpret_cast<char*>(-1)) {
                 m_Image->data = m_Shm.shmaddr;
@@ -688,7 +793,9 @@ void TX11Window::Present(const RECT& rect) {
     for (int32_t y = top; y < bottom; ++y) {
         const uint8_t* src = surface->Row(y) + left * 3;
         if (direct32) {
-            auto* dst = reinterpret_cast<uint32_t*>(m_Image->data + static_cast<size_t>(y) * m_Image->bytes_per_line) + left;
+            auto* dst = reinterpret_cast<uint32_t*>(m_Image->data +
+                                                    static_cast<size_t>(y) * m_Image->bytes_per_line) +
+                        left;
             for (int32_t x = left; x < right; ++x, src += 3)
                 *dst++ = static_cast<uint32_t>(m_Backend.PixelOf(src[2], src[1], src[0]));
         } else {
@@ -753,7 +860,8 @@ void TX11Window::HandleEvent(XEvent& event) {
         }
         case LeaveNotify:
             if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior)
-                QueueInput(WM_MOUSELEAVE, 0, 0, ShiftOf(event.xcrossing.state), m_Backend.TickOf(event.xcrossing.time));
+                QueueInput(WM_MOUSELEAVE, 0, 0, ShiftOf(event.xcrossing.state),
+                           m_Backend.TickOf(event.xcrossing.time));
             break;
         case ButtonPress:
         case ButtonRelease: {
@@ -778,8 +886,8 @@ void TX11Window::HandleEvent(XEvent& event) {
                 static const uint32_t downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
                 static const uint32_t doubles[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
                 m_Backend.SetShift(shift);
-                QueueInput(isDouble ? doubles[button] : downs[button], MkFlags(shift), MakeLParam(b.x, b.y), shift,
-                           tick);
+                QueueInput(isDouble ? doubles[button] : downs[button], MkFlags(shift), MakeLParam(b.x, b.y),
+                           shift, tick);
             } else {
                 shift &= ~bits[button];
                 static const uint32_t ups[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
@@ -806,9 +914,12 @@ void TX11Window::HandleEvent(XEvent& event) {
                 if (m_KeysDown.count(k.keycode))
                     keyData |= 1u << 30;
                 m_KeysDown.insert(k.keycode);
-                if (vk == VK_SHIFT) shift |= ShiftShift;
-                if (vk == VK_CONTROL) shift |= ShiftCtrl;
-                if (vk == VK_MENU) shift |= ShiftAlt;
+                if (vk == VK_SHIFT)
+                    shift |= ShiftShift;
+                if (vk == VK_CONTROL)
+                    shift |= ShiftCtrl;
+                if (vk == VK_MENU)
+                    shift |= ShiftAlt;
                 m_Backend.SetShift(shift);
                 if (vk)
                     QueueInput(WM_KEYDOWN, vk, keyData, shift, tick);
@@ -821,9 +932,12 @@ void TX11Window::HandleEvent(XEvent& event) {
                     QueueInput(WM_CHAR, cp, keyData, shift, tick);
             } else {
                 m_KeysDown.erase(k.keycode);
-                if (vk == VK_SHIFT) shift &= ~ShiftShift;
-                if (vk == VK_CONTROL) shift &= ~ShiftCtrl;
-                if (vk == VK_MENU) shift &= ~ShiftAlt;
+                if (vk == VK_SHIFT)
+                    shift &= ~ShiftShift;
+                if (vk == VK_CONTROL)
+                    shift &= ~ShiftCtrl;
+                if (vk == VK_MENU)
+                    shift &= ~ShiftAlt;
                 m_Backend.SetShift(shift);
                 if (vk)
                     QueueInput(WM_KEYUP, vk, keyData | (3u << 30), shift, tick);
@@ -857,7 +971,8 @@ bool X11CaptureWindow(TBackend& backend, const TWindow& window, std::vector<uint
     pixels.resize(static_cast<size_t>(window.ClientWidth()) * window.ClientHeight());
     for (int y = 0; y < window.ClientHeight(); ++y)
         for (int x = 0; x < window.ClientWidth(); ++x)
-            pixels[static_cast<size_t>(y) * window.ClientWidth() + x] = x11->ColorRefOf(XGetPixel(image, x, y));
+            pixels[static_cast<size_t>(y) * window.ClientWidth() + x] =
+                x11->ColorRefOf(XGetPixel(image, x, y));
     XDestroyImage(image);
     return true;
 }
@@ -946,7 +1061,9 @@ bool X11WaitMapped(TBackend& backend, const TWindow& window, uint32_t timeoutMs)
         PumpMessages();
         if (w->Mapped() && w->Exposed())
             return true;
-        struct timespec pause{0, 5 * 1000 * 1000};
+        struct timespec pause {
+            0, 5 * 1000 * 1000
+        };
         nanosleep(&pause, nullptr);
     }
     return false;

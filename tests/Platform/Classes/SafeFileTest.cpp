@@ -3,8 +3,8 @@
 
 #include "Platform/Classes/SafeFile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,8 +90,8 @@ TEST_F(SafeFileTest, PlantedLinksAtTheTemporaryNamesAreNeverFollowed) {
         // and a dangling link into a place that must not come to exist; the
         // fixed names of earlier versions are planted as well.
         ScriptNames({"A", "B", "C"});
-        const std::vector<std::string> planted = {target + ".kivA0.tmp", target + ".kivB1.tmp", target + ".tmp",
-                                                  target + ".kivcopy.tmp"};
+        const std::vector<std::string> planted = {target + ".kivA0.tmp", target + ".kivB1.tmp",
+                                                  target + ".tmp", target + ".kivcopy.tmp"};
         for (const std::string& link : planted)
             fs::create_symlink(link == planted[1] ? Root() + "/appeared" : victim, link);
 

@@ -111,7 +111,8 @@ TEST_F(BackupTest, TheCopyNeverFollowsALinkPlantedAtItsTemporaryName) {
     const std::string victim = Root() + "/victim";
     KivTestSupport::WriteFile(victim, "precious");
     std::filesystem::create_directories(backupFolder);
-    for (const char* name : {".tmp", ".kivfirst0.tmp"}) std::filesystem::create_symlink(victim, target + name);
+    for (const char* name : {".tmp", ".kivfirst0.tmp"})
+        std::filesystem::create_symlink(victim, target + name);
     Platform::SetTempNameSource([n = 0]() mutable { return "first" + std::to_string(n++); });
     m_Db.Backup(backupFolder);
     Platform::SetTempNameSource({});

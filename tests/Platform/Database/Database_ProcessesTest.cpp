@@ -112,7 +112,8 @@ TEST_F(ProcessTest, AWriterKilledInsideATransactionLeavesNoTraceAndNoLock) {
         // read ends only when the parent is gone, so a failed test leaves no
         // child behind.
         char none;
-        if (read(hold[0], &none, 1) < 0) _exit(3);
+        if (read(hold[0], &none, 1) < 0)
+            _exit(3);
     });
     close(fds[1]);
     close(hold[0]);

@@ -242,7 +242,7 @@ TEST_F(CursorTest, FiltersCompileToBoundConditions) {
         {"Flag IS NOT NULL", 0},
         {"Location = -1", 0},
         {"Location = 9223372036854775807", 0},  // the largest literal
-        {"Name = 'x'' OR ''1''=''1'", 0},  // the quote stays inside the literal
+        {"Name = 'x'' OR ''1''=''1'", 0},       // the quote stays inside the literal
         {"Name = 'a''; DROP TABLE Files; --'", 0},
         {"", 5},
     };
@@ -396,8 +396,12 @@ TEST_F(CursorTest, FieldValuesKeepTheirTypesSizesAndNullState) {
     const struct {
         double Real;
         int64_t Integer;
-    } reals[] = {{-7.9, -7}, {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {9223372036854775808.0, INT64_MAX},
-                 {-9223372036854775808.0, INT64_MIN}, {std::nan(""), 0}};
+    } reals[] = {{-7.9, -7},
+                 {1e300, INT64_MAX},
+                 {-1e300, INT64_MIN},
+                 {9223372036854775808.0, INT64_MAX},
+                 {-9223372036854775808.0, INT64_MIN},
+                 {std::nan(""), 0}};
     for (const auto& r : reals) {
         SCOPED_TRACE(r.Real);
         m_T->Edit();

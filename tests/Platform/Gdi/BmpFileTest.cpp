@@ -323,22 +323,22 @@ TEST_F(BmpFileTest, RunLengthBitmapsAreReadRunByRun) {
     std::string error;
     // 8 bits, 5 x 3, bottom line first: a run and a literal of three (padded);
     // a run and a jump right and up over the middle line; a run after the jump.
-    TUniqueBitmap rle8(Read(Build(RleFields(8, 5, 3,
-                                            {2, 7, 0, 3, 1, 2, 3, 0,  // run of 7, literal 1 2 3 + pad
-                                             0, 0,                    // end of line
-                                             1, 9, 0, 2, 2, 1,        // run, jump 2 right 1 up
-                                             2, 5, 0, 1})),           // run, end of bitmap
-                           error));
+    TUniqueBitmap rle8(
+        Read(Build(RleFields(8, 5, 3, {2, 7, 0, 3, 1, 2, 3, 0,  // run of 7, literal 1 2 3 + pad
+                                       0, 0,                    // end of line
+                                       1, 9, 0, 2, 2, 1,        // run, jump 2 right 1 up
+                                       2, 5, 0, 1})),           // run, end of bitmap
+             error));
     ASSERT_TRUE(rle8) << error;
     EXPECT_EQ(rle8->BitCount(), 8);
     EXPECT_EQ(Lines(rle8.get()), (std::vector<std::string>{"...55", "9....", "77123"}));
 
     // 4 bits, 7 x 2: runs alternate the two nibbles; an odd literal of 3.
     TUniqueBitmap rle4(Read(Build(RleFields(4, 7, 2,
-                                            {5, 0x12, 0, 0,        // 1 2 1 2 1
-                                             0, 3, 0xAB, 0xC0,     // literal A B C, two bytes (even)
-                                             4, 0x3F, 0, 1})),     // 3 F 3 F
-                           error));
+                                            {5, 0x12, 0, 0,     // 1 2 1 2 1
+                                             0, 3, 0xAB, 0xC0,  // literal A B C, two bytes (even)
+                                             4, 0x3F, 0, 1})),  // 3 F 3 F
+                            error));
     ASSERT_TRUE(rle4) << error;
     EXPECT_EQ(rle4->BitCount(), 4);
     EXPECT_EQ(Lines(rle4.get()), (std::vector<std::string>{"ABC3F3F", "12121.."}));

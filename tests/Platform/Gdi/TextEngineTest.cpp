@@ -136,7 +136,8 @@ TEST_F(TextEngineTest, DrawnTextLandsInsideTheMeasuredRectangle) {
 TEST_F(TextEngineTest, EllipsisPrefixAndBackground) {
     std::string text = "A text far too long for its box";
     RECT box{0, 0, 80, 40};
-    DrawTextEx(m_DC.get(), text, box, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
+    DrawTextEx(m_DC.get(), text, box,
+               DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
     ASSERT_GE(text.size(), 4u);
     EXPECT_EQ(text.substr(text.size() - 3), "...");
     EXPECT_LE(box.right, 80);

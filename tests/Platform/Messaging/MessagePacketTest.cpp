@@ -44,7 +44,8 @@ TEST(MessagePacket, OnlyWellFormedPacketsParse) {
         {"kind 4", [](TMessagePacket& p) { p.Kind = 4; }, sizeof(TMessagePacket), false},
         {"no window", [](TMessagePacket& p) { p.Wnd = 0; }, sizeof(TMessagePacket), false},
         {"send without reply address",
-         [](TMessagePacket& p) { p.Kind = static_cast<uint32_t>(TPacketKind::Send); }, sizeof(TMessagePacket), false},
+         [](TMessagePacket& p) { p.Kind = static_cast<uint32_t>(TPacketKind::Send); }, sizeof(TMessagePacket),
+         false},
         {"send",
          [](TMessagePacket& p) {
              p.Kind = static_cast<uint32_t>(TPacketKind::Send);
@@ -116,14 +117,14 @@ TEST_F(RegisteredMessageTest, NamesGetStableNumbersIgnoringCase) {
 TEST_F(RegisteredMessageTest, DamagedTableLinesAreSkipped) {
     const std::string text =
         "C000 First\n"
-        "C001 first\n"        // the same name again: the first number stands
-        "C000 Other\n"        // the same number again
-        "BFFF Low\n"          // below the range
-        "C00G Bad\n"          // not hex
-        "C002Tight\n"         // no blank
-        "C003 \n"             // no name
+        "C001 first\n"  // the same name again: the first number stands
+        "C000 Other\n"  // the same number again
+        "BFFF Low\n"    // below the range
+        "C00G Bad\n"    // not hex
+        "C002Tight\n"   // no blank
+        "C003 \n"       // no name
         "C004 Kept\n"
-        "C005 Torn";          // no line end: a write that did not finish
+        "C005 Torn";  // no line end: a write that did not finish
     auto entries = ParseRegisteredMessages(text);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], std::make_pair(0xC000u, std::string("First")));

@@ -24,15 +24,19 @@ constexpr uint32_t MsgA = WM_USER + 1;
 constexpr uint32_t MsgB = WM_USER + 2;
 constexpr uint32_t MsgC = WM_USER + 3;
 
-uint64_t Now() { return MonotonicTicks(); }
+uint64_t Now() {
+    return MonotonicTicks();
+}
 
 class MessagingTest : public KivTest {};
 
 TEST_F(MessagingTest, PostsFromManyThreadsArriveInOrderPerThread) {
     std::map<int64_t, std::vector<uint64_t>> seen;
     TLoopThread loop([&](TMessage& m) {
-        if (m.Msg == MsgA) seen[m.LParam].push_back(m.WParam);
-        if (m.Msg == MsgB) m.Result = 99;
+        if (m.Msg == MsgA)
+            seen[m.LParam].push_back(m.WParam);
+        if (m.Msg == MsgB)
+            m.Result = 99;
     });
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
@@ -177,7 +181,8 @@ TEST_F(MessagingTest, TimersFireInDueOrderOnTheFakeClock) {
     TScopedFakeClock fake(1000);
     std::vector<WPARAM> fired;
     TLambdaWindow window([&](TMessage& m) {
-        if (m.Msg == WM_TIMER) fired.push_back(m.WParam);
+        if (m.Msg == WM_TIMER)
+            fired.push_back(m.WParam);
     });
     ASSERT_TRUE(SetTimer(window.Handle(), 1, 30));
     ASSERT_TRUE(SetTimer(window.Handle(), 2, 10));
@@ -294,7 +299,8 @@ TEST_F(MessagingTest, AnExceptionFromAHandlerGoesToTheLoopsHandlerAndTheLoopGoes
     std::vector<WPARAM> ran;
     TLambdaWindow window([&](TMessage& m) {
         ran.push_back(m.WParam);
-        if (m.WParam == 1) throw std::runtime_error("boom");
+        if (m.WParam == 1)
+            throw std::runtime_error("boom");
     });
     PostMessage(window.Handle(), MsgA, 1, 0);
     PostMessage(window.Handle(), MsgA, 2, 0);

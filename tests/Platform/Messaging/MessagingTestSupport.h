@@ -12,9 +12,12 @@
 class TLambdaWindow : public Platform::TMessageHandler {
 public:
     using THandler = std::function<void(Platform::TMessage&)>;
-    explicit TLambdaWindow(THandler handler = nullptr) : m_Handler(std::move(handler)) { m_Window.Create(*this); }
+    explicit TLambdaWindow(THandler handler = nullptr) : m_Handler(std::move(handler)) {
+        m_Window.Create(*this);
+    }
     void HandleMessage(Platform::TMessage& m) override {
-        if (m_Handler) m_Handler(m);
+        if (m_Handler)
+            m_Handler(m);
     }
     Platform::TWindowHandle Handle() const { return m_Window.Handle(); }
     void SetHandler(THandler handler) { m_Handler = std::move(handler); }
@@ -39,7 +42,8 @@ public:
     }
     ~TLoopThread() { Stop(); }
     void Stop() {
-        if (!m_Thread.joinable()) return;
+        if (!m_Thread.joinable())
+            return;
         Platform::PostMessage(m_Handle, Platform::WM_QUIT, 0, 0);
         m_Thread.join();
     }

@@ -32,7 +32,7 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndNamesIgnoreCase) {
     // Another object, other case everywhere.
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("software\\ARVELON\\kivipc\\kivlinkpc\\vazozur"));
-    EXPECT_EQ(reg.CurrentPath(), "Software\\Arvelon\\KivIpc\\KivLinkPC\\VaZozur");   // case as created
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Arvelon\\KivIpc\\KivLinkPC\\VaZozur");  // case as created
     EXPECT_EQ(reg.ReadString("APPLICATION"), "C:\\PROGRAM\\KIVPHOTO.EXE");
     EXPECT_EQ(reg.ReadString("path"), "%HOME%\\x");
     EXPECT_EQ(reg.GetDataType("PATH"), TRegDataType::rdExpandString);
@@ -156,7 +156,7 @@ TEST_F(RegistryTest, NamesAreDataNeverSql) {
     ASSERT_TRUE(reg.OpenKey("\\Software\\" + hostile, true));
     reg.WriteString(hostile, hostile);
     reg.WriteString("%_", "wild");
-    EXPECT_FALSE(reg.ValueExists("ab"));   // no LIKE patterns either
+    EXPECT_FALSE(reg.ValueExists("ab"));  // no LIKE patterns either
     TRegistry again;
     ASSERT_TRUE(again.OpenKey("\\software\\" + hostile, false));
     EXPECT_EQ(again.ReadString(hostile), hostile);
@@ -185,7 +185,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(reg.GetKeyNames().size(), 0u);
     TRegistry root;
     ASSERT_TRUE(root.OpenKey("\\Software\\Arvelon\\KivIpc", false));
-    EXPECT_EQ(root.GetKeyNames(), (std::vector<std::string>{"Load"}));   // one key, not three
+    EXPECT_EQ(root.GetKeyNames(), (std::vector<std::string>{"Load"}));  // one key, not three
 }
 
 // Processes that start together all create the same fresh store: every one of
@@ -201,10 +201,12 @@ TEST_F(RegistryTest, EightProcessesCreatingOneFreshStoreAllOpenIt) {
         for (auto& peer : peers) peer->Send("regopen " + path);
         for (int i = 0; i < Peers; ++i) {
             std::string answer = peers[size_t(i)]->ReadLine(60000);
-            if (answer != "ok") ++failures;
+            if (answer != "ok")
+                ++failures;
             EXPECT_EQ(answer, "ok") << "round " << round << ", peer " << i;
         }
-        if (failures > 0) break;
+        if (failures > 0)
+            break;
         TRegistry reg(path);
         ASSERT_TRUE(reg.OpenKey("\\Software\\Arvelon", false)) << round;
         EXPECT_EQ(reg.GetKeyNames().size(), 0u);

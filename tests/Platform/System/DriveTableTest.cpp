@@ -39,7 +39,8 @@ TEST(DriveSpecTest, ParsesLettersKindsAndRefusesMalformedItems) {
     EXPECT_EQ(entries[2].Kind, dkRemovable);
 
     // The error names the entry at fault, also when good ones come before it.
-    for (const char* bad : {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/..", "E:=/path"}) {
+    for (const char* bad :
+         {"C", "1=/tmp", "C=relative", "C:9=/tmp", "C:=/tmp", "=/tmp", "C=/..", "E:=/path"}) {
         for (const std::string& text : {std::string(bad), "C=/tmp/a; " + std::string(bad) + " ;F=/tmp/f"}) {
             entries.clear();
             std::string error;
@@ -122,24 +123,33 @@ TEST_F(DriveTableTest, LinksLeadingOutOfADriveAreRefusedButC) {
     const std::string home = Root() + "/home";
     KivTestSupport::WriteFile(home + "/secret.txt", "s");
     KivTestSupport::WriteFile(DriveE() + "/Photos/a.jpg", "a");
-    fs::create_directory_symlink(home, DriveE() + "/Music");                   // absolute, out
-    fs::create_directory_symlink("../home", DriveE() + "/Up");                 // relative, climbs out
-    fs::create_directory_symlink("Photos", DriveE() + "/Inner");               // relative, inside
-    fs::create_directory_symlink("Photos/../../home", DriveE() + "/Sneaky");   // in, then out
+    fs::create_directory_symlink(home, DriveE() + "/Music");                     // absolute, out
+    fs::create_directory_symlink("../home", DriveE() + "/Up");                   // relative, climbs out
+    fs::create_directory_symlink("Photos", DriveE() + "/Inner");                 // relative, inside
+    fs::create_directory_symlink("Photos/../../home", DriveE() + "/Sneaky");     // in, then out
     fs::create_directory_symlink(DriveE() + "/Photos", DriveE() + "/Absolute");  // absolute, even if inside
-    fs::create_symlink(home + "/secret.txt", DriveE() + "/song.mp3");          // a file link out
-    fs::create_symlink("/nonexistent/x", DriveE() + "/dangling");              // out, to nothing yet
+    fs::create_symlink(home + "/secret.txt", DriveE() + "/song.mp3");            // a file link out
+    fs::create_symlink("/nonexistent/x", DriveE() + "/dangling");                // out, to nothing yet
     fs::create_symlink("Loop", DriveE() + "/Loop");
     fs::create_directory_symlink(home, DriveC() + "/homelink");
     const struct {
         const char* Path;
         bool Mapped;
     } cases[] = {
-        {"E:\\Music\\secret.txt", false}, {"E:\\Music", false},        {"E:\\Music\\new\\x.jpg", false},
-        {"E:\\Up\\secret.txt", false},    {"E:\\Sneaky\\secret.txt", false},
-        {"E:\\Absolute\\a.jpg", false},   {"E:\\song.mp3", false},     {"E:\\dangling", false},
-        {"E:\\Loop\\x", false},           {"E:\\Inner\\a.jpg", true},  {"E:\\Photos\\a.jpg", true},
-        {"E:\\Photos\\new.jpg", true},    {"E:\\missing\\deeper", true}, {"E:\\", true},
+        {"E:\\Music\\secret.txt", false},
+        {"E:\\Music", false},
+        {"E:\\Music\\new\\x.jpg", false},
+        {"E:\\Up\\secret.txt", false},
+        {"E:\\Sneaky\\secret.txt", false},
+        {"E:\\Absolute\\a.jpg", false},
+        {"E:\\song.mp3", false},
+        {"E:\\dangling", false},
+        {"E:\\Loop\\x", false},
+        {"E:\\Inner\\a.jpg", true},
+        {"E:\\Photos\\a.jpg", true},
+        {"E:\\Photos\\new.jpg", true},
+        {"E:\\missing\\deeper", true},
+        {"E:\\", true},
         {"C:\\homelink\\secret.txt", true},
     };
     for (bool walk : {false, true}) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "KivTest.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/System/FileEnum.h"
 #include "Platform/System/NativeFiles.h"
-#include "KivTest.h"
 
 using namespace Platform;
 using namespace KivTestSupport;
@@ -32,7 +32,8 @@ protected:
         TFileEnumEntry entry;
         if (files.Open(folder))
             while (files.Next(entry))
-                if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
+                if (entry.Name != "." && entry.Name != "..")
+                    names.push_back(entry.Name);
         return names;
     }
 };
@@ -63,7 +64,8 @@ TEST_F(FileCopyTest, EmptyFileReportsOnceWithoutDividing) {
     const std::string source = DriveC() + "/empty";
     WriteFile(source, "");
     int calls = 0;
-    EXPECT_EQ(TCopyResult::Ok, CopyNativeFile(source, DriveE() + "/empty", [&](uint64_t done, uint64_t total) {
+    EXPECT_EQ(TCopyResult::Ok,
+              CopyNativeFile(source, DriveE() + "/empty", [&](uint64_t done, uint64_t total) {
                   EXPECT_EQ(0u, done);
                   EXPECT_EQ(0u, total);
                   ++calls;
@@ -93,17 +95,19 @@ TEST_F(FileCopyTest, CancelAndFailureNeverLeaveAPartialTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = DriveE() + "/" + c.name;
-        if (c.oldTarget) WriteFile(target, "old contents");
-        if (c.inject) InjectCopyFailures(1);
-        const TCopyResult result = CopyNativeFile(source, target, [&](uint64_t done, uint64_t) {
-            return c.inject || done < 2 * CopyChunkSize;
-        });
+        if (c.oldTarget)
+            WriteFile(target, "old contents");
+        if (c.inject)
+            InjectCopyFailures(1);
+        const TCopyResult result = CopyNativeFile(
+            source, target, [&](uint64_t done, uint64_t) { return c.inject || done < 2 * CopyChunkSize; });
         EXPECT_EQ(c.expected, result);
         if (c.oldTarget)
             EXPECT_EQ("old contents", ReadFile(target));
         else
             EXPECT_FALSE(FileExists(target));
-        for (const std::string& name : Names(DriveE())) EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+        for (const std::string& name : Names(DriveE()))
+            EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
     }
 }
 

@@ -32,7 +32,8 @@ TEST_F(NamedEventTest, ASignalWakesEveryWaiterPresentInEveryProcess) {
         peers.back()->Send("wait 20000");
     }
     std::vector<std::future<bool>> threads;
-    for (int i = 0; i < 2; ++i) threads.push_back(std::async(std::launch::async, [&] { return event.Wait(20000); }));
+    for (int i = 0; i < 2; ++i)
+        threads.push_back(std::async(std::launch::async, [&] { return event.Wait(20000); }));
     // Let every waiter go to sleep before the signal.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (auto& t : threads) ASSERT_EQ(t.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
@@ -62,7 +63,8 @@ TEST_F(NamedEventTest, AutoResetEventsReleaseOneWaiterPerSignal) {
         std::vector<std::thread> waiters;
         for (int i = 0; i < 2; ++i)
             waiters.emplace_back([&] {
-                if (event.Wait(10000)) ++woken;
+                if (event.Wait(10000))
+                    ++woken;
             });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(event.Signal());
@@ -71,7 +73,7 @@ TEST_F(NamedEventTest, AutoResetEventsReleaseOneWaiterPerSignal) {
         EXPECT_TRUE(event.Signal());
         for (auto& w : waiters) w.join();
         EXPECT_EQ(woken.load(), 2) << name;
-        EXPECT_FALSE(event.Wait(0)) << name;   // taken, hence reset
+        EXPECT_FALSE(event.Wait(0)) << name;  // taken, hence reset
 
         // Signal before the wait: the next wait passes once, the one after does not.
         event.Signal();

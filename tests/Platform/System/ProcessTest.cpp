@@ -48,7 +48,8 @@ TEST_F(ProcessStartTest, ProgramsThatCannotRunAreReportedAsNotStarted) {
 
 TEST_F(ProcessStartTest, AStartedProgramIsWaitableAndGivesItsExitCode) {
     // Arguments go through unchanged: no shell sees them.
-    std::string script = MakeScript("exiter", "[ \"$1\" = 'a b;$(x)' ] || exit 1\nsleep 0.2\nexit \"$2\"", 0700);
+    std::string script =
+        MakeScript("exiter", "[ \"$1\" = 'a b;$(x)' ] || exit 1\nsleep 0.2\nexit \"$2\"", 0700);
     auto process = StartProcess({script, "a b;$(x)", "7"});
     ASSERT_TRUE(process);
     EXPECT_GT(process->Pid(), 0);
@@ -82,7 +83,8 @@ TEST_F(ProcessStartTest, AChildWhoseHandleWentIsReapedWhenItEnds) {
     ASSERT_TRUE(process);
     std::string proc = "/proc/" + std::to_string(process->Pid());
     process.reset();
-    EXPECT_TRUE(KivTestSupport::WaitUntil([&] { return !KivTestSupport::FileExists(proc); })) << "left a zombie";
+    EXPECT_TRUE(KivTestSupport::WaitUntil([&] { return !KivTestSupport::FileExists(proc); }))
+        << "left a zombie";
 }
 
 TEST_F(ProcessStartTest, WaitingForIdleIsBoundedAndEndsWhenTheChildEnds) {

@@ -27,7 +27,9 @@ TEST_F(WaitObjectsTest, AnyEndsOnAnEventOrOnTheEndOfAProcess) {
     ASSERT_GE(pidfd, 0);
     TPidfdWaitable process(pidfd);
     EXPECT_EQ(WaitForObjects({&attached, &process}, false, 0), WaitTimeout);
-    auto waiting = std::async(std::launch::async, [&] { return WaitForObjects({&attached, &process}, false, 20000); });
+    auto waiting = std::async(std::launch::async, [&] {
+        return WaitForObjects({&attached, &process}, false, 20000);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     peer.Kill();
     EXPECT_EQ(waiting.get(), WaitObject0 + 1);
@@ -60,7 +62,7 @@ TEST_F(WaitObjectsTest, AllWaitsForEveryObjectAndTakesAutoResetSignals) {
     // A set manual event and a set auto event do not make the wait spin while b is unset.
     EXPECT_EQ(WaitForObjects({&a, &b, &manual}, true, 150), WaitTimeout);
     EXPECT_GE(MonotonicTicks() - start, 140u);
-    EXPECT_TRUE(a.TryWait(false));   // not taken by a wait that failed
+    EXPECT_TRUE(a.TryWait(false));  // not taken by a wait that failed
 
     auto later = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

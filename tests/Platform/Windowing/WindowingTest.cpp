@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "KivTest.h"
-#include "Platform/System/Clock.h"
 #include <algorithm>
+#include "KivTest.h"
 #include "Platform/Gdi/Gdi.h"
+#include "Platform/System/Clock.h"
 #include "Platform/Windowing/Headless.h"
 #include "Platform/Windowing/Windowing.h"
 #include "Platform/Windowing/X11Backend.h"
@@ -97,8 +97,8 @@ TEST_F(WindowingTest, ScriptedMouseArrivesFromTheLoopAsWindowMessages) {
     m_Backend.Click(*window, 30, 30, 1);
     PumpMessages();
     EXPECT_EQ(rec.Messages(), (std::vector<uint32_t>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE,
-                                                     WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_MOUSEMOVE, WM_RBUTTONDOWN,
-                                                     WM_RBUTTONUP}));
+                                                     WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_MOUSEMOVE,
+                                                     WM_RBUTTONDOWN, WM_RBUTTONUP}));
 }
 
 TEST_F(WindowingTest, WheelKeysModifiersAndLeave) {
@@ -178,7 +178,8 @@ TEST(MessagingFdWatch, ReadableDescriptorRunsItsCallbackFromTheLoop) {
     int calls = 0;
     int token = AddFdWatch(fds[0], [&] {
         char c;
-        if (read(fds[0], &c, 1) == 1) ++calls;
+        if (read(fds[0], &c, 1) == 1)
+            ++calls;
     });
     ASSERT_NE(token, 0);
     ASSERT_EQ(write(fds[1], "x", 1), 1);
@@ -228,7 +229,8 @@ TEST_F(X11WindowingTest, WindowShowsItsSurfaceAndTakesARealClick) {
     while (MonotonicTicks() < deadline) {
         X11WaitMapped(*backend, *window, 10);
         auto m = rec.Messages();
-        if (std::find(m.begin(), m.end(), WM_LBUTTONUP) != m.end()) break;
+        if (std::find(m.begin(), m.end(), WM_LBUTTONUP) != m.end())
+            break;
     }
     auto m = rec.Messages();
     ASSERT_NE(std::find(m.begin(), m.end(), WM_LBUTTONDOWN), m.end());
@@ -245,23 +247,27 @@ TEST_F(X11WindowingTest, WindowShowsItsSurfaceAndTakesARealClick) {
         int32_t Char;  // -1: none
         bool Extended;
     };
-    const TKeyCase keys[] = {{"a", 'A', 'a', false},   {"5", '5', '5', false},         {"Return", VK_RETURN, 13, false},
-                             {"Left", VK_LEFT, -1, true}, {"F5", VK_F1 + 4, -1, false}, {"space", VK_SPACE, ' ', false}};
+    const TKeyCase keys[] = {{"a", 'A', 'a', false},           {"5", '5', '5', false},
+                             {"Return", VK_RETURN, 13, false}, {"Left", VK_LEFT, -1, true},
+                             {"F5", VK_F1 + 4, -1, false},     {"space", VK_SPACE, ' ', false}};
     for (const TKeyCase& k : keys) {
         rec.Log.clear();
         ASSERT_TRUE(X11FakeKey(*backend, *window, k.Keysym)) << k.Keysym;
         uint64_t until = MonotonicTicks() + 5000;
         auto sawUp = [&] {
             for (auto& e : rec.Log)
-                if (e.Msg == WM_KEYUP) return true;
+                if (e.Msg == WM_KEYUP)
+                    return true;
             return false;
         };
         while (!sawUp() && MonotonicTicks() < until) X11WaitMapped(*backend, *window, 10);
         const TRecorder::TEntry* down = nullptr;
         const TRecorder::TEntry* typed = nullptr;
         for (auto& e : rec.Log) {
-            if (e.Msg == WM_KEYDOWN && !down) down = &e;
-            if (e.Msg == WM_CHAR && !typed) typed = &e;
+            if (e.Msg == WM_KEYDOWN && !down)
+                down = &e;
+            if (e.Msg == WM_CHAR && !typed)
+                typed = &e;
         }
         ASSERT_NE(down, nullptr) << k.Keysym;
         EXPECT_EQ(down->WParam, k.Vk) << k.Keysym;

@@ -31,8 +31,8 @@ public:
         }
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         std::string fdText = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "800x600x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        const char* argv[] = {"Xvfb",       "-displayfd", fdText.c_str(), "-screen",  "0",
+                              "800x600x24", "-nolisten",  "tcp",          "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -81,9 +81,11 @@ private:
         size_t start = 0;
         while (start <= dirs.size()) {
             size_t end = dirs.find(':', start);
-            if (end == std::string::npos) end = dirs.size();
+            if (end == std::string::npos)
+                end = dirs.size();
             std::string candidate = dirs.substr(start, end - start) + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
             start = end + 1;
         }
         return "";

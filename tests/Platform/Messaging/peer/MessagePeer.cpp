@@ -32,7 +32,8 @@ public:
                 break;
             case MessagePeer::CallBack:
                 m.Result = SendMessage(static_cast<TWindowHandle>(m.WParam), MessagePeer::CallBackMsg,
-                                       static_cast<WPARAM>(m.LParam), 0) + 1;
+                                       static_cast<WPARAM>(m.LParam), 0) +
+                           1;
                 break;
             case MessagePeer::PostBack:
                 m.Result = PostMessage(static_cast<TWindowHandle>(m.WParam), MessagePeer::PostBackMsg,
@@ -57,18 +58,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+    if (argc < 2)
+        return 2;
     TPeer peer;
     TMessageWindow window;
-    if (!window.Create(peer)) return 3;
+    if (!window.Create(peer))
+        return 3;
     std::string line = std::to_string(window.Handle());
     for (int i = 2; i < argc; ++i) line += " " + std::to_string(RegisterWindowMessage(argv[i]));
     std::string path = argv[1];
     std::string temporary = path + ".tmp";
     FILE* f = std::fopen(temporary.c_str(), "w");
-    if (f == nullptr) return 4;
+    if (f == nullptr)
+        return 4;
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) return 5;
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        return 5;
     return RunMessageLoop();
 }

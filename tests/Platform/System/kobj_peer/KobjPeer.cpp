@@ -45,15 +45,24 @@ int main() {
             std::string name;
             in >> name;
             bool existed = false;
-            reply(mutex.Open(name, existed) == TObjectStatus::Ok ? (existed ? "existed 1" : "existed 0") : "failed");
+            reply(mutex.Open(name, existed) == TObjectStatus::Ok ? (existed ? "existed 1" : "existed 0")
+                                                                 : "failed");
         } else if (cmd == "lock") {
             int ms = 0;
             in >> ms;
             switch (mutex.Lock(ms)) {
-                case TLockResult::Locked: reply("locked"); break;
-                case TLockResult::Abandoned: reply("abandoned"); break;
-                case TLockResult::TimedOut: reply("timeout"); break;
-                default: reply("failed"); break;
+                case TLockResult::Locked:
+                    reply("locked");
+                    break;
+                case TLockResult::Abandoned:
+                    reply("abandoned");
+                    break;
+                case TLockResult::TimedOut:
+                    reply("timeout");
+                    break;
+                default:
+                    reply("failed");
+                    break;
             }
         } else if (cmd == "unlock") {
             reply(mutex.Unlock() ? "ok" : "failed");
@@ -64,8 +73,9 @@ int main() {
             std::string name;
             in >> name;
             bool existed = false;
-            reply(event.Open(name, true, false, existed) == TObjectStatus::Ok ? (existed ? "existed 1" : "existed 0")
-                                                                              : "failed");
+            reply(event.Open(name, true, false, existed) == TObjectStatus::Ok
+                      ? (existed ? "existed 1" : "existed 0")
+                      : "failed");
         } else if (cmd == "wait") {
             int ms = 0;
             in >> ms;
@@ -78,9 +88,15 @@ int main() {
             in >> name >> size;
             bool existed = false;
             switch (section.Open(name, size, existed)) {
-                case TObjectStatus::Ok: reply(existed ? "existed 1" : "existed 0"); break;
-                case TObjectStatus::WrongSize: reply("wrongsize"); break;
-                default: reply("failed"); break;
+                case TObjectStatus::Ok:
+                    reply(existed ? "existed 1" : "existed 0");
+                    break;
+                case TObjectStatus::WrongSize:
+                    reply("wrongsize");
+                    break;
+                default:
+                    reply("failed");
+                    break;
             }
         } else if (cmd == "poke") {
             size_t offset = 0;

@@ -32,7 +32,8 @@ public:
         close(fromChild[1]);
         m_In = toChild[1];
         m_Out = fromChild[0];
-        if (rc != 0) throw std::runtime_error("cannot start " + program);
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + program);
     }
     ~TKobjPeer() {
         Kill();
@@ -47,7 +48,8 @@ public:
     }
     void Send(const std::string& command) {
         std::string line = command + "\n";
-        if (write(m_In, line.data(), line.size()) != ssize_t(line.size())) throw std::runtime_error("peer gone");
+        if (write(m_In, line.data(), line.size()) != ssize_t(line.size()))
+            throw std::runtime_error("peer gone");
     }
     std::string ReadLine(int timeoutMs = 20000) {
         for (;;) {
@@ -57,22 +59,26 @@ public:
                 return line;
             }
             pollfd p{m_Out, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0) return "<no answer>";
+            if (poll(&p, 1, timeoutMs) <= 0)
+                return "<no answer>";
             char chunk[256];
             ssize_t n = read(m_Out, chunk, sizeof chunk);
-            if (n <= 0) return "<eof>";
+            if (n <= 0)
+                return "<eof>";
             m_Buffer.append(chunk, size_t(n));
         }
     }
     // SIGKILL and reap: every lock and mapping of the peer is gone afterwards.
     void Kill() {
-        if (m_Pid <= 0) return;
+        if (m_Pid <= 0)
+            return;
         kill(m_Pid, SIGKILL);
         Reap();
     }
     // Asks the peer to end cleanly and reaps it.
     void Exit(int timeoutMs = 20000) {
-        if (m_Pid <= 0) return;
+        if (m_Pid <= 0)
+            return;
         Send("exit");
         for (int waited = 0; waited < timeoutMs; waited += 10) {
             int status;
