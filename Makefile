@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 REL_DIR := build/release
 FUZZ_DIR := build/fuzz
 
-.PHONY: deps test build-test run build-release bench fuzz clean
+.PHONY: deps test build-test run build-release bench fuzz format clean
 
 deps:
 	bash scripts/install-deps
@@ -32,6 +32,9 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_FUZZ=ON -DKIV_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@echo "Fuzz targets are in $(FUZZ_DIR)/bin (run one with: $(FUZZ_DIR)/bin/<target> -max_total_time=60)"
+
+format:
+	bash scripts/check-format . --fix
 
 clean:
 	rm -rf build
