@@ -180,7 +180,11 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
         f->Data = data;
         f->Size = size;
         f->Refs = 1;
-        if (init) init(data, size);
+        if (init && !init(data, size)) {
+            munmap(data, size);
+            delete f;
+            return TObjectStatus::Failed;
+        }
         m_File = std::shared_ptr<TObjectFile>(f, [](TObjectFile* p) {
             munmap(p->Data, p->Size);
             delete p;
@@ -236,8 +240,9 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
                 data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
                 if (data == MAP_FAILED) status = TObjectStatus::Failed;
             }
+            if (status == TObjectStatus::Ok && init && !init(data, size))
+                status = TObjectStatus::Failed;
             if (status == TObjectStatus::Ok) {
-                if (init) init(data, size);
                 // Downgrading to shared is atomic: no opener sees the object unheld.
                 if (!OfdLock(fd, F_RDLCK, HolderOffset, false)) status = TObjectStatus::Failed;
             }

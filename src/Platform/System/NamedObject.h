@@ -62,8 +62,8 @@ class TObjectFile;
 class TObjectHandle {
 public:
     // Called with the mapping when the object is new or stale, under the guard, so
-    // that no other process sees it half made.
-    using TInit = std::function<void(void* data, size_t size)>;
+    // that no other process sees it half made; false fails the open.
+    using TInit = std::function<bool(void* data, size_t size)>;
     // Called with the mapping of an object that live holders already share; answers
     // false when its layout is not what this kind expects.
     using TCheck = std::function<bool(const void* data, size_t size)>;
