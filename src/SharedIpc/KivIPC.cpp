@@ -384,8 +384,9 @@ uint32_t TKivIpc::FindName(const std::string& name, std::string& registered) {
     for (uint32_t offset = BodyRoot()->Names; offset != 0;) {
         records.CountStep(steps);
         TNameRecord* record = records.Name(offset);
-        if (AnsiStrIComp(record->Name, name) == 0) {
-            registered = record->Name;
+        std::string_view text = records.NameText(offset);
+        if (AnsiStrIComp(text, name) == 0) {
+            registered = text;
             return record->Id;
         }
         offset = record->Next;
@@ -421,7 +422,7 @@ uint32_t TKivIpc::NameToId(const std::string& fullName) {
             TBodyRoot* root = BodyRoot();
             id = ++root->IdCounter;
             record->Id = id;
-            std::memcpy(record->Name, name.c_str(), name.size() + 1);
+            std::memcpy(Records().Heap().OffsetToPointer(offset + NameTextOffset), name.c_str(), name.size() + 1);
             record->Next = root->Names;
             root->Names = offset;
         }
@@ -445,7 +446,7 @@ std::string TKivIpc::IdToName(uint32_t id) {
             records.CountStep(steps);
             TNameRecord* record = records.Name(offset);
             if (record->Id == id)
-                return record->Name;
+                return std::string(records.NameText(offset));
             offset = record->Next;
         }
     } catch (const EKivDamaged&) {
@@ -467,8 +468,8 @@ bool TKivIpc::ClientHasType(uint32_t clientId, uint32_t typeId) {
         uint32_t typesOffset = records.Client(offset)->Types;
         if (typesOffset == 0)
             return false;
-        TTypeArray* types = records.Types(typesOffset);
-        return std::find(types->Ids, types->Ids + types->Count, typeId) != types->Ids + types->Count;
+        std::span<uint32_t> types = records.TypeIds(typesOffset);
+        return std::find(types.begin(), types.end(), typeId) != types.end();
     } catch (const EKivDamaged&) {
         Damage();
         return false;

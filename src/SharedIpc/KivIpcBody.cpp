@@ -140,8 +140,9 @@ uint32_t TKivIpc::AddClientRecord(uint32_t nameId, const std::vector<uint32_t>& 
     if (!typeIds.empty()) {
         auto* types = static_cast<TTypeArray*>(Alloc(TypeArraySize(static_cast<uint32_t>(typeIds.size()))));
         types->Count = static_cast<uint32_t>(typeIds.size());
-        std::memcpy(types->Ids, typeIds.data(), typeIds.size() * 4);
         typesOffset = m_Body->PointerToOffset(types);
+        std::span<uint32_t> ids = Records().TypeIds(typesOffset);
+        std::copy(typeIds.begin(), typeIds.end(), ids.begin());
     }
     uint32_t offset = m_Body->PointerToOffset(Alloc(sizeof(TClientRecord)));
     TKivIpcRecords records = Records();

@@ -43,36 +43,75 @@ TClientRecord* TKivIpcRecords::Client(uint32_t offset) {
 }
 
 TTypeArray* TKivIpcRecords::Types(uint32_t offset) {
+    TypeIds(offset);
+    return reinterpret_cast<TTypeArray*>(m_Heap.OffsetToPointer(offset));
+}
+
+std::span<uint32_t> TKivIpcRecords::TypeIds(uint32_t offset) {
     uint32_t size;
-    auto* types = reinterpret_cast<TTypeArray*>(Block(offset, TypeArraySize(0), size));
-    if (uint64_t(types->Count) * 4 + 8 > size)
+    uint8_t* block = Block(offset, TypeArraySize(0), size);
+    uint32_t count = reinterpret_cast<TTypeArray*>(block)->Count;
+    if (uint64_t(count) * 4 + 8 > size)
         Damaged("a type array");
-    return types;
+    return {reinterpret_cast<uint32_t*>(block + TypeIdsOffset), count};
 }
 
 TPropertyRecord* TKivIpcRecords::Property(uint32_t offset) {
+    PropertyData(offset);
+    return reinterpret_cast<TPropertyRecord*>(m_Heap.OffsetToPointer(offset));
+}
+
+std::span<uint8_t> TKivIpcRecords::PropertyData(uint32_t offset) {
     uint32_t size;
-    auto* property = reinterpret_cast<TPropertyRecord*>(Block(offset, PropertyRecordSize(0), size));
-    if (PropertyRecordSize(property->Size) > size)
+    uint8_t* block = Block(offset, PropertyRecordSize(0), size);
+    uint32_t length = reinterpret_cast<TPropertyRecord*>(block)->Size;
+    if (PropertyRecordSize(length) > size)
         Damaged("a property");
-    return property;
+    return {block + PropertyDataOffset, length};
 }
 
 TNameRecord* TKivIpcRecords::Name(uint32_t offset) {
+    NameText(offset);
+    return reinterpret_cast<TNameRecord*>(m_Heap.OffsetToPointer(offset));
+}
+
+std::string_view TKivIpcRecords::NameText(uint32_t offset) {
     uint32_t size;
-    auto* name = reinterpret_cast<TNameRecord*>(Block(offset, NameRecordSize(0), size));
+    uint8_t* block = Block(offset, NameRecordSize(0), size);
     // The text must end inside the record.
-    if (!std::memchr(name->Name, 0, size - 8))
+    const char* text = reinterpret_cast<const char*>(block + NameTextOffset);
+    const void* end = std::memchr(text, 0, size - NameTextOffset);
+    if (!end)
         Damaged("a name");
-    return name;
+    return {text, size_t(static_cast<const char*>(end) - text)};
 }
 
 TMessageRecord* TKivIpcRecords::Message(uint32_t offset) {
+    MessageBytes(offset);
+    return reinterpret_cast<TMessageRecord*>(m_Heap.OffsetToPointer(offset));
+}
+
+std::span<uint8_t> TKivIpcRecords::MessageBytes(uint32_t offset) {
     uint32_t size;
-    auto* message = reinterpret_cast<TMessageRecord*>(Block(offset, MessageRecordSize(0), size));
-    if (MessageRecordSize(message->Size) > size)
+    uint8_t* block = Block(offset, MessageRecordSize(0), size);
+    uint64_t length = MessageRecordSize(reinterpret_cast<TMessageRecord*>(block)->Size);
+    if (length > size)
         Damaged("a message");
-    return message;
+    return {block, size_t(length)};
+}
+
+std::span<uint8_t> TKivIpcRecords::Payload(uint32_t offset) {
+    std::span<uint8_t> bytes = MessageBytes(offset);
+    return bytes.subspan(MessagePayloadOffset, bytes.size() - MessageHeadSize);
+}
+
+std::span<const uint8_t> KivIpcLayout::MessagePayload(const void* record, size_t length) {
+    if (length < MessageHeadSize)
+        return {};
+    const auto* message = static_cast<const TMessageRecord*>(record);
+    if (MessageRecordSize(message->Size) > length)
+        return {};
+    return {static_cast<const uint8_t*>(record) + MessagePayloadOffset, message->Size};
 }
 
 void TKivIpcRecords::CheckAll() {

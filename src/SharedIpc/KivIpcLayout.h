@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "SharedIpc/KivMemory.h"
 
@@ -83,12 +85,18 @@ static_assert(offsetof(TClientRecord, Types) == 16);
 static_assert(offsetof(TClientRecord, Queue) == 20);
 static_assert(offsetof(TClientRecord, Properties) == 24);
 
+// Records with a variable tail declare only their fixed head; the tail is
+// reached through the accessors of TKivIpcRecords (records in the body, checked
+// against their block) or MessagePayload (a message held whole in process
+// memory), never by indexing past the head.
+
 // Count, then Count name ids; allocated with Count * 4 + 8 bytes (the last 4
 // carry no meaning).
 struct TTypeArray {
     uint32_t Count;
-    uint32_t Ids[1];
 };
+static_assert(sizeof(TTypeArray) == 4);
+constexpr uint32_t TypeIdsOffset = 4;
 constexpr uint32_t TypeArraySize(uint32_t count) {
     return count * 4 + 8;
 }
@@ -98,9 +106,11 @@ struct TPropertyRecord {
     uint32_t Next;
     uint32_t PropertyId;
     uint32_t Size;
-    uint8_t Data[4];
 };
-static_assert(offsetof(TPropertyRecord, Data) == 12);
+static_assert(sizeof(TPropertyRecord) == 12);
+static_assert(offsetof(TPropertyRecord, PropertyId) == 4);
+static_assert(offsetof(TPropertyRecord, Size) == 8);
+constexpr uint32_t PropertyDataOffset = 12;
 constexpr uint64_t PropertyRecordSize(uint64_t size) {
     return size + 16;
 }
@@ -109,9 +119,10 @@ constexpr uint64_t PropertyRecordSize(uint64_t size) {
 struct TNameRecord {
     uint32_t Next;
     uint32_t Id;
-    char Name[5];
 };
-static_assert(offsetof(TNameRecord, Name) == 8);
+static_assert(sizeof(TNameRecord) == 8);
+static_assert(offsetof(TNameRecord, Id) == 4);
+constexpr uint32_t NameTextOffset = 8;
 constexpr uint64_t NameRecordSize(uint64_t length) {
     return length + 13;
 }
@@ -127,8 +138,8 @@ struct TMessageRecord {
     uint32_t Sequence;
     uint32_t Tick;
     uint32_t Size;
-    uint8_t Payload[4];
 };
+static_assert(sizeof(TMessageRecord) == 32);
 static_assert(offsetof(TMessageRecord, State) == 4);
 static_assert(offsetof(TMessageRecord, Target) == 8);
 static_assert(offsetof(TMessageRecord, Command) == 12);
@@ -136,11 +147,25 @@ static_assert(offsetof(TMessageRecord, Sender) == 16);
 static_assert(offsetof(TMessageRecord, Sequence) == 20);
 static_assert(offsetof(TMessageRecord, Tick) == 24);
 static_assert(offsetof(TMessageRecord, Size) == 28);
-static_assert(offsetof(TMessageRecord, Payload) == 32);
+constexpr uint32_t MessagePayloadOffset = 32;
+// The head and the 4 zero bytes after the payload.
 constexpr uint32_t MessageHeadSize = 36;
 constexpr uint64_t MessageRecordSize(uint64_t size) {
     return size + MessageHeadSize;
 }
+
+// The payload of a message held whole in process memory: the private copy a
+// handler gets (head, Size bytes, 4 zero bytes), whose length the bus made
+// from the record's Size.
+inline std::span<uint8_t> MessagePayload(TMessageRecord* message) {
+    return {reinterpret_cast<uint8_t*>(message) + MessagePayloadOffset, message->Size};
+}
+inline std::span<const uint8_t> MessagePayload(const TMessageRecord* message) {
+    return {reinterpret_cast<const uint8_t*>(message) + MessagePayloadOffset, message->Size};
+}
+// The same for a record of length bytes whose Size has not been checked yet:
+// empty when the record does not hold its payload whole.
+std::span<const uint8_t> MessagePayload(const void* record, size_t length);
 
 }  // namespace KivIpcLayout
 
@@ -164,6 +189,16 @@ public:
     KivIpcLayout::TPropertyRecord* Property(uint32_t offset);
     KivIpcLayout::TNameRecord* Name(uint32_t offset);
     KivIpcLayout::TMessageRecord* Message(uint32_t offset);
+
+    // The variable tails of the records at an offset, checked like the
+    // records themselves: a tail that does not fit its block is damage.
+    std::span<uint32_t> TypeIds(uint32_t offset);
+    std::span<uint8_t> PropertyData(uint32_t offset);
+    // The name's text, up to its terminating zero.
+    std::string_view NameText(uint32_t offset);
+    std::span<uint8_t> Payload(uint32_t offset);
+    // A whole message record: head, payload and the 4 zero bytes.
+    std::span<uint8_t> MessageBytes(uint32_t offset);
 
     // The most records any list of this heap can hold; a walk that goes further
     // runs in a circle.

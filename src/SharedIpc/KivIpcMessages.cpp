@@ -34,9 +34,9 @@ std::vector<uint8_t> RecordBytes(const TMessageRecord& head, const void* data, u
     std::vector<uint8_t> bytes(MessageRecordSize(size), 0);
     TMessageRecord copy = head;
     copy.Size = size;
-    std::memcpy(bytes.data(), &copy, offsetof(TMessageRecord, Payload));
+    std::memcpy(bytes.data(), &copy, sizeof copy);
     if (size > 0)
-        std::memcpy(bytes.data() + offsetof(TMessageRecord, Payload), data, size);
+        std::memcpy(bytes.data() + MessagePayloadOffset, data, size);
     return bytes;
 }
 
@@ -81,11 +81,11 @@ void TKivIpc::QueueMessage(uint32_t targetId, const TMessageRecord& head, const 
         FreeBlock(message);
         return;
     }
-    std::memcpy(message, &head, offsetof(TMessageRecord, Payload));
+    std::memcpy(message, &head, sizeof head);
     message->Link = 0;
     message->Size = payloadSize;
     if (payloadSize > 0)
-        std::memcpy(message->Payload, payload, payloadSize);
+        std::memcpy(records.Payload(offset).data(), payload, payloadSize);
 
     TClientRecord* client = records.Client(clientOffset);
     uint32_t* link = &client->Queue;
@@ -198,9 +198,12 @@ bool TKivIpc::NotifyAll(uint32_t senderId, const std::vector<uint32_t>& typeIds,
             TClientRecord* client = records.Client(offset);
             bool match = everyone;
             if (!match && client->Types != 0) {
-                TTypeArray* types = records.Types(client->Types);
-                for (uint32_t i = 0; i < types->Count && !match; ++i)
-                    match = std::find(typeIds.begin(), typeIds.end(), types->Ids[i]) != typeIds.end();
+                for (uint32_t type : records.TypeIds(client->Types)) {
+                    if (std::find(typeIds.begin(), typeIds.end(), type) != typeIds.end()) {
+                        match = true;
+                        break;
+                    }
+                }
             }
             if (match)
                 targets.push_back(client->NameId);
@@ -263,7 +266,8 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
         callHead.Tick = Tick();
         callHead.Size = size;
         std::vector<uint8_t> bytes = RecordBytes(callHead, data, size);
-        std::memcpy(records.Message(callOffset), bytes.data(), bytes.size());
+        records.Message(callOffset)->Size = size;
+        std::memcpy(records.MessageBytes(callOffset).data(), bytes.data(), bytes.size());
         MonitorCopy(TKivIpcSpecialName::DebugCall, senderId, senderId, targetId, bytes);
     } catch (const EKivDamaged&) {
         Damage();
@@ -284,16 +288,19 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
         std::vector<uint8_t> resultPayload(MessageHeadSize, 0);
         bool withData = false;
         if (call->State == 0) {
-            TMessageRecord* reply = FindMessage(call->Link);
+            uint32_t replyOffset = call->Link;
+            TMessageRecord* reply = FindMessage(replyOffset);
             if (reply && reply->Link == callOffset) {
                 // A reply that came after the send gave up is freed too; it
                 // would otherwise stay in the body for the group's life.
                 if (answered && reply->Size > 0) {
-                    replyData = AllocData(reply->Size);
-                    replySize = reply->Size;
-                    std::memcpy(replyData, reply->Payload, reply->Size);
-                    std::memcpy(resultPayload.data(), reply, MessageHeadSize);
-                    resultPayload.insert(resultPayload.end(), reply->Payload, reply->Payload + reply->Size);
+                    std::span<uint8_t> bytes = records.MessageBytes(replyOffset);
+                    std::span<uint8_t> payload = records.Payload(replyOffset);
+                    replyData = AllocData(payload.size());
+                    replySize = static_cast<uint32_t>(payload.size());
+                    std::memcpy(replyData, payload.data(), payload.size());
+                    std::memcpy(resultPayload.data(), bytes.data(), MessageHeadSize);
+                    resultPayload.insert(resultPayload.end(), payload.begin(), payload.end());
                     withData = true;
                 }
                 FreeBlock(reply);
@@ -309,7 +316,7 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
             head.Command = commandId;
             head.Sender = targetId;
             head.Sequence = callHead.Sequence;
-            std::memcpy(resultPayload.data(), &head, offsetof(TMessageRecord, Payload));
+            std::memcpy(resultPayload.data(), &head, sizeof head);
         }
         MonitorCopy(TKivIpcSpecialName::DebugResult, senderId, senderId, targetId, resultPayload);
     } catch (const EKivDamaged&) {
@@ -346,7 +353,8 @@ void TKivIpc::Reply(uint32_t replierId, PKivIpcMessage message, const void* data
             head.Sequence = message->Sequence;
             head.Tick = Tick();
             std::vector<uint8_t> bytes = RecordBytes(head, data, size);
-            std::memcpy(records.Message(replyOffset), bytes.data(), bytes.size());
+            records.Message(replyOffset)->Size = size;
+            std::memcpy(records.MessageBytes(replyOffset).data(), bytes.data(), bytes.size());
             call = records.Message(callOffset);
             call->State = 0;
             call->Link = replyOffset;
@@ -395,7 +403,7 @@ bool TKivIpc::SetProperty(uint32_t clientId, uint32_t propertyId, const void* da
         property->PropertyId = propertyId;
         property->Size = size;
         if (size > 0)
-            std::memcpy(property->Data, data, size);
+            std::memcpy(records.PropertyData(offset).data(), data, size);
         property->Next = record->Properties;
         record->Properties = offset;
 
@@ -427,10 +435,11 @@ bool TKivIpc::GetProperty(uint32_t clientId, uint32_t propertyId, void*& data, u
             records.CountStep(steps);
             TPropertyRecord* property = records.Property(offset);
             if (property->PropertyId == propertyId) {
-                size = property->Size;
+                std::span<uint8_t> bytes = records.PropertyData(offset);
+                size = static_cast<uint32_t>(bytes.size());
                 if (size > 0) {
                     data = AllocData(size);
-                    std::memcpy(data, property->Data, size);
+                    std::memcpy(data, bytes.data(), size);
                 }
                 return true;
             }
@@ -481,8 +490,8 @@ bool TKivIpc::TakeQueued(TKivIpcClient* client, bool first, std::vector<uint8_t>
         if (record->Queue == 0)
             return false;
         TMessageRecord* message = records.Message(record->Queue);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(message);
-        copy.assign(bytes, bytes + MessageRecordSize(message->Size));
+        std::span<uint8_t> bytes = records.MessageBytes(record->Queue);
+        copy.assign(bytes.begin(), bytes.end());
         record->Queue = message->Link;
         FreeBlock(message);
         return true;
@@ -502,8 +511,8 @@ Platform::LRESULT TKivIpc::HandleCall(uint32_t callOffset) {
         if (call && call->Link == callOffset && call->State == -1) {
             client = LocalClient(call->Target);
             if (client) {
-                const auto* bytes = reinterpret_cast<const uint8_t*>(call);
-                copy.assign(bytes, bytes + MessageRecordSize(call->Size));
+                std::span<uint8_t> bytes = Records().MessageBytes(callOffset);
+                copy.assign(bytes.begin(), bytes.end());
             }
         }
     } catch (const EKivDamaged&) {

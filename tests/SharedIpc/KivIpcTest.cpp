@@ -406,7 +406,9 @@ TEST_F(KivIpcTest, SpoiledBodyRecordsAreDamageNeverAWildAccess) {
          [](TTestIpc& ipc, uint32_t) { ipc.BodyRoot()->Names = 0xFFFFFFF4; }},
         {"cyclic name list", [](TTestIpc& ipc, uint32_t name) { ipc.Records().Name(name)->Next = name; }},
         {"name without its terminating zero",
-         [](TTestIpc& ipc, uint32_t name) { std::memset(ipc.Records().Name(name)->Name, 'x', 10); }},
+         [](TTestIpc& ipc, uint32_t name) {
+             std::memset(ipc.Records().Heap().OffsetToPointer(name + NameTextOffset), 'x', 10);
+         }},
         {"free list of the heap",
          [](TTestIpc& ipc, uint32_t) {
              uint32_t bogus = 0x2004;

@@ -36,10 +36,9 @@ private:
     std::string m_Text;
 };
 
-std::string Printable(const void* data, uint32_t size) {
+std::string Printable(std::span<const uint8_t> bytes) {
     std::string text;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < size && i < 64; ++i)
+    for (size_t i = 0; i < bytes.size() && i < 64; ++i)
         text += bytes[i] >= 32 && bytes[i] < 127 ? char(bytes[i]) : '.';
     return text;
 }
@@ -52,22 +51,25 @@ public:
     void Dispatch(TObject* sender, PKivIpcMessage message) {
         auto* client = static_cast<TKivIpcClient*>(sender);
         std::string command = m_Ipc.IdToName(message->Command);
+        std::span<const uint8_t> payload = KivIpcLayout::MessagePayload(message);
         std::string line = command + " from=" + m_Ipc.IdToName(message->Sender) +
                            " seq=" + std::to_string(message->Sequence) + " call=" +
                            std::to_string(!TKivIpcClient::IsNotification(message)) +
                            " size=" + std::to_string(message->Size);
-        if (command == "OnNotify" || command == "OnCall" || command == "OnResult") {
-            auto* inner = reinterpret_cast<KivIpcLayout::TMessageRecord*>(message->Payload);
-            line += " inner=" + m_Ipc.IdToName(inner->Command) + ":" + m_Ipc.IdToName(inner->Sender) + ">" +
-                    m_Ipc.IdToName(inner->Target) + " state=" + std::to_string(inner->State);
-            if (command == "OnResult" && message->Size > 36)
-                line += " data=" + Printable(message->Payload + 36, message->Size - 36);
+        if ((command == "OnNotify" || command == "OnCall" || command == "OnResult") &&
+            payload.size() >= KivIpcLayout::MessageHeadSize) {
+            KivIpcLayout::TMessageRecord inner;
+            std::memcpy(&inner, payload.data(), sizeof inner);
+            line += " inner=" + m_Ipc.IdToName(inner.Command) + ":" + m_Ipc.IdToName(inner.Sender) + ">" +
+                    m_Ipc.IdToName(inner.Target) + " state=" + std::to_string(inner.State);
+            if (command == "OnResult" && payload.size() > KivIpcLayout::MessageHeadSize)
+                line += " data=" + Printable(payload.subspan(KivIpcLayout::MessageHeadSize));
         } else {
-            line += " text=" + Printable(message->Payload, message->Size);
+            line += " text=" + Printable(payload);
         }
         m_Log.Add(line);
         if (command == "Echo") {
-            client->Reply(message, message->Payload, message->Size);
+            client->Reply(message, payload.data(), message->Size);
         } else if (command == "Slow") {
             Platform::Clock().Sleep(600);
             client->Reply(message, "late", 4);
@@ -75,7 +77,7 @@ public:
         } else if (command == "Raise") {
             throw std::runtime_error("handler raised");
         } else if (command == "Publish") {
-            std::string text(reinterpret_cast<char*>(message->Payload), message->Size);
+            std::string text(payload.begin(), payload.end());
             m_Ipc.SetProperty(client->GetNameId(), m_Ipc.NameToId("Greeting"), text.data(),
                               static_cast<uint32_t>(text.size()));
             m_Log.Add("published");
