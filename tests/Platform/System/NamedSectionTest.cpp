@@ -78,3 +78,33 @@ TEST_F(NamedSectionTest, ASectionWhoseLastHolderDiedStartsAfresh) {
     ASSERT_EQ(other.Open("Other", 100, existed), TObjectStatus::Ok);
     EXPECT_FALSE(existed);
 }
+
+// A section its last holder left by dying keeps its bytes for an opener that
+// asks for them, when its size is right; otherwise it starts afresh as ever.
+TEST_F(NamedSectionTest, AnOpenerMayKeepWhatADeadHolderLeft) {
+    TKobjPeer peer(KOBJ_PEER);
+    ASSERT_EQ(peer.Ask("section Body.2 4096"), "existed 0");
+    ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
+    peer.Kill();
+
+    TNamedSection wrongSize;
+    bool existed = true;
+    TNamedSection kept;
+    ASSERT_EQ(kept.Open("Body.2", 4096, existed, TUnheldFile::Keep), TObjectStatus::Ok);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(kept.Data())[10], 99);
+    kept.Close();
+    // The last clean close removed it: nothing is left to keep.
+    ASSERT_EQ(kept.Open("Body.2", 4096, existed, TUnheldFile::Keep), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(kept.Data())[10], 0);
+    kept.Close();
+
+    TKobjPeer again(KOBJ_PEER);
+    ASSERT_EQ(again.Ask("section Body.3 4096"), "existed 0");
+    ASSERT_EQ(again.Ask("poke 10 99"), "ok");
+    again.Kill();
+    ASSERT_EQ(wrongSize.Open("Body.3", 8192, existed, TUnheldFile::Keep), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(wrongSize.Data())[10], 0);
+}
