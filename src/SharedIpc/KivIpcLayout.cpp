@@ -32,6 +32,30 @@ TBodyRoot* TKivIpcRecords::Root() {
     return static_cast<TBodyRoot*>(m_Heap.GetRoot());
 }
 
+uint32_t* TKivIpcRecords::CallTableLink() {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(Root()) + BodyCallsOffset);
+}
+
+TCallTable* TKivIpcRecords::CallTable(uint32_t offset) {
+    CallEntries(offset);
+    return reinterpret_cast<TCallTable*>(m_Heap.OffsetToPointer(offset));
+}
+
+std::span<TCallEntry> TKivIpcRecords::CallEntries(uint32_t offset) {
+    uint32_t size;
+    uint8_t* block = Block(offset, CallTableSize(0), size);
+    uint32_t count = reinterpret_cast<TCallTable*>(block)->Count;
+    if (CallTableSize(count) > size)
+        Damaged("the table of calls");
+    return {reinterpret_cast<TCallEntry*>(block + CallEntriesOffset), count};
+}
+
+uint32_t TKivIpcRecords::CallCapacity(uint32_t offset) {
+    uint32_t size;
+    Block(offset, CallTableSize(0), size);
+    return (size - CallEntriesOffset) / sizeof(TCallEntry);
+}
+
 TProcessRecord* TKivIpcRecords::Process(uint32_t offset) {
     uint32_t size;
     return reinterpret_cast<TProcessRecord*>(Block(offset, sizeof(TProcessRecord), size));
@@ -136,4 +160,57 @@ void TKivIpcRecords::CheckAll() {
         Client(root->DebugClient);
     steps = 0;
     for (uint32_t offset = root->Names; offset != 0; offset = Name(offset)->Next) CountStep(steps);
+    if (uint32_t table = *CallTableLink(); table != 0)
+        for (const TCallEntry& entry : CallEntries(table)) Message(entry.Call);
+}
+
+std::vector<TKivMemoryManager::TExtent> TKivIpcRecords::ReachableBlocks() {
+    std::vector<TKivMemoryManager::TExtent> blocks;
+    auto add = [&](uint32_t offset) { blocks.push_back(m_Heap.BlockAt(offset)); };
+    TBodyRoot* root = Root();
+    uint32_t steps = 0;
+    for (uint32_t offset = root->Processes; offset != 0; offset = Process(offset)->Next) {
+        CountStep(steps);
+        add(offset);
+    }
+    steps = 0;
+    for (uint32_t offset = root->Clients; offset != 0;) {
+        CountStep(steps);
+        TClientRecord* client = Client(offset);
+        add(offset);
+        if (client->Types != 0) {
+            Types(client->Types);
+            add(client->Types);
+        }
+        uint32_t inner = 0;
+        for (uint32_t m = client->Queue; m != 0; m = Message(m)->Link) {
+            CountStep(inner);
+            add(m);
+        }
+        inner = 0;
+        for (uint32_t p = client->Properties; p != 0; p = Property(p)->Next) {
+            CountStep(inner);
+            add(p);
+        }
+        offset = client->Next;
+    }
+    steps = 0;
+    for (uint32_t offset = root->Names; offset != 0; offset = Name(offset)->Next) {
+        CountStep(steps);
+        add(offset);
+    }
+    if (uint32_t table = *CallTableLink(); table != 0) {
+        add(table);
+        for (const TCallEntry& entry : CallEntries(table)) {
+            TMessageRecord* call = Message(entry.Call);
+            add(entry.Call);
+            if (call->Link != entry.Call) {
+                // Answered: the reply names the call in turn.
+                if (Message(call->Link)->Link != entry.Call)
+                    Damaged("a call's reply");
+                add(call->Link);
+            }
+        }
+    }
+    return blocks;
 }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SharedIpc/KivMemory.h"
 
@@ -36,6 +37,18 @@ static_assert(sizeof(THeadRecord) == 268);
 static_assert(offsetof(THeadRecord, Magic) == 256);
 static_assert(offsetof(THeadRecord, BodyGeneration) == 260);
 static_assert(offsetof(THeadRecord, BodySize) == 264);
+// BodyGeneration and BodySize change together, in one 8-byte store: the head
+// root lies 20 bytes into a page-aligned mapping (size word, heap header), so
+// the pair sits at mapping offset 280, 8-aligned.
+constexpr uint32_t HeadRootInMapping = 4 + 16;
+static_assert((HeadRootInMapping + offsetof(THeadRecord, BodyGeneration)) % 8 == 0);
+
+// The heap rounds the head root up to 272 bytes. The 4 bytes behind the
+// record, zero at creation and unknown to the record's readers, flag that a
+// process took the group mutex from a holder that died and the body has not
+// been repaired yet (TKivIpc::Repair): whoever holds the mutex next repairs.
+constexpr uint32_t HeadRepairFlagOffset = sizeof(THeadRecord);
+static_assert(((sizeof(THeadRecord) + 15) & ~size_t(15)) >= HeadRepairFlagOffset + 4);
 
 // Root of a body heap ("KivIpc.<G>.Body.<gen>").
 struct TBodyRoot {
@@ -54,6 +67,31 @@ static_assert(offsetof(TBodyRoot, DebugClient) == 12);
 static_assert(offsetof(TBodyRoot, Processes) == 16);
 static_assert(offsetof(TBodyRoot, Clients) == 20);
 static_assert(offsetof(TBodyRoot, Names) == 24);
+
+// The heap rounds the body root up to 32 bytes. The 4 bytes behind the record,
+// zero at creation and unknown to the record's readers, hold the offset of the
+// table of calls in flight (0 = none): a call record is in no list, so this
+// table is what lets a purge free the calls of a process that died while
+// waiting, and a repair keep the calls of the living.
+constexpr uint32_t BodyCallsOffset = sizeof(TBodyRoot);
+static_assert(((sizeof(TBodyRoot) + 15) & ~size_t(15)) >= BodyCallsOffset + 4);
+
+// The table of calls in flight: Count, then Count entries; a block of n bytes
+// has room for (n - 4) / 8 entries. An entry is added once its call record is
+// complete and removed before the caller frees the record.
+struct TCallTable {
+    uint32_t Count;
+};
+struct TCallEntry {
+    uint32_t Call;       // offset of the call record
+    uint32_t ProcessId;  // the calling process
+};
+static_assert(sizeof(TCallTable) == 4);
+static_assert(sizeof(TCallEntry) == 8);
+constexpr uint32_t CallEntriesOffset = 4;
+constexpr uint64_t CallTableSize(uint64_t capacity) {
+    return capacity * 8 + 4;
+}
 
 struct TProcessRecord {
     uint32_t Next;
@@ -183,12 +221,15 @@ public:
     explicit TKivIpcRecords(TKivMemoryManager& heap) : m_Heap(heap) {}
 
     KivIpcLayout::TBodyRoot* Root();
+    // The root's word naming the table of calls in flight.
+    uint32_t* CallTableLink();
     KivIpcLayout::TProcessRecord* Process(uint32_t offset);
     KivIpcLayout::TClientRecord* Client(uint32_t offset);
     KivIpcLayout::TTypeArray* Types(uint32_t offset);
     KivIpcLayout::TPropertyRecord* Property(uint32_t offset);
     KivIpcLayout::TNameRecord* Name(uint32_t offset);
     KivIpcLayout::TMessageRecord* Message(uint32_t offset);
+    KivIpcLayout::TCallTable* CallTable(uint32_t offset);
 
     // The variable tails of the records at an offset, checked like the
     // records themselves: a tail that does not fit its block is damage.
@@ -199,6 +240,9 @@ public:
     std::span<uint8_t> Payload(uint32_t offset);
     // A whole message record: head, payload and the 4 zero bytes.
     std::span<uint8_t> MessageBytes(uint32_t offset);
+    // The entries of the table at offset, and how many it has room for.
+    std::span<KivIpcLayout::TCallEntry> CallEntries(uint32_t offset);
+    uint32_t CallCapacity(uint32_t offset);
 
     // The most records any list of this heap can hold; a walk that goes further
     // runs in a circle.
@@ -209,6 +253,11 @@ public:
     // Walks every list of the body and checks every record it reaches, so that
     // a body that passes can be used by every operation. Raises EKivDamaged.
     void CheckAll();
+    // The blocks the root's lists reach: every process, client and name record,
+    // the blocks a client owns (type array, queued messages, properties), the
+    // table of calls in flight with every call it names and the reply of an
+    // answered call. Checked as CheckAll checks them.
+    std::vector<TKivMemoryManager::TExtent> ReachableBlocks();
 
     [[noreturn]] static void Damaged(const char* what);
 

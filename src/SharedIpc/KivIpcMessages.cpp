@@ -146,7 +146,7 @@ bool TKivIpc::Notify(uint32_t senderId, uint32_t targetId, uint32_t commandId, c
     if (!data)
         size = 0;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         if (targetId != 0) {
             uint32_t offset = FindClientRecord(targetId);
@@ -185,7 +185,7 @@ bool TKivIpc::NotifyAll(uint32_t senderId, const std::vector<uint32_t>& typeIds,
         size = 0;
     bool everyone = typeIds.empty() || std::find(typeIds.begin(), typeIds.end(), 0u) != typeIds.end();
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         PurgeDeadProcesses();
         if (!m_Active)
@@ -242,7 +242,7 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
     Platform::TWindowHandle window = 0;
     TMessageRecord callHead{};
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t target = FindClientRecord(targetId);
         if (target == 0 || !IsClientAlive(target) || !m_Active)
@@ -268,6 +268,7 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
         std::vector<uint8_t> bytes = RecordBytes(callHead, data, size);
         records.Message(callOffset)->Size = size;
         std::memcpy(records.MessageBytes(callOffset).data(), bytes.data(), bytes.size());
+        AddCall(callOffset);
         MonitorCopy(TKivIpcSpecialName::DebugCall, senderId, senderId, targetId, bytes);
     } catch (const EKivDamaged&) {
         Damage();
@@ -281,8 +282,9 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, boo
 
     bool answered = result == static_cast<Platform::LRESULT>(callOffset);
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
+        RemoveCall(callOffset);
         TKivIpcRecords records = Records();
         TMessageRecord* call = records.Message(callOffset);
         std::vector<uint8_t> resultPayload(MessageHeadSize, 0);
@@ -337,7 +339,7 @@ void TKivIpc::Reply(uint32_t replierId, PKivIpcMessage message, const void* data
         size = 0;
     uint32_t callOffset = message->Link;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         TMessageRecord* call = FindMessage(callOffset);
         // A caller that gave up freed its record; its block may since hold
@@ -355,9 +357,12 @@ void TKivIpc::Reply(uint32_t replierId, PKivIpcMessage message, const void* data
             std::vector<uint8_t> bytes = RecordBytes(head, data, size);
             records.Message(replyOffset)->Size = size;
             std::memcpy(records.MessageBytes(replyOffset).data(), bytes.data(), bytes.size());
+            // The link first: a call that names its reply but still waits is
+            // one that a repair completes; a call answered without a reply
+            // would take its own record for the reply.
             call = records.Message(callOffset);
-            call->State = 0;
             call->Link = replyOffset;
+            call->State = 0;
         }
     } catch (const EKivDamaged&) {
         Damage();
@@ -374,7 +379,7 @@ bool TKivIpc::SetProperty(uint32_t clientId, uint32_t propertyId, const void* da
     if (!data && size != 0)
         return false;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t client = FindClientRecord(clientId);
         if (client == 0 || !IsClientAlive(client) || !m_Active)
@@ -386,26 +391,28 @@ bool TKivIpc::SetProperty(uint32_t clientId, uint32_t propertyId, const void* da
             FreeBlock(records.Property(offset));
             return false;
         }
-        TClientRecord* record = records.Client(client);
-        uint32_t* link = &record->Properties;
-        uint32_t steps = 0;
-        while (*link != 0) {
-            records.CountStep(steps);
-            TPropertyRecord* property = records.Property(*link);
-            if (property->PropertyId == propertyId) {
-                *link = property->Next;
-                FreeBlock(property);
-                break;
-            }
-            link = &property->Next;
-        }
         TPropertyRecord* property = records.Property(offset);
         property->PropertyId = propertyId;
         property->Size = size;
         if (size > 0)
             std::memcpy(records.PropertyData(offset).data(), data, size);
+        // The new blob is linked before the old one goes: a reader finds the
+        // newer first, and a repair removes an old one left behind.
+        TClientRecord* record = records.Client(client);
         property->Next = record->Properties;
         record->Properties = offset;
+        uint32_t* link = &property->Next;
+        uint32_t steps = 0;
+        while (*link != 0) {
+            records.CountStep(steps);
+            TPropertyRecord* old = records.Property(*link);
+            if (old->PropertyId == propertyId) {
+                *link = old->Next;
+                FreeBlock(old);
+                break;
+            }
+            link = &old->Next;
+        }
 
         std::vector<uint8_t> copy(uint64_t(size) + MessageHeadSize, 0);
         if (size > 0)
@@ -424,7 +431,7 @@ bool TKivIpc::GetProperty(uint32_t clientId, uint32_t propertyId, void*& data, u
     if (!m_Active)
         throw EKivFatal(Format("%s.GetProperty: Not active", {ClassName()}));
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t client = FindClientRecord(clientId);
         if (client == 0)
@@ -474,7 +481,7 @@ bool TKivIpc::TakeQueued(TKivIpcClient* client, bool first, std::vector<uint8_t>
     if (!m_Active || !client->m_Attached)
         return false;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         if (!client->m_Attached)
             return false;
@@ -505,7 +512,7 @@ Platform::LRESULT TKivIpc::HandleCall(uint32_t callOffset) {
     std::vector<uint8_t> copy;
     TKivIpcClient* client = nullptr;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         TMessageRecord* call = FindMessage(callOffset);
         if (call && call->Link == callOffset && call->State == -1) {
