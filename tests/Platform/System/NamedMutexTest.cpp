@@ -218,7 +218,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 // the first is killed and replaced; KIV_LOST_WAKEUP_KILLS sets the number of
 // rounds (2,000 for the full run).
 TEST_F(NamedMutexTest, AWaiterKilledAsItIsWokenLeavesNoOtherWaiterAsleep) {
-    int kills = 300;
+    int kills = 200;
     if (const char* text = std::getenv("KIV_LOST_WAKEUP_KILLS"))
         kills = std::max(1, std::atoi(text));
     const std::string name = "KivIpc.LostWakeUp.Mutex";

@@ -255,7 +255,7 @@ int RunStorm(int argc, char** argv) {
     bool quiet = false;
     deadline = Platform::MonotonicTicks() + 600000;
     while (!std::filesystem::exists(status + ".quit") && Platform::MonotonicTicks() < deadline) {
-        Platform::WaitMessage(2);
+        Platform::WaitMessage(4);
         Platform::ProcessMessages();
         if (!quiet && std::filesystem::exists(status + ".quiet")) {
             quiet = true;
