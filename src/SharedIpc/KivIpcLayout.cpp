@@ -23,6 +23,18 @@ uint8_t* TKivIpcRecords::Block(uint32_t offset, uint64_t minSize, uint32_t& size
     return static_cast<uint8_t*>(m_Heap.OffsetToPointer(offset));
 }
 
+template <class T>
+std::span<T> TKivIpcRecords::Tail(uint32_t offset, uint64_t emptySize, uint32_t countOffset, uint32_t tailOffset,
+                                  const char* what) {
+    uint32_t size;
+    uint8_t* block = Block(offset, emptySize, size);
+    uint32_t count;
+    std::memcpy(&count, block + countOffset, sizeof count);
+    if (emptySize + uint64_t(count) * sizeof(T) > size)
+        Damaged(what);
+    return {reinterpret_cast<T*>(block + tailOffset), count};
+}
+
 TBodyRoot* TKivIpcRecords::Root() {
     // The header words first: sound, and room for the root behind them.
     if (!m_Heap.GetOpen() || !m_Heap.IsInside(16 + 32, 0))
@@ -42,12 +54,13 @@ TCallTable* TKivIpcRecords::CallTable(uint32_t offset) {
 }
 
 std::span<TCallEntry> TKivIpcRecords::CallEntries(uint32_t offset) {
-    uint32_t size;
-    uint8_t* block = Block(offset, CallTableSize(0), size);
-    uint32_t count = reinterpret_cast<TCallTable*>(block)->Count;
-    if (CallTableSize(count) > size)
-        Damaged("the table of calls");
-    return {reinterpret_cast<TCallEntry*>(block + CallEntriesOffset), count};
+    return Tail<TCallEntry>(offset, CallTableSize(0), offsetof(TCallTable, Count), CallEntriesOffset,
+                            "the table of calls");
+}
+
+std::span<TCallEntry> TKivIpcRecords::CallsInFlight() {
+    uint32_t table = *CallTableLink();
+    return table != 0 ? CallEntries(table) : std::span<TCallEntry>();
 }
 
 uint32_t TKivIpcRecords::CallCapacity(uint32_t offset) {
@@ -72,12 +85,7 @@ TTypeArray* TKivIpcRecords::Types(uint32_t offset) {
 }
 
 std::span<uint32_t> TKivIpcRecords::TypeIds(uint32_t offset) {
-    uint32_t size;
-    uint8_t* block = Block(offset, TypeArraySize(0), size);
-    uint32_t count = reinterpret_cast<TTypeArray*>(block)->Count;
-    if (uint64_t(count) * 4 + 8 > size)
-        Damaged("a type array");
-    return {reinterpret_cast<uint32_t*>(block + TypeIdsOffset), count};
+    return Tail<uint32_t>(offset, TypeArraySize(0), offsetof(TTypeArray, Count), TypeIdsOffset, "a type array");
 }
 
 TPropertyRecord* TKivIpcRecords::Property(uint32_t offset) {
@@ -86,12 +94,8 @@ TPropertyRecord* TKivIpcRecords::Property(uint32_t offset) {
 }
 
 std::span<uint8_t> TKivIpcRecords::PropertyData(uint32_t offset) {
-    uint32_t size;
-    uint8_t* block = Block(offset, PropertyRecordSize(0), size);
-    uint32_t length = reinterpret_cast<TPropertyRecord*>(block)->Size;
-    if (PropertyRecordSize(length) > size)
-        Damaged("a property");
-    return {block + PropertyDataOffset, length};
+    return Tail<uint8_t>(offset, PropertyRecordSize(0), offsetof(TPropertyRecord, Size), PropertyDataOffset,
+                         "a property");
 }
 
 TNameRecord* TKivIpcRecords::Name(uint32_t offset) {
@@ -116,17 +120,13 @@ TMessageRecord* TKivIpcRecords::Message(uint32_t offset) {
 }
 
 std::span<uint8_t> TKivIpcRecords::MessageBytes(uint32_t offset) {
-    uint32_t size;
-    uint8_t* block = Block(offset, MessageRecordSize(0), size);
-    uint64_t length = MessageRecordSize(reinterpret_cast<TMessageRecord*>(block)->Size);
-    if (length > size)
-        Damaged("a message");
-    return {block, size_t(length)};
+    std::span<uint8_t> payload = Payload(offset);
+    return {payload.data() - MessagePayloadOffset, size_t(MessageRecordSize(payload.size()))};
 }
 
 std::span<uint8_t> TKivIpcRecords::Payload(uint32_t offset) {
-    std::span<uint8_t> bytes = MessageBytes(offset);
-    return bytes.subspan(MessagePayloadOffset, bytes.size() - MessageHeadSize);
+    return Tail<uint8_t>(offset, MessageRecordSize(0), offsetof(TMessageRecord, Size), MessagePayloadOffset,
+                         "a message");
 }
 
 std::span<const uint8_t> KivIpcLayout::MessagePayload(const void* record, size_t length) {
@@ -160,8 +160,7 @@ void TKivIpcRecords::CheckAll() {
         Client(root->DebugClient);
     steps = 0;
     for (uint32_t offset = root->Names; offset != 0; offset = Name(offset)->Next) CountStep(steps);
-    if (uint32_t table = *CallTableLink(); table != 0)
-        for (const TCallEntry& entry : CallEntries(table)) Message(entry.Call);
+    for (const TCallEntry& entry : CallsInFlight()) Message(entry.Call);
 }
 
 std::vector<TKivMemoryManager::TExtent> TKivIpcRecords::ReachableBlocks() {
@@ -201,7 +200,7 @@ std::vector<TKivMemoryManager::TExtent> TKivIpcRecords::ReachableBlocks() {
     }
     if (uint32_t table = *CallTableLink(); table != 0) {
         add(table);
-        for (const TCallEntry& entry : CallEntries(table)) {
+        for (const TCallEntry& entry : CallsInFlight()) {
             TMessageRecord* call = Message(entry.Call);
             add(entry.Call);
             if (call->Link != entry.Call) {

@@ -243,6 +243,8 @@ public:
     // The entries of the table at offset, and how many it has room for.
     std::span<KivIpcLayout::TCallEntry> CallEntries(uint32_t offset);
     uint32_t CallCapacity(uint32_t offset);
+    // The entries of the body's table of calls in flight; none without a table.
+    std::span<KivIpcLayout::TCallEntry> CallsInFlight();
 
     // The most records any list of this heap can hold; a walk that goes further
     // runs in a circle.
@@ -266,6 +268,12 @@ public:
 private:
     // The block at offset with at least minSize bytes; answers its size word.
     uint8_t* Block(uint32_t offset, uint64_t minSize, uint32_t& size);
+    // The tail of the record at offset: the word at countOffset announces count
+    // elements of T at tailOffset; the record then needs emptySize + count *
+    // sizeof(T) bytes, which must fit its block (else damage: what).
+    template <class T>
+    std::span<T> Tail(uint32_t offset, uint64_t emptySize, uint32_t countOffset, uint32_t tailOffset,
+                      const char* what);
 
     TKivMemoryManager& m_Heap;
 };

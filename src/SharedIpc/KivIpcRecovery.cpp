@@ -152,12 +152,11 @@ std::string TKivIpc::CheckBody() {
             records.CountStep(steps);
             processes.insert(records.Process(offset)->ProcessId);
         }
-        if (uint32_t table = *records.CallTableLink(); table != 0)
-            for (const TCallEntry& entry : records.CallEntries(table))
-                if (processes.count(entry.ProcessId) == 0)
-                    report += Format("Leak: a call of process %d at $%x\r\n",
-                                     {static_cast<long long>(entry.ProcessId),
-                                      static_cast<unsigned long long>(entry.Call)});
+        for (const TCallEntry& entry : records.CallsInFlight())
+            if (processes.count(entry.ProcessId) == 0)
+                report += Format("Leak: a call of process %d at $%x\r\n",
+                                 {static_cast<long long>(entry.ProcessId),
+                                  static_cast<unsigned long long>(entry.Call)});
     } catch (const EKivDamaged& error) {
         report += std::string(error.what()) + "\r\n";
     }
@@ -201,16 +200,13 @@ void TKivIpc::AddCall(uint32_t callOffset) {
 void TKivIpc::RemoveCall(uint32_t callOffset) {
     assert(GetLocked());
     TKivIpcRecords records = Records();
-    uint32_t table = *records.CallTableLink();
-    if (table == 0)
-        return;
-    std::span<TCallEntry> entries = records.CallEntries(table);
+    std::span<TCallEntry> entries = records.CallsInFlight();
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].Call != callOffset)
             continue;
         // The last entry moves into the gap before the count lets it go.
         entries[i] = entries.back();
-        --records.CallTable(table)->Count;
+        --records.CallTable(*records.CallTableLink())->Count;
         return;
     }
 }
@@ -218,11 +214,8 @@ void TKivIpc::RemoveCall(uint32_t callOffset) {
 void TKivIpc::FreeCallsOf(uint32_t processId) {
     assert(GetLocked());
     TKivIpcRecords records = Records();
-    uint32_t table = *records.CallTableLink();
-    if (table == 0)
-        return;
     std::vector<uint32_t> calls;
-    for (const TCallEntry& entry : records.CallEntries(table))
+    for (const TCallEntry& entry : records.CallsInFlight())
         if (entry.ProcessId == processId)
             calls.push_back(entry.Call);
     for (uint32_t callOffset : calls) {

@@ -112,6 +112,17 @@ protected:
             Platform::RuntimeDir() + "/" +
             Platform::NamedObjectFileName(Platform::TObjectKind::Section, name));
     }
+    // Opens the bus, starts an idle peer and grows the body under it; answers
+    // once the peer has remapped to the second generation.
+    void GrowUnderAnIdlePeer() {
+        ASSERT_TRUE(m_Ipc->Open());
+        StartPeer("idle");
+        WaitForStatus(Has("ready id=2 gen=1"));
+        ASSERT_TRUE(m_Ipc->Lock(-1));
+        m_Ipc->FreeBlock(m_Ipc->Alloc(0x8000));
+        m_Ipc->Unlock();
+        WaitForStatus(Has("gen=2 remaps=1"));
+    }
     std::string Upper() const {
         std::string g = m_Group;
         for (char& c : g) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -359,13 +370,7 @@ TEST_F(KivIpcTest, ABodyGenerationThatCannotBeFoundIsDamage) {
 }
 
 TEST_F(KivIpcTest, NothingOfTheGroupIsLeftAfterTheLastClose) {
-    ASSERT_TRUE(m_Ipc->Open());
-    StartPeer("idle");
-    WaitForStatus(Has("ready id=2 gen=1"));
-    ASSERT_TRUE(m_Ipc->Lock(-1));
-    m_Ipc->FreeBlock(m_Ipc->Alloc(0x8000));
-    m_Ipc->Unlock();
-    WaitForStatus(Has("gen=2"));
+    GrowUnderAnIdlePeer();
     EXPECT_FALSE(GroupFiles().empty());
     std::ofstream(StatusPath() + ".quit").put('q');
     ASSERT_TRUE(m_Peers.back()->Wait(20000));
@@ -458,13 +463,7 @@ TEST_F(KivIpcTest, AnImpossibleGenerationEndsCloseAsDamage) {
 // A record that shows an older body than its process maps is made current by
 // the one remap request Close sends.
 TEST_F(KivIpcTest, AStaleGenerationIsMadeCurrentByOneRemapRequest) {
-    ASSERT_TRUE(m_Ipc->Open());
-    StartPeer("idle");
-    WaitForStatus(Has("ready id=2 gen=1"));
-    ASSERT_TRUE(m_Ipc->Lock(-1));
-    m_Ipc->FreeBlock(m_Ipc->Alloc(0x8000));
-    m_Ipc->Unlock();
-    WaitForStatus(Has("gen=2 remaps=1"));
+    GrowUnderAnIdlePeer();
     ASSERT_TRUE(m_Ipc->Lock(-1));
     m_Ipc->CheckGeneration();
     m_Ipc->Records().Process(m_Ipc->Records().Root()->Processes)->Generation = 1;

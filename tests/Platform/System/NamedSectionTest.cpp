@@ -10,7 +10,17 @@
 
 using namespace Platform;
 
-class NamedSectionTest : public KivTest {};
+class NamedSectionTest : public KivTest {
+protected:
+    // A peer makes the section, writes 99 at offset 10 and is killed: the file
+    // stays with nobody holding it.
+    void LeaveSection(const std::string& name, size_t size) {
+        TKobjPeer peer(KOBJ_PEER);
+        ASSERT_EQ(peer.Ask("section " + name + " " + std::to_string(size)), "existed 0");
+        ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
+        peer.Kill();
+    }
+};
 
 TEST_F(NamedSectionTest, CreateOpenAndSizeRules) {
     TNamedSection first;
@@ -58,10 +68,7 @@ TEST_F(NamedSectionTest, TwoProcessesShareBytesAndAnotherSizeFails) {
 }
 
 TEST_F(NamedSectionTest, ASectionWhoseLastHolderDiedStartsAfresh) {
-    TKobjPeer peer(KOBJ_PEER);
-    ASSERT_EQ(peer.Ask("section Head 4096"), "existed 0");
-    ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
-    peer.Kill();
+    LeaveSection("Head", 4096);
 
     // The killed peer's file is still there, but nobody holds it: never trusted.
     TNamedSection mine;
@@ -82,10 +89,7 @@ TEST_F(NamedSectionTest, ASectionWhoseLastHolderDiedStartsAfresh) {
 // A section its last holder left by dying keeps its bytes for an opener that
 // asks for them, when its size is right; otherwise it starts afresh as ever.
 TEST_F(NamedSectionTest, AnOpenerMayKeepWhatADeadHolderLeft) {
-    TKobjPeer peer(KOBJ_PEER);
-    ASSERT_EQ(peer.Ask("section Body.2 4096"), "existed 0");
-    ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
-    peer.Kill();
+    LeaveSection("Body.2", 4096);
 
     TNamedSection wrongSize;
     bool existed = true;
@@ -100,10 +104,7 @@ TEST_F(NamedSectionTest, AnOpenerMayKeepWhatADeadHolderLeft) {
     EXPECT_EQ(static_cast<unsigned char*>(kept.Data())[10], 0);
     kept.Close();
 
-    TKobjPeer again(KOBJ_PEER);
-    ASSERT_EQ(again.Ask("section Body.3 4096"), "existed 0");
-    ASSERT_EQ(again.Ask("poke 10 99"), "ok");
-    again.Kill();
+    LeaveSection("Body.3", 4096);
     ASSERT_EQ(wrongSize.Open("Body.3", 8192, existed, TUnheldFile::Keep), TObjectStatus::Ok);
     EXPECT_FALSE(existed);
     EXPECT_EQ(static_cast<unsigned char*>(wrongSize.Data())[10], 0);
