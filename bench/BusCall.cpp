@@ -52,10 +52,11 @@ class TPeerHandlers : public TObject {
 public:
     explicit TPeerHandlers(TCountingIpc& ipc) : m_Ipc(ipc) {}
     void Echo(TObject* sender, PKivIpcMessage m) {
-        static_cast<TKivIpcClient*>(sender)->Reply(m, m->Payload, m->Size);
+        static_cast<TKivIpcClient*>(sender)->Reply(m, KivIpcLayout::MessagePayload(m).data(), m->Size);
     }
     void Ping(TObject* sender, PKivIpcMessage m) {
-        static_cast<TKivIpcClient*>(sender)->Notify(m->Sender, m_Ipc.NameToId("Pong"), m->Payload, m->Size);
+        static_cast<TKivIpcClient*>(sender)->Notify(m->Sender, m_Ipc.NameToId("Pong"),
+                                                    KivIpcLayout::MessagePayload(m).data(), m->Size);
     }
     void Count(TObject*, PKivIpcMessage) { ++m_Counted; }
     void Stats(TObject* sender, PKivIpcMessage m) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t steps = 0;
         for (uint32_t offset = root->Names; offset != 0; offset = records.Name(offset)->Next) {
             records.CountStep(steps);
-            volatile size_t length = std::strlen(records.Name(offset)->Name);
+            volatile size_t length = records.NameText(offset).size();
             (void)length;
         }
         void* p = heap.Alloc(size % 64);

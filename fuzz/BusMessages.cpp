@@ -30,7 +30,7 @@ class THandler : public TObject {
 public:
     void Dispatch(TObject* sender, PKivIpcMessage message) {
         uint32_t sum = 0;
-        for (uint32_t i = 0; i < message->Size; ++i) sum += message->Payload[i];
+        for (uint8_t byte : KivIpcLayout::MessagePayload(message)) sum += byte;
         static_cast<TKivIpcClient*>(sender)->Reply(message, &sum, sizeof sum);
     }
 };

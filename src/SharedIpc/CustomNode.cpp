@@ -261,7 +261,7 @@ void TCustomNode::KeyCommand(PKivIpcMessage message, const TKivNodeKeyEvent& eve
     bool handled = false;
     if (message->Size >= sizeof(TKivKeyRecord) && event) {
         TKivKeyRecord key;
-        std::memcpy(&key, message->Payload, sizeof key);
+        std::memcpy(&key, KivIpcLayout::MessagePayload(message).data(), sizeof key);
         event(this, &key, handled);
     }
     if (!TKivIpcClient::IsNotification(message)) {

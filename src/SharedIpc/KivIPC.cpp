@@ -140,8 +140,13 @@ THeadRecord* TKivIpc::Head() {
 void TKivIpc::OpenBody(uint32_t generation, uint32_t heapSize, bool expectNew) {
     if (heapSize < InitialBodySize || heapSize > MaxBodySize)
         TKivIpcRecords::Damaged("the body size");
-    // TKivProcessMemory retries a section that does not open, within its bound.
-    m_Body->Open(BodyName(generation), m_GroupMutex.get(), heapSize, BodyRootSize);
+    // A new group's body starts afresh whatever a dead group left under its
+    // name. The body of a running group is joined as it stands even when no
+    // process holds it any more: its grower may have died before anybody else
+    // mapped it, and it is still the group's state. TKivProcessMemory retries a
+    // section that does not open, within its bound.
+    m_Body->Open(BodyName(generation), m_GroupMutex.get(), heapSize, BodyRootSize, nullptr,
+                 expectNew ? Platform::TUnheldFile::Renew : Platform::TUnheldFile::Keep);
     if (m_Body->GetRootSize() != BodyRootSize)
         TKivIpcRecords::Damaged("the body root");
     TBodyRoot* root = BodyRoot();
@@ -156,26 +161,30 @@ void TKivIpc::Join(bool& processRecordAdded) {
     m_Group = CutGroupName(AnsiUpperCase(m_GroupName));
     bool existed = false;
     Retry([&] { m_GroupMutex->Open(ObjectName(".Mutex"), existed); });
-    m_GroupMutex->Lock(-1);
+    LockGroup(-1);
 
     m_Head->Open(ObjectName(".Head"), m_GroupMutex.get(), 0, HeadRootSize);
     if (m_Head->GetRootSize() != HeadRootSize)
         TKivIpcRecords::Damaged("the head root");
+    if (m_RepairPending)
+        *RepairFlag() = 1;
     THeadRecord* head = Head();
     char stored[GroupNameSize] = {};
     std::memcpy(stored, m_Group.data(), m_Group.size());
     if (head->Magic == 0) {
-        // First process of the group.
+        // First process of the group. The magic comes last: a creator that dies
+        // before it leaves a head that the next opener starts afresh.
         std::memcpy(head->GroupName, stored, GroupNameSize);
-        head->Magic = HeadMagic;
-        head->BodyGeneration = 1;
-        head->BodySize = InitialBodySize;
+        CommitBody(1, InitialBodySize);
         OpenBody(1, InitialBodySize, true);
+        head->Magic = HeadMagic;
     } else if (head->Magic == HeadMagic && std::memcmp(head->GroupName, stored, GroupNameSize) == 0) {
         OpenBody(head->BodyGeneration, head->BodySize, false);
     } else {
         TKivIpcRecords::Damaged("the head");
     }
+    if (m_RepairPending || *RepairFlag() != 0)
+        Repair();
 
     TBodyRoot* root = BodyRoot();
     m_ProcessId = ++root->IdCounter;
@@ -197,7 +206,7 @@ void TKivIpc::Join(bool& processRecordAdded) {
 bool TKivIpc::Open(bool keepLocked) {
     if (m_Active) {
         if (keepLocked)
-            m_GroupMutex->Lock(-1);
+            Lock(-1);
         return true;
     }
     m_Damaged = true;
@@ -212,6 +221,7 @@ bool TKivIpc::Open(bool keepLocked) {
         // told so already.
         if (!m_Active)
             return false;
+        RemoveLeftovers();
         if (OnOpen)
             OnOpen(this);
         if (m_Active && !AttachLocalClients()) {
@@ -256,6 +266,10 @@ bool TKivIpc::Open(bool keepLocked) {
 }
 
 void TKivIpc::CloseObjects() {
+    // Closing the heaps takes the group mutex. Take it here, so that meeting a
+    // holder that died on the way is flagged in the head for the next holder.
+    if (m_GroupMutex->GetActive())
+        LockGroup(-1);
     m_Window->Close();
     m_Body->Close();
     m_Head->Close();
@@ -267,12 +281,13 @@ void TKivIpc::CloseObjects() {
     m_ProcessId = 0;
     m_ProcessOffset = 0;
     m_Active = false;
+    m_RepairPending = false;
 }
 
 void TKivIpc::Close() {
     if (!m_Active)
         return;
-    m_GroupMutex->Lock(-1);
+    LockGroup(-1);
     try {
         try {
             FireClientsClose();
@@ -309,11 +324,16 @@ void TKivIpc::Close() {
                  offset = records.Process(offset)->Next) {
                 records.CountStep(steps);
                 ++count;
-                if (records.Process(offset)->Generation == generation)
+                TProcessRecord* process = records.Process(offset);
+                // No remap request can make an impossible generation current.
+                CheckProcessGeneration(process, generation);
+                if (process->Generation == generation)
                     current = true;
             }
-            if (count == 0 || current || Platform::MonotonicTicks() >= deadline)
+            if (count == 0 || current || Platform::MonotonicTicks() >= deadline) {
+                RemoveLeftovers();
                 break;
+            }
             // The next record after the one asked last, in list order, wrapping.
             uint32_t pick = 0;
             bool passed = lastAsked == 0;
@@ -341,7 +361,7 @@ void TKivIpc::Close() {
             Platform::LRESULT result = 0;
             Platform::SendMessageTimeout(window, m_NotifyMessage, processId, 0, Platform::SMTO_BLOCK, 200,
                                          &result);
-            for (int i = 0; i < levels; ++i) m_GroupMutex->Lock(-1);
+            for (int i = 0; i < levels; ++i) LockGroup(-1);
         }
     } catch (const EKivDamaged&) {
         Damage();
@@ -365,9 +385,18 @@ void TKivIpc::Damage() {
 }
 
 bool TKivIpc::Lock(int timeoutMs) {
-    if (!m_Active)
+    if (!m_Active || !LockGroup(timeoutMs))
         return false;
-    return m_GroupMutex->Lock(timeoutMs);
+    if (!m_RepairPending)
+        return true;
+    // The caller may touch the body next: repair it now.
+    try {
+        CheckGeneration();
+    } catch (const EKivDamaged&) {
+        Damage();
+        return false;
+    }
+    return true;
 }
 
 void TKivIpc::Unlock() {
@@ -384,8 +413,9 @@ uint32_t TKivIpc::FindName(const std::string& name, std::string& registered) {
     for (uint32_t offset = BodyRoot()->Names; offset != 0;) {
         records.CountStep(steps);
         TNameRecord* record = records.Name(offset);
-        if (AnsiStrIComp(record->Name, name) == 0) {
-            registered = record->Name;
+        std::string_view text = records.NameText(offset);
+        if (AnsiStrIComp(text, name) == 0) {
+            registered = text;
             return record->Id;
         }
         offset = record->Next;
@@ -411,7 +441,7 @@ uint32_t TKivIpc::NameToId(const std::string& fullName) {
     uint32_t id = 0;
     std::string registered = name;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         id = FindName(name, registered);
         if (id == 0) {
@@ -421,7 +451,7 @@ uint32_t TKivIpc::NameToId(const std::string& fullName) {
             TBodyRoot* root = BodyRoot();
             id = ++root->IdCounter;
             record->Id = id;
-            std::memcpy(record->Name, name.c_str(), name.size() + 1);
+            std::memcpy(Records().Heap().OffsetToPointer(offset + NameTextOffset), name.c_str(), name.size() + 1);
             record->Next = root->Names;
             root->Names = offset;
         }
@@ -437,7 +467,7 @@ std::string TKivIpc::IdToName(uint32_t id) {
     if (id == 0 || !m_Active)
         return "";
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         TKivIpcRecords records = Records();
         uint32_t steps = 0;
@@ -445,7 +475,7 @@ std::string TKivIpc::IdToName(uint32_t id) {
             records.CountStep(steps);
             TNameRecord* record = records.Name(offset);
             if (record->Id == id)
-                return record->Name;
+                return std::string(records.NameText(offset));
             offset = record->Next;
         }
     } catch (const EKivDamaged&) {
@@ -458,7 +488,7 @@ bool TKivIpc::ClientHasType(uint32_t clientId, uint32_t typeId) {
     if (!m_Active)
         return false;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t offset = FindClientRecord(clientId);
         if (offset == 0)
@@ -467,8 +497,8 @@ bool TKivIpc::ClientHasType(uint32_t clientId, uint32_t typeId) {
         uint32_t typesOffset = records.Client(offset)->Types;
         if (typesOffset == 0)
             return false;
-        TTypeArray* types = records.Types(typesOffset);
-        return std::find(types->Ids, types->Ids + types->Count, typeId) != types->Ids + types->Count;
+        std::span<uint32_t> types = records.TypeIds(typesOffset);
+        return std::find(types.begin(), types.end(), typeId) != types.end();
     } catch (const EKivDamaged&) {
         Damage();
         return false;
@@ -480,9 +510,12 @@ bool TKivIpc::ClientHasType(uint32_t clientId, uint32_t typeId) {
 
 void TKivIpc::RemapRequest() {
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         TProcessRecord* own = Records().Process(m_ProcessOffset);
+        // Asked because this record does not show the newest body: show what
+        // this process maps, which CheckGeneration made the newest.
+        own->Generation = BodyRoot()->Generation;
         if (own->Pending > 0)
             --own->Pending;
     } catch (const EKivDamaged&) {

@@ -26,6 +26,24 @@
 // Damage: a head or body that breaks the format (a bad offset, size, list,
 // root, magic or generation) closes the bus without touching the group further
 // and fires OnDamaged; the operation that met it reports failure.
+//
+// Crash recovery (KivIpcRecovery.cpp): a process may die at any point, also
+// inside a change of head or body. Every change is ordered so that what the
+// lists reach is always whole (a record is linked, in one word, only once it
+// is complete; it is unlinked before it is freed), and the head's generation
+// and size change in one store. Whoever takes the group mutex from a holder
+// that died repairs the body before using it: the heap is rebuilt from what
+// the lists and the table of calls in flight reach (half allocated or half
+// freed blocks become free), a half-replaced property and a wake-up that was
+// never posted are completed. A dead process is purged with every block it
+// owned: its clients with their queues and properties, its process record and
+// its calls in flight with their replies. The newest body outlives a grower
+// that dies before the others remapped: it is joined as it stands.
+//
+// Continuation files: KivIpcBody.cpp (generations, records, liveness),
+// KivIpcMessages.cpp (messages, calls, properties, the receive path),
+// KivIpcPrograms.cpp (program table and start), KivIpcRecovery.cpp (locking,
+// repair, calls in flight, leftovers).
 
 #include <cstdint>
 #include <functional>
@@ -224,6 +242,11 @@ public:
     Platform::TWindowHandle GetWindowHandle() const;
     // The body generation this process has mapped (0 while closed).
     uint32_t GetMappedGeneration() const;
+    // The consistency report of the body: the heap's own Check, then every
+    // block the heap holds that nothing reaches and every call in flight of a
+    // process that is gone (leaks), each on a line; empty when sound. Takes
+    // the group mutex; "" while closed.
+    std::string CheckBody();
 
     // How long a kernel object, window or section that does not open is retried
     // (every RetryPauseMs), and how long Close keeps asking silent processes to
@@ -240,8 +263,16 @@ protected:
     // EKivDamaged on a broken record; the public operations turn that into
     // damage of the bus.
 
-    // Remaps the body when another process moved it to a newer generation.
+    // Remaps the body when another process moved it to a newer generation, and
+    // repairs it when a holder of the group mutex died (see Repair).
     void CheckGeneration();
+    // Makes the body whole after a holder of the group mutex died inside a
+    // change: the heap keeps exactly what the lists and the table of calls in
+    // flight reach, a property replaced halfway keeps only its newer record,
+    // and every client with queued messages or an outstanding wake-up is woken
+    // (again). Raises EKivDamaged when the lists themselves are broken, which
+    // no interrupted change can cause.
+    void Repair();
     // n zero bytes in the body; grows the body into a new generation when full
     // (and then asks the other processes to remap). Addresses into the body are
     // stale afterwards. Raises EKivOutOfMemory beyond MaxBodySize.
@@ -258,7 +289,8 @@ protected:
     // The offset of the client record of nameId, 0 when none.
     uint32_t FindClientRecord(uint32_t nameId);
     // Whether the process of that record lives; a dead one is purged with its
-    // clients, and every remaining client hears "OnDied" for each of them.
+    // clients and its calls in flight, and every remaining client hears
+    // "OnDied" for each of its clients.
     bool IsProcessAlive(uint32_t processOffset);
     bool IsClientAlive(uint32_t clientOffset);
     void PurgeDeadProcesses();
@@ -308,7 +340,7 @@ private:
     // mutex there is nothing left to give back.
     class TGroupLock {
     public:
-        explicit TGroupLock(TKivMutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(-1); }
+        explicit TGroupLock(TKivIpc& ipc) : m_Mutex(*ipc.m_GroupMutex) { ipc.LockGroup(-1); }
         ~TGroupLock() {
             if (m_Mutex.GetActive() && m_Mutex.GetLocked())
                 m_Mutex.UnLock();
@@ -319,6 +351,29 @@ private:
     private:
         TKivMutex& m_Mutex;
     };
+
+    // Takes the group mutex; false on time-out. Taking it from a holder that
+    // died flags the body for repair, in this process and in the head, so that
+    // the next holder repairs it should this process not.
+    bool LockGroup(int timeoutMs);
+    // The head's repair flag (KivIpcLayout::HeadRepairFlagOffset).
+    uint32_t* RepairFlag();
+    // Sets the head's generation and size of the body in one store: the other
+    // processes follow the new body from that store on.
+    void CommitBody(uint32_t generation, uint32_t size);
+    // A process record's generation is the body that process has mapped: never
+    // 0 and never newer than the head's. Anything else is damage.
+    void CheckProcessGeneration(const KivIpcLayout::TProcessRecord* process, uint32_t headGeneration);
+    // The table of calls in flight (group mutex held, generation checked):
+    // a call is added once its record is complete, and removed before its
+    // caller frees it; the purge of a dead process frees its calls.
+    void AddCall(uint32_t callOffset);
+    void RemoveCall(uint32_t callOffset);
+    void FreeCallsOf(uint32_t processId);
+    // Removes what processes of this group that died left in the runtime
+    // folder and nobody holds: process mutexes, bodies older than the current
+    // one, client events, window sockets. Group mutex held.
+    void RemoveLeftovers();
 
     // Queues one notification for a client record (after the caller took the
     // Sequence) and wakes its process once; makes the monitor's copy.
@@ -381,6 +436,9 @@ private:
     uint32_t m_CallMessage = 0;
     bool m_Damaged = false;
     bool m_Active = false;
+    // The group mutex was taken from a holder that died and the body is not
+    // repaired yet (also flagged in the head once it is mapped).
+    bool m_RepairPending = false;
     std::string m_GroupName;
     std::string m_Group;  // G: the name in upper case, as stored in the head
     std::unique_ptr<TKivMutex> m_GroupMutex;

@@ -19,25 +19,28 @@ void TKivIpc::CheckGeneration() {
     assert(GetLocked());
     THeadRecord* head = Head();
     uint32_t generation = head->BodyGeneration;
-    if (BodyRoot()->Generation == generation)
-        return;
-    uint32_t size = head->BodySize;
-    if (size < InitialBodySize || size > MaxBodySize)
-        TKivIpcRecords::Damaged("the body size");
-    // The newer body exists (its grower maps it), so this attaches to it; one
-    // that cannot be mapped within the retry bound is as good as lost.
-    try {
-        m_Body->Relocate(BodyName(generation), size);
-    } catch (const EKivDamaged&) {
-        throw;
-    } catch (const EKivFailed&) {
-        TKivIpcRecords::Damaged("the newer body cannot be mapped");
+    if (BodyRoot()->Generation != generation) {
+        uint32_t size = head->BodySize;
+        if (size < InitialBodySize || size > MaxBodySize)
+            TKivIpcRecords::Damaged("the body size");
+        // The newer body exists (its grower made it), so this attaches to it,
+        // also when its grower died before anybody else mapped it; one that
+        // cannot be mapped within the retry bound is as good as lost.
+        try {
+            m_Body->Relocate(BodyName(generation), size, Platform::TUnheldFile::Keep);
+        } catch (const EKivDamaged&) {
+            throw;
+        } catch (const EKivFailed&) {
+            TKivIpcRecords::Damaged("the newer body cannot be mapped");
+        }
+        if (m_Body->GetRootSize() != sizeof(TBodyRoot) || BodyRoot()->Generation != generation)
+            TKivIpcRecords::Damaged("the body generation");
+        if (m_ProcessOffset != 0)
+            Records().Process(m_ProcessOffset)->Generation = generation;
+        RefreshLocalClients();
     }
-    if (m_Body->GetRootSize() != sizeof(TBodyRoot) || BodyRoot()->Generation != generation)
-        TKivIpcRecords::Damaged("the body generation");
-    if (m_ProcessOffset != 0)
-        Records().Process(m_ProcessOffset)->Generation = generation;
-    RefreshLocalClients();
+    if (m_RepairPending || *RepairFlag() != 0)
+        Repair();
 }
 
 void* TKivIpc::Alloc(uint64_t n) {
@@ -55,9 +58,11 @@ void* TKivIpc::Alloc(uint64_t n) {
         throw EKivOutOfMemory("Body is full");
     uint32_t generation = head->BodyGeneration + 1;
     m_Body->Relocate(BodyName(generation), static_cast<uint32_t>(size));
-    head->BodyGeneration = generation;
-    head->BodySize = static_cast<uint32_t>(size);
+    // The new body is whole before the head names it: a grower that dies
+    // before the commit leaves the group on the old body, one that dies after
+    // it leaves the new body to whoever maps it next.
     BodyRoot()->Generation = generation;
+    CommitBody(generation, static_cast<uint32_t>(size));
     if (m_ProcessOffset != 0)
         Records().Process(m_ProcessOffset)->Generation = generation;
     RefreshLocalClients();
@@ -88,6 +93,7 @@ void TKivIpc::WakeProcesses() {
     for (uint32_t offset = BodyRoot()->Processes; offset != 0;) {
         records.CountStep(steps);
         TProcessRecord* process = records.Process(offset);
+        CheckProcessGeneration(process, generation);
         if (process->Generation != generation && process->Pending == 0) {
             ++process->Pending;
             Platform::PostMessage(process->Window, m_NotifyMessage, process->ProcessId, 0);
@@ -140,8 +146,9 @@ uint32_t TKivIpc::AddClientRecord(uint32_t nameId, const std::vector<uint32_t>& 
     if (!typeIds.empty()) {
         auto* types = static_cast<TTypeArray*>(Alloc(TypeArraySize(static_cast<uint32_t>(typeIds.size()))));
         types->Count = static_cast<uint32_t>(typeIds.size());
-        std::memcpy(types->Ids, typeIds.data(), typeIds.size() * 4);
         typesOffset = m_Body->PointerToOffset(types);
+        std::span<uint32_t> ids = Records().TypeIds(typesOffset);
+        std::copy(typeIds.begin(), typeIds.end(), ids.begin());
     }
     uint32_t offset = m_Body->PointerToOffset(Alloc(sizeof(TClientRecord)));
     TKivIpcRecords records = Records();
@@ -159,8 +166,11 @@ void TKivIpc::FreeClientRecord(uint32_t offset) {
     assert(GetLocked());
     TKivIpcRecords records = Records();
     TClientRecord* client = records.Client(offset);
-    // Unlink first, so that a damaged inner list leaves no record behind that
-    // points at freed blocks.
+    // The monitor's mark goes first and the record is unlinked before anything
+    // is freed, so that no list ever reaches a freed block, also when this
+    // process dies halfway.
+    if (BodyRoot()->DebugClient == offset)
+        BodyRoot()->DebugClient = 0;
     uint32_t* link = &BodyRoot()->Clients;
     uint32_t steps = 0;
     while (*link != 0 && *link != offset) {
@@ -169,8 +179,6 @@ void TKivIpc::FreeClientRecord(uint32_t offset) {
     }
     if (*link == offset)
         *link = client->Next;
-    if (BodyRoot()->DebugClient == offset)
-        BodyRoot()->DebugClient = 0;
 
     steps = 0;
     for (uint32_t m = client->Queue; m != 0;) {
@@ -243,7 +251,9 @@ bool TKivIpc::IsProcessAlive(uint32_t processOffset) {
     }
     m_ProcessWatches.erase(processId);
 
-    // Dead: free its clients in list order, then its record, then tell the rest.
+    // Dead: free its calls in flight, its clients in list order, then its
+    // record, then tell the rest.
+    FreeCallsOf(processId);
     std::vector<uint32_t> died;
     uint32_t steps = 0;
     for (uint32_t offset = BodyRoot()->Clients; offset != 0;) {

@@ -74,7 +74,7 @@ void TKivIpcClient::Reattach(Change change) {
         change();
         return;
     }
-    TKivIpc::TGroupLock lock(m_Ipc->GroupMutex());
+    TKivIpc::TGroupLock lock(*m_Ipc);
     if (OnClose)
         OnClose(this);
     Detach();
@@ -139,7 +139,7 @@ bool TKivIpcClient::Attach() {
         return false;
     TKivIpc& ipc = *m_Ipc;
     try {
-        TKivIpc::TGroupLock lock(ipc.GroupMutex());
+        TKivIpc::TGroupLock lock(ipc);
         ipc.CheckGeneration();
         ipc.PurgeDeadProcesses();
         if (!ipc.GetActive())
@@ -182,7 +182,7 @@ void TKivIpcClient::Detach() {
     }
     TKivIpc& ipc = *m_Ipc;
     try {
-        TKivIpc::TGroupLock lock(ipc.GroupMutex());
+        TKivIpc::TGroupLock lock(ipc);
         ipc.CheckGeneration();
         m_Attached = false;
         ResolveCommands();

@@ -10,7 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "SharedIpc/KivMemory.h"
 
@@ -34,6 +37,18 @@ static_assert(sizeof(THeadRecord) == 268);
 static_assert(offsetof(THeadRecord, Magic) == 256);
 static_assert(offsetof(THeadRecord, BodyGeneration) == 260);
 static_assert(offsetof(THeadRecord, BodySize) == 264);
+// BodyGeneration and BodySize change together, in one 8-byte store: the head
+// root lies 20 bytes into a page-aligned mapping (size word, heap header), so
+// the pair sits at mapping offset 280, 8-aligned.
+constexpr uint32_t HeadRootInMapping = 4 + 16;
+static_assert((HeadRootInMapping + offsetof(THeadRecord, BodyGeneration)) % 8 == 0);
+
+// The heap rounds the head root up to 272 bytes. The 4 bytes behind the
+// record, zero at creation and unknown to the record's readers, flag that a
+// process took the group mutex from a holder that died and the body has not
+// been repaired yet (TKivIpc::Repair): whoever holds the mutex next repairs.
+constexpr uint32_t HeadRepairFlagOffset = sizeof(THeadRecord);
+static_assert(((sizeof(THeadRecord) + 15) & ~size_t(15)) >= HeadRepairFlagOffset + 4);
 
 // Root of a body heap ("KivIpc.<G>.Body.<gen>").
 struct TBodyRoot {
@@ -52,6 +67,31 @@ static_assert(offsetof(TBodyRoot, DebugClient) == 12);
 static_assert(offsetof(TBodyRoot, Processes) == 16);
 static_assert(offsetof(TBodyRoot, Clients) == 20);
 static_assert(offsetof(TBodyRoot, Names) == 24);
+
+// The heap rounds the body root up to 32 bytes. The 4 bytes behind the record,
+// zero at creation and unknown to the record's readers, hold the offset of the
+// table of calls in flight (0 = none): a call record is in no list, so this
+// table is what lets a purge free the calls of a process that died while
+// waiting, and a repair keep the calls of the living.
+constexpr uint32_t BodyCallsOffset = sizeof(TBodyRoot);
+static_assert(((sizeof(TBodyRoot) + 15) & ~size_t(15)) >= BodyCallsOffset + 4);
+
+// The table of calls in flight: Count, then Count entries; a block of n bytes
+// has room for (n - 4) / 8 entries. An entry is added once its call record is
+// complete and removed before the caller frees the record.
+struct TCallTable {
+    uint32_t Count;
+};
+struct TCallEntry {
+    uint32_t Call;       // offset of the call record
+    uint32_t ProcessId;  // the calling process
+};
+static_assert(sizeof(TCallTable) == 4);
+static_assert(sizeof(TCallEntry) == 8);
+constexpr uint32_t CallEntriesOffset = 4;
+constexpr uint64_t CallTableSize(uint64_t capacity) {
+    return capacity * 8 + 4;
+}
 
 struct TProcessRecord {
     uint32_t Next;
@@ -83,12 +123,18 @@ static_assert(offsetof(TClientRecord, Types) == 16);
 static_assert(offsetof(TClientRecord, Queue) == 20);
 static_assert(offsetof(TClientRecord, Properties) == 24);
 
+// Records with a variable tail declare only their fixed head; the tail is
+// reached through the accessors of TKivIpcRecords (records in the body, checked
+// against their block) or MessagePayload (a message held whole in process
+// memory), never by indexing past the head.
+
 // Count, then Count name ids; allocated with Count * 4 + 8 bytes (the last 4
 // carry no meaning).
 struct TTypeArray {
     uint32_t Count;
-    uint32_t Ids[1];
 };
+static_assert(sizeof(TTypeArray) == 4);
+constexpr uint32_t TypeIdsOffset = 4;
 constexpr uint32_t TypeArraySize(uint32_t count) {
     return count * 4 + 8;
 }
@@ -98,9 +144,11 @@ struct TPropertyRecord {
     uint32_t Next;
     uint32_t PropertyId;
     uint32_t Size;
-    uint8_t Data[4];
 };
-static_assert(offsetof(TPropertyRecord, Data) == 12);
+static_assert(sizeof(TPropertyRecord) == 12);
+static_assert(offsetof(TPropertyRecord, PropertyId) == 4);
+static_assert(offsetof(TPropertyRecord, Size) == 8);
+constexpr uint32_t PropertyDataOffset = 12;
 constexpr uint64_t PropertyRecordSize(uint64_t size) {
     return size + 16;
 }
@@ -109,9 +157,10 @@ constexpr uint64_t PropertyRecordSize(uint64_t size) {
 struct TNameRecord {
     uint32_t Next;
     uint32_t Id;
-    char Name[5];
 };
-static_assert(offsetof(TNameRecord, Name) == 8);
+static_assert(sizeof(TNameRecord) == 8);
+static_assert(offsetof(TNameRecord, Id) == 4);
+constexpr uint32_t NameTextOffset = 8;
 constexpr uint64_t NameRecordSize(uint64_t length) {
     return length + 13;
 }
@@ -127,8 +176,8 @@ struct TMessageRecord {
     uint32_t Sequence;
     uint32_t Tick;
     uint32_t Size;
-    uint8_t Payload[4];
 };
+static_assert(sizeof(TMessageRecord) == 32);
 static_assert(offsetof(TMessageRecord, State) == 4);
 static_assert(offsetof(TMessageRecord, Target) == 8);
 static_assert(offsetof(TMessageRecord, Command) == 12);
@@ -136,11 +185,25 @@ static_assert(offsetof(TMessageRecord, Sender) == 16);
 static_assert(offsetof(TMessageRecord, Sequence) == 20);
 static_assert(offsetof(TMessageRecord, Tick) == 24);
 static_assert(offsetof(TMessageRecord, Size) == 28);
-static_assert(offsetof(TMessageRecord, Payload) == 32);
+constexpr uint32_t MessagePayloadOffset = 32;
+// The head and the 4 zero bytes after the payload.
 constexpr uint32_t MessageHeadSize = 36;
 constexpr uint64_t MessageRecordSize(uint64_t size) {
     return size + MessageHeadSize;
 }
+
+// The payload of a message held whole in process memory: the private copy a
+// handler gets (head, Size bytes, 4 zero bytes), whose length the bus made
+// from the record's Size.
+inline std::span<uint8_t> MessagePayload(TMessageRecord* message) {
+    return {reinterpret_cast<uint8_t*>(message) + MessagePayloadOffset, message->Size};
+}
+inline std::span<const uint8_t> MessagePayload(const TMessageRecord* message) {
+    return {reinterpret_cast<const uint8_t*>(message) + MessagePayloadOffset, message->Size};
+}
+// The same for a record of length bytes whose Size has not been checked yet:
+// empty when the record does not hold its payload whole.
+std::span<const uint8_t> MessagePayload(const void* record, size_t length);
 
 }  // namespace KivIpcLayout
 
@@ -158,12 +221,30 @@ public:
     explicit TKivIpcRecords(TKivMemoryManager& heap) : m_Heap(heap) {}
 
     KivIpcLayout::TBodyRoot* Root();
+    // The root's word naming the table of calls in flight.
+    uint32_t* CallTableLink();
     KivIpcLayout::TProcessRecord* Process(uint32_t offset);
     KivIpcLayout::TClientRecord* Client(uint32_t offset);
     KivIpcLayout::TTypeArray* Types(uint32_t offset);
     KivIpcLayout::TPropertyRecord* Property(uint32_t offset);
     KivIpcLayout::TNameRecord* Name(uint32_t offset);
     KivIpcLayout::TMessageRecord* Message(uint32_t offset);
+    KivIpcLayout::TCallTable* CallTable(uint32_t offset);
+
+    // The variable tails of the records at an offset, checked like the
+    // records themselves: a tail that does not fit its block is damage.
+    std::span<uint32_t> TypeIds(uint32_t offset);
+    std::span<uint8_t> PropertyData(uint32_t offset);
+    // The name's text, up to its terminating zero.
+    std::string_view NameText(uint32_t offset);
+    std::span<uint8_t> Payload(uint32_t offset);
+    // A whole message record: head, payload and the 4 zero bytes.
+    std::span<uint8_t> MessageBytes(uint32_t offset);
+    // The entries of the table at offset, and how many it has room for.
+    std::span<KivIpcLayout::TCallEntry> CallEntries(uint32_t offset);
+    uint32_t CallCapacity(uint32_t offset);
+    // The entries of the body's table of calls in flight; none without a table.
+    std::span<KivIpcLayout::TCallEntry> CallsInFlight();
 
     // The most records any list of this heap can hold; a walk that goes further
     // runs in a circle.
@@ -174,6 +255,11 @@ public:
     // Walks every list of the body and checks every record it reaches, so that
     // a body that passes can be used by every operation. Raises EKivDamaged.
     void CheckAll();
+    // The blocks the root's lists reach: every process, client and name record,
+    // the blocks a client owns (type array, queued messages, properties), the
+    // table of calls in flight with every call it names and the reply of an
+    // answered call. Checked as CheckAll checks them.
+    std::vector<TKivMemoryManager::TExtent> ReachableBlocks();
 
     [[noreturn]] static void Damaged(const char* what);
 
@@ -182,6 +268,12 @@ public:
 private:
     // The block at offset with at least minSize bytes; answers its size word.
     uint8_t* Block(uint32_t offset, uint64_t minSize, uint32_t& size);
+    // The tail of the record at offset: the word at countOffset announces count
+    // elements of T at tailOffset; the record then needs emptySize + count *
+    // sizeof(T) bytes, which must fit its block (else damage: what).
+    template <class T>
+    std::span<T> Tail(uint32_t offset, uint64_t emptySize, uint32_t countOffset, uint32_t tailOffset,
+                      const char* what);
 
     TKivMemoryManager& m_Heap;
 };

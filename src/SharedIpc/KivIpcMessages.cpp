@@ -34,9 +34,9 @@ std::vector<uint8_t> RecordBytes(const TMessageRecord& head, const void* data, u
     std::vector<uint8_t> bytes(MessageRecordSize(size), 0);
     TMessageRecord copy = head;
     copy.Size = size;
-    std::memcpy(bytes.data(), &copy, offsetof(TMessageRecord, Payload));
+    std::memcpy(bytes.data(), &copy, sizeof copy);
     if (size > 0)
-        std::memcpy(bytes.data() + offsetof(TMessageRecord, Payload), data, size);
+        std::memcpy(bytes.data() + MessagePayloadOffset, data, size);
     return bytes;
 }
 
@@ -81,11 +81,11 @@ void TKivIpc::QueueMessage(uint32_t targetId, const TMessageRecord& head, const 
         FreeBlock(message);
         return;
     }
-    std::memcpy(message, &head, offsetof(TMessageRecord, Payload));
+    std::memcpy(message, &head, sizeof head);
     message->Link = 0;
     message->Size = payloadSize;
     if (payloadSize > 0)
-        std::memcpy(message->Payload, payload, payloadSize);
+        std::memcpy(records.Payload(offset).data(), payload, payloadSize);
 
     TClientRecord* client = records.Client(clientOffset);
     uint32_t* link = &client->Queue;
@@ -146,7 +146,7 @@ bool TKivIpc::Notify(uint32_t senderId, uint32_t targetId, uint32_t commandId, c
     if (!data)
         size = 0;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         if (targetId != 0) {
             uint32_t offset = FindClientRecord(targetId);
@@ -185,7 +185,7 @@ bool TKivIpc::NotifyAll(uint32_t senderId, const std::vector<uint32_t>& typeIds,
         size = 0;
     bool everyone = typeIds.empty() || std::find(typeIds.begin(), typeIds.end(), 0u) != typeIds.end();
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         PurgeDeadProcesses();
         if (!m_Active)
@@ -198,9 +198,12 @@ bool TKivIpc::NotifyAll(uint32_t senderId, const std::vector<uint32_t>& typeIds,
             TClientRecord* client = records.Client(offset);
             bool match = everyone;
             if (!match && client->Types != 0) {
-                TTypeArray* types = records.Types(client->Types);
-                for (uint32_t i = 0; i < types->Count && !match; ++i)
-                    match = std::find(typeIds.begin(), typeIds.end(), types->Ids[i]) != typeIds.end();
+                for (uint32_t type : records.TypeIds(client->Types)) {
+                    if (std::find(typeIds.begin(), typeIds.end(), type) != typeIds.end()) {
+                        match = true;
+                        break;
+                    }
+                }
             }
             if (match)
                 targets.push_back(client->NameId);
@@ -239,7 +242,7 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKi
     Platform::TWindowHandle window = 0;
     TMessageRecord callHead{};
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t target = FindClientRecord(targetId);
         if (target == 0 || !IsClientAlive(target) || !m_Active)
@@ -263,7 +266,9 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKi
         callHead.Tick = Tick();
         callHead.Size = size;
         std::vector<uint8_t> bytes = RecordBytes(callHead, data, size);
-        std::memcpy(records.Message(callOffset), bytes.data(), bytes.size());
+        records.Message(callOffset)->Size = size;
+        std::memcpy(records.MessageBytes(callOffset).data(), bytes.data(), bytes.size());
+        AddCall(callOffset);
         MonitorCopy(TKivIpcSpecialName::DebugCall, senderId, senderId, targetId, bytes);
     } catch (const EKivDamaged&) {
         Damage();
@@ -277,23 +282,27 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKi
 
     bool answered = result == static_cast<Platform::LRESULT>(callOffset);
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
+        RemoveCall(callOffset);
         TKivIpcRecords records = Records();
         TMessageRecord* call = records.Message(callOffset);
         std::vector<uint8_t> resultPayload(MessageHeadSize, 0);
         bool withData = false;
         if (call->State == 0) {
-            TMessageRecord* reply = FindMessage(call->Link);
+            uint32_t replyOffset = call->Link;
+            TMessageRecord* reply = FindMessage(replyOffset);
             if (reply && reply->Link == callOffset) {
                 // A reply that came after the send gave up is freed too; it
                 // would otherwise stay in the body for the group's life.
                 if (answered && reply->Size > 0) {
-                    replyData = AllocData(reply->Size);
-                    replySize = reply->Size;
-                    std::memcpy(replyData, reply->Payload, reply->Size);
-                    std::memcpy(resultPayload.data(), reply, MessageHeadSize);
-                    resultPayload.insert(resultPayload.end(), reply->Payload, reply->Payload + reply->Size);
+                    std::span<uint8_t> bytes = records.MessageBytes(replyOffset);
+                    std::span<uint8_t> payload = records.Payload(replyOffset);
+                    replyData = AllocData(payload.size());
+                    replySize = static_cast<uint32_t>(payload.size());
+                    std::memcpy(replyData, payload.data(), payload.size());
+                    std::memcpy(resultPayload.data(), bytes.data(), MessageHeadSize);
+                    resultPayload.insert(resultPayload.end(), payload.begin(), payload.end());
                     withData = true;
                 }
                 FreeBlock(reply);
@@ -309,7 +318,7 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKi
             head.Command = commandId;
             head.Sender = targetId;
             head.Sequence = callHead.Sequence;
-            std::memcpy(resultPayload.data(), &head, offsetof(TMessageRecord, Payload));
+            std::memcpy(resultPayload.data(), &head, sizeof head);
         }
         MonitorCopy(TKivIpcSpecialName::DebugResult, senderId, senderId, targetId, resultPayload);
     } catch (const EKivDamaged&) {
@@ -330,7 +339,7 @@ void TKivIpc::Reply(uint32_t replierId, PKivIpcMessage message, const void* data
         size = 0;
     uint32_t callOffset = message->Link;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         TMessageRecord* call = FindMessage(callOffset);
         // A caller that gave up freed its record; its block may since hold
@@ -346,10 +355,14 @@ void TKivIpc::Reply(uint32_t replierId, PKivIpcMessage message, const void* data
             head.Sequence = message->Sequence;
             head.Tick = Tick();
             std::vector<uint8_t> bytes = RecordBytes(head, data, size);
-            std::memcpy(records.Message(replyOffset), bytes.data(), bytes.size());
+            records.Message(replyOffset)->Size = size;
+            std::memcpy(records.MessageBytes(replyOffset).data(), bytes.data(), bytes.size());
+            // The link first: a call that names its reply but still waits is
+            // one that a repair completes; a call answered without a reply
+            // would take its own record for the reply.
             call = records.Message(callOffset);
-            call->State = 0;
             call->Link = replyOffset;
+            call->State = 0;
         }
     } catch (const EKivDamaged&) {
         Damage();
@@ -366,7 +379,7 @@ bool TKivIpc::SetProperty(uint32_t clientId, uint32_t propertyId, const void* da
     if (!data && size != 0)
         return false;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t client = FindClientRecord(clientId);
         if (client == 0 || !IsClientAlive(client) || !m_Active)
@@ -378,26 +391,28 @@ bool TKivIpc::SetProperty(uint32_t clientId, uint32_t propertyId, const void* da
             FreeBlock(records.Property(offset));
             return false;
         }
-        TClientRecord* record = records.Client(client);
-        uint32_t* link = &record->Properties;
-        uint32_t steps = 0;
-        while (*link != 0) {
-            records.CountStep(steps);
-            TPropertyRecord* property = records.Property(*link);
-            if (property->PropertyId == propertyId) {
-                *link = property->Next;
-                FreeBlock(property);
-                break;
-            }
-            link = &property->Next;
-        }
         TPropertyRecord* property = records.Property(offset);
         property->PropertyId = propertyId;
         property->Size = size;
         if (size > 0)
-            std::memcpy(property->Data, data, size);
+            std::memcpy(records.PropertyData(offset).data(), data, size);
+        // The new blob is linked before the old one goes: a reader finds the
+        // newer first, and a repair removes an old one left behind.
+        TClientRecord* record = records.Client(client);
         property->Next = record->Properties;
         record->Properties = offset;
+        uint32_t* link = &property->Next;
+        uint32_t steps = 0;
+        while (*link != 0) {
+            records.CountStep(steps);
+            TPropertyRecord* old = records.Property(*link);
+            if (old->PropertyId == propertyId) {
+                *link = old->Next;
+                FreeBlock(old);
+                break;
+            }
+            link = &old->Next;
+        }
 
         std::vector<uint8_t> copy(uint64_t(size) + MessageHeadSize, 0);
         if (size > 0)
@@ -416,7 +431,7 @@ bool TKivIpc::GetProperty(uint32_t clientId, uint32_t propertyId, void*& data, u
     if (!m_Active)
         throw EKivFatal(Format("%s.GetProperty: Not active", {ClassName()}));
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         uint32_t client = FindClientRecord(clientId);
         if (client == 0)
@@ -427,10 +442,11 @@ bool TKivIpc::GetProperty(uint32_t clientId, uint32_t propertyId, void*& data, u
             records.CountStep(steps);
             TPropertyRecord* property = records.Property(offset);
             if (property->PropertyId == propertyId) {
-                size = property->Size;
+                std::span<uint8_t> bytes = records.PropertyData(offset);
+                size = static_cast<uint32_t>(bytes.size());
                 if (size > 0) {
                     data = AllocData(size);
-                    std::memcpy(data, property->Data, size);
+                    std::memcpy(data, bytes.data(), size);
                 }
                 return true;
             }
@@ -465,7 +481,7 @@ bool TKivIpc::TakeQueued(TKivIpcClient* client, bool first, std::vector<uint8_t>
     if (!m_Active || !client->m_Attached)
         return false;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         if (!client->m_Attached)
             return false;
@@ -481,8 +497,8 @@ bool TKivIpc::TakeQueued(TKivIpcClient* client, bool first, std::vector<uint8_t>
         if (record->Queue == 0)
             return false;
         TMessageRecord* message = records.Message(record->Queue);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(message);
-        copy.assign(bytes, bytes + MessageRecordSize(message->Size));
+        std::span<uint8_t> bytes = records.MessageBytes(record->Queue);
+        copy.assign(bytes.begin(), bytes.end());
         record->Queue = message->Link;
         FreeBlock(message);
         return true;
@@ -496,14 +512,14 @@ Platform::LRESULT TKivIpc::HandleCall(uint32_t callOffset) {
     std::vector<uint8_t> copy;
     TKivIpcClient* client = nullptr;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         TMessageRecord* call = FindMessage(callOffset);
         if (call && call->Link == callOffset && call->State == -1) {
             client = LocalClient(call->Target);
             if (client) {
-                const auto* bytes = reinterpret_cast<const uint8_t*>(call);
-                copy.assign(bytes, bytes + MessageRecordSize(call->Size));
+                std::span<uint8_t> bytes = Records().MessageBytes(callOffset);
+                copy.assign(bytes.begin(), bytes.end());
             }
         }
     } catch (const EKivDamaged&) {

@@ -208,7 +208,7 @@ bool TKivIpc::WaitForClient(uint32_t clientId, int timeoutMs, Platform::IWaitabl
         return false;
     TKivEvent attached;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         if (ClientAttachedLocked(clientId) || timeoutMs == 0)
             return ClientAttachedLocked(clientId);
@@ -230,7 +230,7 @@ bool TKivIpc::WaitForClient(uint32_t clientId, int timeoutMs, Platform::IWaitabl
     if (!m_Active)
         return false;
     try {
-        TGroupLock lock(*m_GroupMutex);
+        TGroupLock lock(*this);
         CheckGeneration();
         return ClientAttachedLocked(clientId);
     } catch (const EKivDamaged&) {

@@ -313,6 +313,72 @@ void TKivMemoryManager::Check(std::string& report) {
     }
 }
 
+TKivMemoryManager::TExtent TKivMemoryManager::BlockAt(uint32_t offset) {
+    TLimits limits = Limits();
+    if (offset < 4 || (offset - 4) % 16 != 0 || offset - 4 < limits.Start || uint64_t(offset) > limits.End)
+        Damaged();
+    uint64_t length = BlockSize(Word(offset - 4));
+    if (offset - 4 + length > limits.End)
+        Damaged();
+    return {offset - 4, static_cast<uint32_t>(length)};
+}
+
+std::vector<TKivMemoryManager::TExtent> TKivMemoryManager::AllocatedBlocks() {
+    RequireOpen("Not open");
+    TLimits limits = Limits();
+    std::vector<TExtent> blocks;
+    uint32_t node = Word(OffFirstFree);
+    uint32_t at = limits.Start;
+    while (at < limits.End) {
+        if (at == node) {
+            CheckNode(limits, node);
+            at += Word(node);
+            node = Word(node + 4);
+            continue;
+        }
+        // A block lies here; it must end at or before the next free node.
+        uint64_t length = BlockSize(Word(at));
+        uint64_t bound = node != 0 ? node : limits.End;
+        if (node != 0 && node < at)
+            Damaged();
+        if (at + length > bound)
+            Damaged();
+        blocks.push_back({at, static_cast<uint32_t>(length)});
+        at += static_cast<uint32_t>(length);
+    }
+    if (node != 0)
+        Damaged();
+    return blocks;
+}
+
+void TKivMemoryManager::Rebuild(std::vector<TExtent> blocks) {
+    RequireOpen("Not open");
+    TLimits limits = Limits();
+    std::sort(blocks.begin(), blocks.end(), [](const TExtent& a, const TExtent& b) { return a.Start < b.Start; });
+    uint32_t used = limits.Size - (limits.End - limits.Start);
+    uint32_t at = limits.Start;
+    uint32_t link = OffFirstFree;
+    auto freeGap = [&](uint32_t end) {
+        if (end == at)
+            return;
+        std::memset(m_Block + at, 0, end - at);
+        SetWord(at, end - at);
+        SetWord(link, at);
+        link = at + 4;
+    };
+    for (const TExtent& block : blocks) {
+        if (block.Start % 16 != 0 || block.Start < at || uint64_t(block.Start) + block.Length > limits.End ||
+            block.Length == 0 || block.Length % 16 != 0)
+            Damaged();
+        freeGap(block.Start);
+        used += block.Length;
+        at = block.Start + block.Length;
+    }
+    freeGap(limits.End);
+    SetWord(link, 0);
+    SetWord(OffUsed, used);
+}
+
 // ---------------------------------------------------------------------------
 // TKivMappedMemory
 
@@ -322,12 +388,12 @@ TKivMappedMemory::~TKivMappedMemory() {
     Close();
 }
 
-void TKivMappedMemory::Open(const std::string& name, uint32_t size, bool& existed) {
+void TKivMappedMemory::Open(const std::string& name, uint32_t size, bool& existed, Platform::TUnheldFile unheld) {
     if (m_Open)
         throw EKivAlreadyOpen("Already open");
     existed = false;
     bool sectionExisted = false;
-    Platform::TObjectStatus status = m_Section->Open(name, uint64_t(size) + 4, sectionExisted);
+    Platform::TObjectStatus status = m_Section->Open(name, uint64_t(size) + 4, sectionExisted, unheld);
     if (status == Platform::TObjectStatus::WrongSize) {
         Close();
         throw EKivFailed("Failed to map memory");
@@ -406,14 +472,14 @@ void TKivProcessMemory::RequireOpen() const {
 }
 
 void TKivProcessMemory::OpenMapping(TKivMappedMemory& mapping, const std::string& name, uint32_t size,
-                                    bool& existed) {
+                                    bool& existed, Platform::TUnheldFile unheld) {
     // Another process may be letting go of a section of another size under this
     // name, so a failure is worth a few more tries; a section that stays wrong
     // (a program of another version) must not stall the group for ever.
     uint64_t deadline = Platform::Clock().Ticks() + RetryLimitMs;
     for (;;) {
         try {
-            mapping.Open(name, size, existed);
+            mapping.Open(name, size, existed, unheld);
             return;
         } catch (const EKivFailed&) {
             if (Platform::Clock().Ticks() >= deadline)
@@ -424,7 +490,7 @@ void TKivProcessMemory::OpenMapping(TKivMappedMemory& mapping, const std::string
 }
 
 void TKivProcessMemory::Open(const std::string& name, TKivMutex* mutex, uint32_t heapSize, uint32_t rootSize,
-                             bool* existed) {
+                             bool* existed, Platform::TUnheldFile unheld) {
     if (m_Open)
         throw EKivAlreadyOpen("Already open");
     uint64_t size64 = SectionSize(heapSize, rootSize);
@@ -433,7 +499,7 @@ void TKivProcessMemory::Open(const std::string& name, TKivMutex* mutex, uint32_t
     uint32_t size = static_cast<uint32_t>(size64);
     TLockGuard lock(mutex);
     bool sectionExisted = false;
-    OpenMapping(*m_Mapping, name, size, sectionExisted);
+    OpenMapping(*m_Mapping, name, size, sectionExisted, unheld);
     try {
         m_Manager->Open(m_Mapping->GetView(), size, !sectionExisted, rootSize);
     } catch (...) {
@@ -456,7 +522,7 @@ void TKivProcessMemory::Close() {
     m_Open = false;
 }
 
-void TKivProcessMemory::Relocate(const std::string& newName, uint32_t newHeapSize) {
+void TKivProcessMemory::Relocate(const std::string& newName, uint32_t newHeapSize, Platform::TUnheldFile unheld) {
     RequireOpen();
     TLockGuard lock(m_Mutex);
     uint64_t size64 = SectionSize(newHeapSize, m_Manager->SizeOf(m_Manager->GetRoot()));
@@ -465,7 +531,7 @@ void TKivProcessMemory::Relocate(const std::string& newName, uint32_t newHeapSiz
     uint32_t size = static_cast<uint32_t>(size64);
     auto mapping = std::make_unique<TKivMappedMemory>();
     bool existed = false;
-    OpenMapping(*mapping, newName, size, existed);
+    OpenMapping(*mapping, newName, size, existed, unheld);
     if (!existed) {
         m_Manager->Relocate(mapping->GetView(), size);
     } else {

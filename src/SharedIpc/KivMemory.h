@@ -28,9 +28,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KivMediaCommunication/KivException.h"
 #include "Platform/Classes/Object.h"
+#include "Platform/System/NamedObject.h"
 
 // Raised when a shared heap or a shared record turns out to be inconsistent.
 // The bus treats it as damage of the group.
@@ -74,6 +76,26 @@ public:
     // Consistency report of the free list; empty when sound. Repairs nothing and
     // always ends, also on a cyclic list.
     virtual void Check(std::string& report);
+
+    // An allocated block: its start (the size word; the caller's bytes begin 4
+    // further) and the bytes it occupies.
+    struct TExtent {
+        uint32_t Start;
+        uint32_t Length;
+    };
+    // The blocks a sound heap has handed out, in address order, found by walking
+    // the free list and the blocks between its nodes. Raises EKivDamaged when
+    // the two do not tile the heap.
+    std::vector<TExtent> AllocatedBlocks();
+    // The extent of the block whose caller's bytes begin at offset, from its
+    // size word; raises EKivDamaged when it does not lie in the heap.
+    TExtent BlockAt(uint32_t offset);
+    // Makes the heap hold exactly the given blocks (any order; their size words
+    // are kept): everything else becomes free, zeroed and linked afresh, and
+    // Used is counted again. For a heap whose free list a writer that died may
+    // have left half changed. Raises EKivDamaged when blocks overlap or leave
+    // the heap.
+    void Rebuild(std::vector<TExtent> blocks);
 
     void* OffsetToPointer(uint32_t offset) const { return m_Block + offset; }
     uint32_t PointerToOffset(const void* p) const {
@@ -129,7 +151,10 @@ public:
     // word. Raises EKivAlreadyOpen "Already open", EKivFailed "Failed to open
     // memory" (cannot be created) or "Failed to map memory" (cannot be mapped, or
     // another size); a failed Open leaves the object closed and reusable.
-    void Open(const std::string& name, uint32_t size, bool& existed);
+    // unheld: what to do with a section that its holders left behind by dying
+    // (NamedObject.h); Keep joins it as it stands.
+    void Open(const std::string& name, uint32_t size, bool& existed,
+              Platform::TUnheldFile unheld = Platform::TUnheldFile::Renew);
     void Close();
     // The size word; raises EKivNotOpen "Not open" when closed.
     uint32_t GetSize() const;
@@ -163,14 +188,18 @@ public:
 
     // Joins the heap in section name, or makes it (formatted) when the section is
     // new. existed (optional) tells which. Failing to map is retried every
-    // 1000 ms for at most RetryLimitMs, then the last error is raised.
+    // 1000 ms for at most RetryLimitMs, then the last error is raised. With
+    // TUnheldFile::Keep a section whose holders all died is joined as it stands
+    // rather than made afresh.
     void Open(const std::string& name, TKivMutex* mutex, uint32_t heapSize, uint32_t rootSize,
-              bool* existed = nullptr);
+              bool* existed = nullptr, Platform::TUnheldFile unheld = Platform::TUnheldFile::Renew);
     void Close();
     // Moves the heap into section newName with room for newHeapSize: a new section
     // gets a copy of this heap, grown; an existing one (another process moved
-    // first) is joined as it is. The old section is let go.
-    void Relocate(const std::string& newName, uint32_t newHeapSize);
+    // first; with Keep also one whose holders died) is joined as it is. The old
+    // section is let go.
+    void Relocate(const std::string& newName, uint32_t newHeapSize,
+                  Platform::TUnheldFile unheld = Platform::TUnheldFile::Renew);
     void* Alloc(uint64_t n);
     void Free(void* p);
     // The section's size word.
@@ -193,7 +222,8 @@ private:
     class TLockGuard;
     void RequireOpen() const;
     // Opens mapping name of size bytes, retrying as described above.
-    void OpenMapping(TKivMappedMemory& mapping, const std::string& name, uint32_t size, bool& existed);
+    void OpenMapping(TKivMappedMemory& mapping, const std::string& name, uint32_t size, bool& existed,
+                     Platform::TUnheldFile unheld);
 
     std::unique_ptr<TKivMemoryManager> m_Manager;
     std::unique_ptr<TKivMappedMemory> m_Mapping;

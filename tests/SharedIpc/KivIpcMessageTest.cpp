@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "BusTestSupport.h"
 #include "TestIpc.h"
@@ -191,6 +193,116 @@ TEST_F(KivIpcMessageTest, AReplyTheCallerNoLongerWaitsForIsFreed) {
     EXPECT_EQ(Used(), baseline);
     m_Ipc->DropCallResults = false;
     target.OnDispatch = nullptr;
+}
+
+// A caller killed while its call waits, answered or not: the purge of its
+// process frees its call record and the reply with everything else it owned.
+TEST_F(KivIpcMessageTest, ACallerKilledDuringACallLeavesNothingBehind) {
+    ASSERT_TRUE(m_Ipc->Open());
+    TKivIpcClient& tester = AddClient("Tester");
+    struct THolder : TObject {
+        Platform::TProcess* Caller = nullptr;
+        bool Answer = false;
+        bool Held = false;
+        void Hold(TObject* sender, PKivIpcMessage message) {
+            Caller->Signal(SIGKILL);
+            Caller->Wait(10000);
+            if (Answer)
+                static_cast<TKivIpcClient*>(sender)->Reply(message, "too late", 8);
+            Held = true;
+        }
+    } holder;
+    tester.AddCommand("Hold", TKivIpcDispatchEvent::Bind(&holder, &THolder::Hold));
+    for (bool answer : {true, false}) {
+        SCOPED_TRACE(answer ? "answered" : "not answered");
+        std::string name = answer ? "Answered" : "Unanswered";
+        int caller = StartPeer("bus", {name});
+        WaitPeer(caller, "ready attached=1");
+        holder.Caller = m_Peers[caller].get();
+        holder.Answer = answer;
+        holder.Held = false;
+        tester.NotifyString(Id(name), Id("CallBack"), "Tester");
+        ASSERT_TRUE(Pump([&] { return holder.Held; }));
+        // A notification to everyone purges the dead.
+        tester.Notify(0, Id("Sync"), nullptr, 0);
+        EXPECT_EQ(m_Ipc->CheckBody(), "");
+        m_Ipc->Lock(-1);
+        EXPECT_EQ(m_Ipc->ProcessList().size(), 1u);
+        m_Ipc->Unlock();
+    }
+}
+
+// A process killed in the middle of a change of the body while it holds the
+// group mutex: the next holder repairs the body, completes what can be
+// completed, and nobody sees damage.
+TEST_F(KivIpcMessageTest, AChangeCutShortByAKillIsRepairedByTheNextHolder) {
+    ASSERT_TRUE(m_Ipc->Open());
+    TKivIpcClient& tester = AddClient("Tester");
+    struct TDamage : TObject {
+        int Count = 0;
+        void Damaged(TObject*) { ++Count; }
+    } damage;
+    m_Ipc->OnDamaged = TNotifyEvent::Bind(&damage, &TDamage::Damaged);
+    uint32_t color = Id("Color");
+    for (const char* change : {"alloc", "unlink", "dirty", "wake", "property"}) {
+        SCOPED_TRACE(change);
+        int peer = StartPeer("half", {change});
+        WaitPeer(peer, "ready");
+        ASSERT_TRUE(m_Peers[peer]->Signal(SIGKILL));
+        ASSERT_TRUE(m_Peers[peer]->Wait(10000));
+        // The first holder after the kill repairs; the check takes the mutex.
+        EXPECT_EQ(m_Ipc->CheckBody(), "");
+        if (std::string(change) == "wake") {
+            // Its wake-up is posted now, before anything else is sent to us.
+            EXPECT_TRUE(Pump([&] { return m_Recorder->Has("Woken"); }, 5000));
+        }
+        if (std::string(change) == "property") {
+            void* data = nullptr;
+            uint32_t size = 0;
+            ASSERT_TRUE(m_Ipc->GetProperty(tester.GetNameId(), color, data, size));
+            EXPECT_EQ(std::string(static_cast<char*>(data), size), "new");
+            TKivIpc::FreeData(data);
+            m_Ipc->Lock(-1);
+            TKivIpcRecords records = m_Ipc->Records();
+            int copies = 0;
+            for (uint32_t p = records.Client(m_Ipc->FindClientRecord(tester.GetNameId()))->Properties; p != 0;
+                 p = records.Property(p)->Next)
+                copies += records.Property(p)->PropertyId == color;
+            EXPECT_EQ(copies, 1);
+            m_Ipc->Unlock();
+        }
+        // A notification to everyone purges the dead.
+        tester.Notify(0, Id("Sync"), nullptr, 0);
+        EXPECT_EQ(m_Ipc->CheckBody(), "");
+    }
+    EXPECT_TRUE(m_Ipc->GetActive());
+    EXPECT_EQ(damage.Count, 0);
+    m_Ipc->OnDamaged = nullptr;
+}
+
+// The replier dies after it wrote its reply and linked it to the call, but
+// before it marked the call answered: the caller's call fails and leaves
+// nothing behind.
+TEST_F(KivIpcMessageTest, ACallWhoseReplierIsKilledHalfwayLeavesNothingBehind) {
+    ASSERT_TRUE(m_Ipc->Open());
+    TKivIpcClient& tester = AddClient("Tester");
+    int peer = StartPeer("bus", {"Replier"});
+    WaitPeer(peer, "ready attached=1");
+    std::thread killer([&] {
+        uint64_t deadline = Platform::MonotonicTicks() + 20000;
+        while (PeerText(peer).find("half") == std::string::npos && Platform::MonotonicTicks() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_Peers[peer]->Signal(SIGKILL);
+    });
+    void* reply = nullptr;
+    uint32_t size = 0;
+    EXPECT_FALSE(tester.Call(Id("Replier"), Id("HalfReply"), nullptr, 0, reply, size));
+    killer.join();
+    EXPECT_EQ(reply, nullptr);
+    ASSERT_TRUE(m_Peers[peer]->Wait(10000));
+    tester.Notify(0, Id("Sync"), nullptr, 0);
+    EXPECT_EQ(m_Ipc->CheckBody(), "");
+    EXPECT_TRUE(m_Ipc->GetActive());
 }
 
 // Offsets that arrive in window messages are checked before they are used:

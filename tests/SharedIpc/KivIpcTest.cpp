@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,17 @@ protected:
         return KivTestSupport::FileExists(
             Platform::RuntimeDir() + "/" +
             Platform::NamedObjectFileName(Platform::TObjectKind::Section, name));
+    }
+    // Opens the bus, starts an idle peer and grows the body under it; answers
+    // once the peer has remapped to the second generation.
+    void GrowUnderAnIdlePeer() {
+        ASSERT_TRUE(m_Ipc->Open());
+        StartPeer("idle");
+        WaitForStatus(Has("ready id=2 gen=1"));
+        ASSERT_TRUE(m_Ipc->Lock(-1));
+        m_Ipc->FreeBlock(m_Ipc->Alloc(0x8000));
+        m_Ipc->Unlock();
+        WaitForStatus(Has("gen=2 remaps=1"));
     }
     std::string Upper() const {
         std::string g = m_Group;
@@ -358,13 +370,7 @@ TEST_F(KivIpcTest, ABodyGenerationThatCannotBeFoundIsDamage) {
 }
 
 TEST_F(KivIpcTest, NothingOfTheGroupIsLeftAfterTheLastClose) {
-    ASSERT_TRUE(m_Ipc->Open());
-    StartPeer("idle");
-    WaitForStatus(Has("ready id=2 gen=1"));
-    ASSERT_TRUE(m_Ipc->Lock(-1));
-    m_Ipc->FreeBlock(m_Ipc->Alloc(0x8000));
-    m_Ipc->Unlock();
-    WaitForStatus(Has("gen=2"));
+    GrowUnderAnIdlePeer();
     EXPECT_FALSE(GroupFiles().empty());
     std::ofstream(StatusPath() + ".quit").put('q');
     ASSERT_TRUE(m_Peers.back()->Wait(20000));
@@ -406,7 +412,9 @@ TEST_F(KivIpcTest, SpoiledBodyRecordsAreDamageNeverAWildAccess) {
          [](TTestIpc& ipc, uint32_t) { ipc.BodyRoot()->Names = 0xFFFFFFF4; }},
         {"cyclic name list", [](TTestIpc& ipc, uint32_t name) { ipc.Records().Name(name)->Next = name; }},
         {"name without its terminating zero",
-         [](TTestIpc& ipc, uint32_t name) { std::memset(ipc.Records().Name(name)->Name, 'x', 10); }},
+         [](TTestIpc& ipc, uint32_t name) {
+             std::memset(ipc.Records().Heap().OffsetToPointer(name + NameTextOffset), 'x', 10);
+         }},
         {"free list of the heap",
          [](TTestIpc& ipc, uint32_t) {
              uint32_t bogus = 0x2004;
@@ -429,4 +437,107 @@ TEST_F(KivIpcTest, SpoiledBodyRecordsAreDamageNeverAWildAccess) {
         EXPECT_EQ(m_Events.DamagedCount, 1);
         EXPECT_TRUE(GroupFiles().empty());
     }
+}
+
+// A process record whose generation no remap can make current (a stray
+// write) is damage at once: Close reports it once and does not keep asking.
+TEST_F(KivIpcTest, AnImpossibleGenerationEndsCloseAsDamage) {
+    for (uint32_t spoiled : {0u, 7u}) {
+        SCOPED_TRACE(spoiled);
+        m_Events.DamagedCount = 0;
+        ASSERT_TRUE(m_Ipc->Open());
+        StartPeer("idle");
+        WaitForStatus(Has("ready id="));
+        ASSERT_TRUE(m_Ipc->Lock(-1));
+        m_Ipc->Records().Process(m_Ipc->Records().Root()->Processes)->Generation = spoiled;
+        m_Ipc->Unlock();
+        m_Ipc->Close();
+        EXPECT_FALSE(m_Ipc->GetActive());
+        EXPECT_EQ(m_Events.DamagedCount, 1);
+        std::ofstream(StatusPath() + ".quit").put('q');
+        ASSERT_TRUE(m_Peers.back()->Wait(20000));
+        std::filesystem::remove(StatusPath() + ".quit");
+    }
+}
+
+// A record that shows an older body than its process maps is made current by
+// the one remap request Close sends.
+TEST_F(KivIpcTest, AStaleGenerationIsMadeCurrentByOneRemapRequest) {
+    GrowUnderAnIdlePeer();
+    ASSERT_TRUE(m_Ipc->Lock(-1));
+    m_Ipc->CheckGeneration();
+    m_Ipc->Records().Process(m_Ipc->Records().Root()->Processes)->Generation = 1;
+    m_Ipc->Unlock();
+    m_Ipc->Close();
+    EXPECT_EQ(m_Events.DamagedCount, 0);
+    WaitForStatus(Has("gen=2 remaps=2"));
+}
+
+// Every process of a group is killed; the next user starts the group afresh,
+// and once it closes, nothing of the old group or of its processes is left.
+TEST_F(KivIpcTest, NothingOfAKilledGroupIsLeftAfterItIsReopenedAndClosed) {
+    auto sockets = [] {
+        std::vector<std::string> found;
+        for (auto& entry : std::filesystem::directory_iterator(Platform::RuntimeDir() + "/msg"))
+            if (entry.is_socket())
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    ASSERT_TRUE(sockets().empty());
+    StartPeer("grow");
+    WaitForStatus(Has("grown gen=2"), false);
+    std::filesystem::remove(StatusPath());
+    StartPeer("idle");
+    WaitForStatus(Has("ready id="), false);
+    std::filesystem::remove(StatusPath());
+    StartPeer("hold");
+    WaitForStatus(Has("ready id="), false);
+    for (auto& peer : m_Peers) {
+        ASSERT_TRUE(peer->Signal(SIGKILL));
+        ASSERT_TRUE(peer->Wait(10000));
+    }
+    ASSERT_FALSE(GroupFiles().empty());
+    std::vector<std::string> killed = sockets();
+    ASSERT_FALSE(killed.empty());
+
+    ASSERT_TRUE(m_Ipc->Open());
+    EXPECT_EQ(m_Ipc->GetProcessId(), 1u);
+    EXPECT_EQ(m_Ipc->GetMappedGeneration(), 1u);
+    m_Ipc->Close();
+    EXPECT_EQ(GroupFiles(), std::vector<std::string>{});
+    // This process's own sockets stay while it lives.
+    for (const std::string& name : sockets())
+        EXPECT_EQ(std::find(killed.begin(), killed.end(), name), killed.end()) << name;
+    EXPECT_EQ(m_Events.DamagedCount, 0);
+}
+
+// The grower of the body is killed after the head names the new body but
+// before anybody else mapped it: nobody holds that body any more, yet it is
+// the group's state, and the next process to look joins it as it stands.
+TEST_F(KivIpcTest, ABodyWhoseGrowerWasKilledIsJoinedAsItStands) {
+    ASSERT_TRUE(m_Ipc->Open());
+    // As if a remap request were pending here, so that the growth posts none.
+    ASSERT_TRUE(m_Ipc->Lock(-1));
+    m_Ipc->Records().Process(m_Ipc->ProcessOffset())->Pending = 1;
+    m_Ipc->Unlock();
+    Platform::TProcess& peer = StartPeer("grow");
+    WaitForStatus(Has("grown gen=2"), false);
+    ASSERT_TRUE(peer.Signal(SIGKILL));
+    ASSERT_TRUE(peer.Wait(10000));
+    EXPECT_EQ(m_Ipc->GetMappedGeneration(), 1u);
+
+    ASSERT_TRUE(m_Ipc->Lock(-1));
+    m_Ipc->CheckGeneration();
+    uint32_t counter = m_Ipc->BodyRoot()->IdCounter;
+    m_Ipc->Unlock();
+    EXPECT_EQ(m_Ipc->GetMappedGeneration(), 2u);
+    // The names the peer registered in the new body are there.
+    EXPECT_EQ(m_Ipc->IdToName(m_Ipc->NameToId("grown-name-0")), "grown-name-0");
+    ASSERT_TRUE(m_Ipc->Lock(-1));
+    EXPECT_EQ(m_Ipc->BodyRoot()->IdCounter, counter);
+    m_Ipc->PurgeDeadProcesses();
+    m_Ipc->Unlock();
+    EXPECT_EQ(m_Ipc->CheckBody(), "");
+    EXPECT_TRUE(m_Ipc->GetActive());
+    EXPECT_EQ(m_Events.DamagedCount, 0);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -71,9 +72,36 @@ bool MakeAddress(uint32_t handle, sockaddr_un& address, socklen_t& length) {
     return true;
 }
 
+// Binding and the removal of stale sockets exclude each other through a lock
+// on the socket folder: between the moment bind() creates a socket's file and
+// the moment the socket can be found there, a connect is refused as for a
+// dead one, and a sweep must not take that file away. Each holder opens the
+// folder anew, so that threads of one process exclude each other too.
+class TFolderLock {
+public:
+    explicit TFolderLock(int operation) {
+        m_Fd = open(SocketFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_Fd >= 0) {
+            while (flock(m_Fd, operation) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~TFolderLock() {
+        if (m_Fd >= 0) close(m_Fd);
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    int m_Fd = -1;
+};
+
+}  // namespace
+
 // Removes socket files of processes that ended without cleaning up; a socket
 // nobody has bound refuses connections.
 void RemoveStaleSockets() {
+    TFolderLock exclusive(LOCK_EX);
     DIR* dir = opendir(SocketFolder().c_str());
     if (dir == nullptr) return;
     while (dirent* entry = readdir(dir)) {
@@ -88,6 +116,8 @@ void RemoveStaleSockets() {
     }
     closedir(dir);
 }
+
+namespace {
 
 // A datagram socket bound at a fresh handle's path; bind() refusing a taken
 // name is what keeps handles unique across processes.
@@ -108,6 +138,7 @@ int MakeBoundSocket(uint32_t& handle) {
         sockaddr_un address;
         socklen_t length;
         if (!MakeAddress(candidate, address, length)) break;
+        TFolderLock shared(LOCK_SH);
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
             handle = candidate;
             return fd;

@@ -166,6 +166,8 @@ void ReportLoopException(const std::exception& error);
 int SendPacket(uint32_t handle, const TMessagePacket& packet);
 // True when a socket is bound at the handle's path.
 bool SocketAlive(uint32_t handle);
+// Removes the socket files of windows whose process ended without closing them.
+void RemoveStaleSockets();
 // Answers a send, to a queue of this process or over its socket.
 void DeliverReply(uint32_t replyTo, uint64_t sendId, LRESULT result, bool failed);
 

@@ -45,6 +45,8 @@ bool IsWindow(TWindowHandle wnd) {
     return SocketAlive(wnd);
 }
 
+void RemoveStaleMessageWindows() { RemoveStaleSockets(); }
+
 bool TMessageWindow::Create(TMessageHandler& handler) {
     Destroy();
     m_Handle = CreateMessageWindow(handler);

@@ -77,6 +77,10 @@ TWindowHandle CreateMessageWindow(TMessageHandler& handler);
 bool DestroyMessageWindow(TWindowHandle wnd);
 // True while the window exists (in this or another process of the user).
 bool IsWindow(TWindowHandle wnd);
+// Removes what windows of processes that ended without destroying them left in
+// the runtime folder. Every process does this once when it makes its first
+// window; a program that outlives others may ask again.
+void RemoveStaleMessageWindows();
 
 // Owns one message window of the calling thread (RAII over the two calls above).
 class TMessageWindow {

@@ -65,6 +65,7 @@ TObjectStatus TNamedEvent::Open(const std::string& name, bool manualReset, bool 
         rec->Signalled.store(initialState ? 1 : 0);
         rec->Version = EventVersion;
         rec->Magic = EventMagic;
+        return true;
     };
     TObjectStatus status = m_Handle.Open(TObjectKind::Event, name, EventFileSize, init, CheckEvent, existed);
     if (status == TObjectStatus::Ok)

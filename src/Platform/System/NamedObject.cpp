@@ -1,5 +1,6 @@
 #include "Platform/System/NamedObject.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -134,6 +135,60 @@ std::vector<std::shared_ptr<TObjectFile>>& Kept() {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Removes the file at path when nobody holds it, by the close protocol's rule:
+// whoever gets the holder byte exclusively under the guard may unlink.
+bool RemoveIfUnheld(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat mine, onDisk;
+    if (fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && mine.st_uid == getuid() &&
+        OfdLock(fd, F_WRLCK, GuardOffset, false) && OfdLock(fd, F_WRLCK, HolderOffset, false) &&
+        stat(path.c_str(), &onDisk) == 0 && SameFile(mine, onDisk))
+        removed = unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The kind and name a file name stands for; false for other files and for
+// names that were cut to fit (their tail is a hash).
+bool ParseObjectFileName(const std::string& file, TObjectKind& kind, std::string& name) {
+    static const TObjectKind kinds[] = {TObjectKind::Section, TObjectKind::Mutex, TObjectKind::Event};
+    std::string rest;
+    bool found = false;
+    for (TObjectKind k : kinds) {
+        std::string prefix = KindPrefix(k);
+        if (file.compare(0, prefix.size(), prefix) == 0) {
+            kind = k;
+            rest = file.substr(prefix.size());
+            found = true;
+            break;
+        }
+    }
+    if (!found || rest.size() < 2 || rest[1] != '.' || (rest[0] != 'l' && rest[0] != 'g')) return false;
+    name = rest[0] == 'g' ? "Global\\" : "";
+    for (size_t i = 2; i < rest.size(); ++i) {
+        char c = rest[i];
+        if (c == '~') return false;
+        if (c != '%') {
+            name += c;
+            continue;
+        }
+        if (i + 2 >= rest.size()) return false;
+        int high = HexDigit(rest[i + 1]), low = HexDigit(rest[i + 2]);
+        if (high < 0 || low < 0) return false;
+        name += char(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
 // The close protocol of the last handle of a named object in this process.
 void CloseNamed(TObjectFile* f) {
     if (f->Data) munmap(f->Data, f->Size);
@@ -168,7 +223,7 @@ int TObjectHandle::Fd() const { return m_File ? m_File->Fd : -1; }
 std::string TObjectHandle::Path() const { return m_File ? m_File->Path : std::string(); }
 
 TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, size_t size, const TInit& init,
-                                  const TCheck& check, bool& existed) {
+                                  const TCheck& check, bool& existed, TUnheldFile unheld) {
     Close();
     existed = false;
     if (size == 0) return TObjectStatus::Failed;
@@ -180,7 +235,11 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
         f->Data = data;
         f->Size = size;
         f->Refs = 1;
-        if (init) init(data, size);
+        if (init && !init(data, size)) {
+            munmap(data, size);
+            delete f;
+            return TObjectStatus::Failed;
+        }
         m_File = std::shared_ptr<TObjectFile>(f, [](TObjectFile* p) {
             munmap(p->Data, p->Size);
             delete p;
@@ -228,7 +287,27 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
         bool fresh = OfdLock(fd, F_WRLCK, HolderOffset, false);
         void* data = MAP_FAILED;
         TObjectStatus status = TObjectStatus::Ok;
-        if (fresh) {
+        bool kept = false;
+        if (fresh && unheld == TUnheldFile::Keep) {
+            // Left by holders that died: kept as it stands when it has the right
+            // size and layout, else started afresh below.
+            struct stat now;
+            if (fstat(fd, &now) == 0 && size_t(now.st_size) == size) {
+                data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                kept = data != MAP_FAILED && (!check || check(data, size));
+                if (kept && !OfdLock(fd, F_RDLCK, HolderOffset, false)) {
+                    munmap(data, size);
+                    close(fd);
+                    return TObjectStatus::Failed;
+                }
+                if (!kept && data != MAP_FAILED) {
+                    munmap(data, size);
+                    data = MAP_FAILED;
+                }
+                existed = kept;
+            }
+        }
+        if (fresh && !kept) {
             // Nobody holds it: new, or left by a process that died. Start from zero.
             if (ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(size)) != 0) {
                 status = TObjectStatus::Failed;
@@ -236,8 +315,9 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
                 data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
                 if (data == MAP_FAILED) status = TObjectStatus::Failed;
             }
+            if (status == TObjectStatus::Ok && init && !init(data, size))
+                status = TObjectStatus::Failed;
             if (status == TObjectStatus::Ok) {
-                if (init) init(data, size);
                 // Downgrading to shared is atomic: no opener sees the object unheld.
                 if (!OfdLock(fd, F_RDLCK, HolderOffset, false)) status = TObjectStatus::Failed;
             }
@@ -247,7 +327,7 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
                 close(fd);
                 return status;
             }
-        } else {
+        } else if (!fresh) {
             struct stat now;
             if (fstat(fd, &now) != 0) {
                 status = TObjectStatus::Failed;
@@ -284,6 +364,28 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
         return TObjectStatus::Ok;
     }
     return TObjectStatus::Failed;
+}
+
+size_t RemoveUnheldNamedObjects(const std::function<bool(TObjectKind, const std::string&)>& match) {
+    std::string folder;
+    try {
+        folder = RuntimeDir();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            TObjectKind kind;
+            std::string name;
+            if (ParseObjectFileName(entry->d_name, kind, name) && match(kind, name))
+                candidates.push_back(folder + "/" + entry->d_name);
+        }
+        closedir(dir);
+    }
+    size_t removed = 0;
+    for (const std::string& path : candidates) removed += RemoveIfUnheld(path) ? 1 : 0;
+    return removed;
 }
 
 void TObjectHandle::Keep() {

@@ -50,8 +50,25 @@ enum class TObjectStatus {
 
 enum class TObjectKind { Section, Mutex, Event };
 
+// What opening does with an existing file that no live process holds.
+enum class TUnheldFile {
+    Renew,  // start it afresh: the rule for every object
+    Keep,   // keep its bytes when its size is right ("existed" true): for state
+            // that a holder may hand on by dying, such as the newest generation
+            // of a shared heap that nobody else mapped yet
+};
+
 // The file name (without folder) that holds the object of this kind and name.
 std::string NamedObjectFileName(TObjectKind kind, const std::string& name);
+
+// Removes the files of named objects that no live process holds and whose
+// kind and name match accepts; answers how many it removed. A file that is
+// being opened or closed at the moment is left alone, and names too long to
+// be kept whole in a file name are never offered. Removing an unheld object
+// changes nothing for its next opener (who would start it afresh), so this
+// only tidies the runtime folder: except for objects opened with
+// TUnheldFile::Keep, which the caller must not match while they matter.
+size_t RemoveUnheldNamedObjects(const std::function<bool(TObjectKind kind, const std::string& name)>& match);
 
 // One process's share of one named object: the descriptor holding the locks and
 // the shared mapping. Internal to the named-object classes.
@@ -62,8 +79,8 @@ class TObjectFile;
 class TObjectHandle {
 public:
     // Called with the mapping when the object is new or stale, under the guard, so
-    // that no other process sees it half made.
-    using TInit = std::function<void(void* data, size_t size)>;
+    // that no other process sees it half made; false fails the open.
+    using TInit = std::function<bool(void* data, size_t size)>;
     // Called with the mapping of an object that live holders already share; answers
     // false when its layout is not what this kind expects.
     using TCheck = std::function<bool(const void* data, size_t size)>;
@@ -77,7 +94,7 @@ public:
 
     // Creates or opens the object; an empty name gives a private anonymous one.
     TObjectStatus Open(TObjectKind kind, const std::string& name, size_t size, const TInit& init,
-                       const TCheck& check, bool& existed);
+                       const TCheck& check, bool& existed, TUnheldFile unheld = TUnheldFile::Renew);
     void Close();
     // Lets go of this handle without closing: the process keeps holding the object
     // until it ends. For a mutex still owned by another thread, whose memory must

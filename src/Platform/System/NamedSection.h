@@ -21,8 +21,10 @@ public:
     // Creates or opens the section name (empty: anonymous, never existed) of exactly
     // size bytes, mapped read-write. A new section is all zero. An existing section
     // of another size gives WrongSize and leaves this object closed. size 0 fails.
-    // Opening an open object closes it first.
-    TObjectStatus Open(const std::string& name, size_t size, bool& existed);
+    // Opening an open object closes it first. With TUnheldFile::Keep a section
+    // that its holders left behind by dying keeps its bytes (existed true).
+    TObjectStatus Open(const std::string& name, size_t size, bool& existed,
+                       TUnheldFile unheld = TUnheldFile::Renew);
     // Unmaps and lets go of the section; the last holder's close removes it.
     void Close() { m_Handle.Close(); }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Process.h"
+#include "Platform/System/RuntimeDir.h"
 
 using namespace Platform;
 using namespace std::chrono_literals;
@@ -151,6 +153,27 @@ TEST_F(MessagingPeerTest, SendToAKilledPeerReturnsZeroWithinTheTimeOut) {
     EXPECT_TRUE(m_Peer->GetExitCode(code));
     EXPECT_EQ(code, 128 + SIGKILL);
     m_Peer.reset();
+}
+
+// A killed process leaves its window's socket file behind; asking for stale
+// windows to go removes it and nothing that lives.
+TEST_F(MessagingPeerTest, AKilledPeersWindowIsRemovedOnRequest) {
+    StartPeer();
+    TLambdaWindow own;
+    ASSERT_NE(own.Handle(), 0u);
+    std::string folder = RuntimeDir() + "/msg/";
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", m_Wnd);
+    ASSERT_TRUE(KivTestSupport::FileExists(folder + name));
+    ASSERT_TRUE(m_Peer->Signal(SIGKILL));
+    ASSERT_TRUE(m_Peer->Wait(5000));
+    m_Peer.reset();
+    EXPECT_TRUE(KivTestSupport::FileExists(folder + name));
+    RemoveStaleMessageWindows();
+    EXPECT_FALSE(KivTestSupport::FileExists(folder + name));
+    std::snprintf(name, sizeof name, "%08x", own.Handle());
+    EXPECT_TRUE(KivTestSupport::FileExists(folder + name));
+    EXPECT_TRUE(PostMessage(own.Handle(), WM_USER, 1, 2));
 }
 
 // Repeated sends go over a socket kept connected to the peer's window; once

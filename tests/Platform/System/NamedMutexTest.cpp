@@ -1,10 +1,18 @@
 #include "Platform/System/NamedMutex.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -179,4 +187,126 @@ TEST_F(NamedMutexTest, AThreadEndingWhileOwningAbandonsAndUnnamedMutexesArePriva
     EXPECT_FALSE(existed);
     std::thread other([&] { EXPECT_EQ(unnamed2.Lock(0), TLockResult::Locked); EXPECT_TRUE(unnamed2.Unlock()); });
     other.join();
+}
+
+namespace {
+
+// The scheduling state of a process ('S': asleep in a wait), from /proc.
+char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    uint64_t end = MonotonicTicks() + uint64_t(timeoutMs);
+    while (!done()) {
+        if (MonotonicTicks() >= end)
+            return false;
+        usleep(200);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The waiter that an unlock wakes is killed before it takes the mutex, while
+// the unlocker takes the mutex back at once (as another process of a bus group
+// would) and gives it back later. No other waiter may be left asleep on the
+// free mutex. Each round three waiter processes queue up one after the other,
+// the first is killed and replaced; KIV_LOST_WAKEUP_KILLS sets the number of
+// rounds (2,000 for the full run).
+TEST_F(NamedMutexTest, AWaiterKilledAsItIsWokenLeavesNoOtherWaiterAsleep) {
+    int kills = 200;
+    if (const char* text = std::getenv("KIV_LOST_WAKEUP_KILLS"))
+        kills = std::max(1, std::atoi(text));
+    const std::string name = "KivIpc.LostWakeUp.Mutex";
+    constexpr int Waiters = 3;
+    TNamedMutex mutex;
+    bool existed;
+    ASSERT_EQ(mutex.Open(name, existed), TObjectStatus::Ok);
+
+    // Steering of the waiters: a waiter locks once per new value of its Go,
+    // after setting Trying to it, and reports 1 + the TLockResult in Got.
+    struct TShared {
+        std::atomic<int> Go[Waiters];
+        std::atomic<int> Trying[Waiters];
+        std::atomic<int> Got[Waiters];
+    };
+    auto* shared = static_cast<TShared*>(mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE,
+                                              MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(static_cast<void*>(shared), MAP_FAILED);
+    pid_t waiters[Waiters] = {};
+    auto startWaiter = [&](int i) {
+        shared->Go[i] = 0;
+        shared->Trying[i] = 0;
+        shared->Got[i] = 0;
+        pid_t pid = fork();
+        if (pid == 0) {
+            TNamedMutex mine;
+            bool existedToo;
+            if (mine.Open(name, existedToo) != TObjectStatus::Ok)
+                _exit(1);
+            for (int seen = 0;;) {
+                while (shared->Go[i] == seen) usleep(100);
+                seen = shared->Go[i];
+                shared->Trying[i] = seen;
+                TLockResult result = mine.Lock(-1);
+                shared->Got[i] = 1 + int(result);
+                mine.Unlock();
+            }
+        }
+        waiters[i] = pid;
+        return pid > 0;
+    };
+    struct TReaper {
+        pid_t* Pids;
+        ~TReaper() {
+            for (int i = 0; i < Waiters; ++i)
+                if (Pids[i] > 0) {
+                    kill(Pids[i], SIGKILL);
+                    waitpid(Pids[i], nullptr, 0);
+                }
+        }
+    } reaper{waiters};
+    for (int i = 0; i < Waiters; ++i) ASSERT_TRUE(startWaiter(i));
+
+    for (int round = 1; round <= kills; ++round) {
+        TLockResult held = mutex.Lock(-1);
+        ASSERT_TRUE(held == TLockResult::Locked || held == TLockResult::Abandoned);
+        int victim = round % Waiters;
+        for (int k = 0; k < Waiters; ++k) {
+            int i = (victim + k) % Waiters;
+            shared->Got[i] = 0;
+            shared->Go[i] = round;
+            // Queued in order: each sleeps in the lock before the next comes.
+            WaitUntil([&] { return shared->Trying[i] == round && ProcessState(waiters[i]) == 'S'; }, 10000);
+        }
+        ASSERT_TRUE(mutex.Unlock());
+        TLockResult again = mutex.Lock(0);
+        kill(waiters[victim], SIGKILL);
+        waitpid(waiters[victim], nullptr, 0);
+        waiters[victim] = 0;
+        if (again != TLockResult::TimedOut) {
+            ASSERT_TRUE(mutex.Unlock());
+        }
+        bool woken = WaitUntil(
+            [&] {
+                for (int i = 0; i < Waiters; ++i)
+                    if (i != victim && shared->Got[i] == 0)
+                        return false;
+                return true;
+            },
+            20000);
+        ASSERT_TRUE(woken) << "round " << round << ": a waiter was left asleep on a free mutex";
+        for (int i = 0; i < Waiters; ++i) {
+            if (i != victim) {
+                EXPECT_TRUE(shared->Got[i] == 1 + int(TLockResult::Locked) ||
+                            shared->Got[i] == 1 + int(TLockResult::Abandoned));
+            }
+        }
+        ASSERT_TRUE(startWaiter(victim));
+    }
+    munmap(shared, sizeof(TShared));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -144,4 +145,50 @@ TEST_F(NamedObjectTest, OpenersAndClosersRacingAcrossProcessesAgreeOnOneObject) 
     for (auto& p : peers) p->Exit();
     counter.Close();
     EXPECT_TRUE(RuntimeFiles().empty());
+}
+
+// Files of dead holders that nobody will open again are removed on request;
+// held objects, objects the filter refuses and other files stay.
+TEST_F(NamedObjectTest, UnheldObjectsAreRemovedOnRequest) {
+    TKobjPeer dead(KOBJ_PEER), live(KOBJ_PEER);
+    ASSERT_EQ(dead.Ask("section KivIpc.G.Body.1 64"), "existed 0");
+    ASSERT_EQ(dead.Ask("mutex KivIpc.G.Mutex.7"), "existed 0");
+    ASSERT_EQ(dead.Ask("event Global\\KivIpc.G.Client.9"), "existed 0");
+    ASSERT_EQ(live.Ask("mutex KivIpc.G.Mutex.8"), "existed 0");
+    TNamedSection mine;
+    bool existed;
+    ASSERT_EQ(mine.Open("KivIpc.G.Head", 64, existed), TObjectStatus::Ok);
+    TKobjPeer other(KOBJ_PEER);
+    ASSERT_EQ(other.Ask("section KivIpc.Other.Body.1 64"), "existed 0");
+    std::string cut(300, 'x');
+    ASSERT_EQ(other.Ask("mutex KivIpc.G." + cut), "existed 0");
+    dead.Kill();
+    other.Kill();
+    KivTestSupport::WriteFile(RuntimeDir() + "/unrelated", "x");
+
+    std::vector<std::pair<TObjectKind, std::string>> offered;
+    size_t removed = RemoveUnheldNamedObjects([&](TObjectKind kind, const std::string& name) {
+        offered.emplace_back(kind, name);
+        return name.find("KivIpc.G.") != std::string::npos;
+    });
+    EXPECT_EQ(removed, 3u);
+    std::vector<std::string> files = RuntimeFiles();
+    std::set<std::string> left(files.begin(), files.end());
+    std::set<std::string> expected = {
+        NamedObjectFileName(TObjectKind::Mutex, "KivIpc.G.Mutex.8"),
+        NamedObjectFileName(TObjectKind::Section, "KivIpc.G.Head"),
+        NamedObjectFileName(TObjectKind::Section, "KivIpc.Other.Body.1"),
+        NamedObjectFileName(TObjectKind::Mutex, "KivIpc.G." + cut),
+        "unrelated",
+    };
+    EXPECT_EQ(left, expected);
+    // Names come back as they were opened; cut names are never offered.
+    auto has = [&](TObjectKind kind, const std::string& name) {
+        return std::find(offered.begin(), offered.end(), std::make_pair(kind, name)) != offered.end();
+    };
+    EXPECT_TRUE(has(TObjectKind::Event, "Global\\KivIpc.G.Client.9"));
+    EXPECT_TRUE(has(TObjectKind::Section, "KivIpc.Other.Body.1"));
+    for (auto& entry : offered) EXPECT_EQ(entry.second.find(cut), std::string::npos);
+    // The live holder still has its object, and can use it.
+    EXPECT_EQ(live.Ask("lock 0"), "locked");
 }

@@ -10,7 +10,17 @@
 
 using namespace Platform;
 
-class NamedSectionTest : public KivTest {};
+class NamedSectionTest : public KivTest {
+protected:
+    // A peer makes the section, writes 99 at offset 10 and is killed: the file
+    // stays with nobody holding it.
+    void LeaveSection(const std::string& name, size_t size) {
+        TKobjPeer peer(KOBJ_PEER);
+        ASSERT_EQ(peer.Ask("section " + name + " " + std::to_string(size)), "existed 0");
+        ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
+        peer.Kill();
+    }
+};
 
 TEST_F(NamedSectionTest, CreateOpenAndSizeRules) {
     TNamedSection first;
@@ -58,10 +68,7 @@ TEST_F(NamedSectionTest, TwoProcessesShareBytesAndAnotherSizeFails) {
 }
 
 TEST_F(NamedSectionTest, ASectionWhoseLastHolderDiedStartsAfresh) {
-    TKobjPeer peer(KOBJ_PEER);
-    ASSERT_EQ(peer.Ask("section Head 4096"), "existed 0");
-    ASSERT_EQ(peer.Ask("poke 10 99"), "ok");
-    peer.Kill();
+    LeaveSection("Head", 4096);
 
     // The killed peer's file is still there, but nobody holds it: never trusted.
     TNamedSection mine;
@@ -77,4 +84,28 @@ TEST_F(NamedSectionTest, ASectionWhoseLastHolderDiedStartsAfresh) {
     TNamedSection other;
     ASSERT_EQ(other.Open("Other", 100, existed), TObjectStatus::Ok);
     EXPECT_FALSE(existed);
+}
+
+// A section its last holder left by dying keeps its bytes for an opener that
+// asks for them, when its size is right; otherwise it starts afresh as ever.
+TEST_F(NamedSectionTest, AnOpenerMayKeepWhatADeadHolderLeft) {
+    LeaveSection("Body.2", 4096);
+
+    TNamedSection wrongSize;
+    bool existed = true;
+    TNamedSection kept;
+    ASSERT_EQ(kept.Open("Body.2", 4096, existed, TUnheldFile::Keep), TObjectStatus::Ok);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(kept.Data())[10], 99);
+    kept.Close();
+    // The last clean close removed it: nothing is left to keep.
+    ASSERT_EQ(kept.Open("Body.2", 4096, existed, TUnheldFile::Keep), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(kept.Data())[10], 0);
+    kept.Close();
+
+    LeaveSection("Body.3", 4096);
+    ASSERT_EQ(wrongSize.Open("Body.3", 8192, existed, TUnheldFile::Keep), TObjectStatus::Ok);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(static_cast<unsigned char*>(wrongSize.Data())[10], 0);
 }

@@ -9,6 +9,9 @@
 //   kiv_bus_peer grow   <group> <status>            open, grow the body, idle, close
 //   kiv_bus_peer open   <group> <status>            try to open, report, close
 //   kiv_bus_peer hold   <group> <status>            open keeping the group mutex, idle
+//   kiv_bus_peer half   <group> <status> <case>     open, take the group mutex, leave one change
+//                                                   of the body half done (see HalfChange), idle
+//                                                   holding the mutex, as a process killed there
 //   kiv_bus_peer bus    <group> <status> <name> [types]  a client that logs what it
 //                                                   receives and answers test commands
 //                                                   (PeerClient.cpp)
@@ -19,11 +22,14 @@
 //   kiv_bus_peer exit   ...                         a started program that ends at once
 //   kiv_bus_peer lock   <group> <status>            reports LockInstance, idles
 //   kiv_bus_peer start  <group> <status> <name>     StartClient(name), reports, idles
+//   kiv_bus_peer storm  <group> <status> <name> <n> a member of a kill storm among the
+//                                                   clients Storm0..Storm<n-1> (PeerClient.cpp)
 //
 // Idle modes run the message loop until the file <status>.quit appears (or for
 // at most 60 s, so a lost test never leaves a peer behind).
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,11 +78,71 @@ void Idle(TTestIpc& ipc, const std::string& status) {
 
 int RunClientPeer(const std::string& mode, int argc, char** argv);
 
+namespace {
+
+uint32_t Word(TTestIpc& ipc, uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, ipc.Records().Heap().OffsetToPointer(offset), 4);
+    return value;
+}
+
+void SetWord(TTestIpc& ipc, uint32_t offset, uint32_t value) {
+    std::memcpy(ipc.Records().Heap().OffsetToPointer(offset), &value, 4);
+}
+
+// The changes a process may be killed in the middle of (group mutex held,
+// generation checked); the test process has a client "Tester". False for an
+// unknown case.
+bool HalfChange(TTestIpc& ipc, const std::string& change) {
+    TKivIpcRecords records = ipc.Records();
+    uint32_t tester = ipc.NameToId("Tester");
+    if (change == "alloc") {
+        // A record allocated, never linked.
+        ipc.Alloc(100);
+    } else if (change == "unlink") {
+        // An allocation cut short: the first free node left the list, but
+        // Used never counted it.
+        uint32_t node = Word(ipc, 4);
+        SetWord(ipc, 4, Word(ipc, node + 4));
+    } else if (change == "dirty") {
+        // A free cut short: a free node still holds bytes.
+        SetWord(ipc, Word(ipc, 4) + 12, 0xDEADBEEF);
+    } else if (change == "wake") {
+        // A notification queued, its wake-up never posted.
+        uint32_t offset = records.Heap().PointerToOffset(ipc.Alloc(KivIpcLayout::MessageRecordSize(0)));
+        KivIpcLayout::TMessageRecord* message = records.Message(offset);
+        message->Target = tester;
+        message->Command = ipc.NameToId("Woken");
+        message->Sender = tester;
+        uint32_t* link = &records.Client(ipc.FindClientRecord(tester))->Queue;
+        while (*link != 0) link = &records.Message(*link)->Link;
+        *link = offset;
+    } else if (change == "property") {
+        // A property replaced halfway: the newer record is in, the older not out.
+        uint32_t color = ipc.NameToId("Color");
+        ipc.SetProperty(tester, color, "old", 3);
+        uint32_t offset = records.Heap().PointerToOffset(ipc.Alloc(KivIpcLayout::PropertyRecordSize(3)));
+        KivIpcLayout::TPropertyRecord* property = records.Property(offset);
+        property->PropertyId = color;
+        property->Size = 3;
+        std::memcpy(records.PropertyData(offset).data(), "new", 3);
+        KivIpcLayout::TClientRecord* client = records.Client(ipc.FindClientRecord(tester));
+        property->Next = client->Properties;
+        client->Properties = offset;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 4)
         return 2;
     std::string mode = argv[1];
-    if (mode == "bus" || mode == "node" || mode == "serve" || mode == "exit" || mode == "lock" || mode == "start")
+    if (mode == "bus" || mode == "node" || mode == "serve" || mode == "exit" || mode == "lock" || mode == "start" ||
+        mode == "storm")
         return RunClientPeer(mode, argc, argv);
     std::string status = argv[3];
     TTestIpc ipc(nullptr);
@@ -88,6 +154,14 @@ int main(int argc, char** argv) {
         bool opened = ipc.Open();
         Report(status, "open=" + std::to_string(opened) + " damaged=" + std::to_string(watch.Seen) + "\n");
         ipc.Close();
+        return 0;
+    }
+    if (mode == "half" && argc >= 5) {
+        if (!ipc.Open(true) || !HalfChange(ipc, argv[4])) {
+            Report(status, "failed\n");
+            return 1;
+        }
+        Idle(ipc, status);
         return 0;
     }
     if (mode == "hold") {

@@ -2,9 +2,11 @@
 // status file holds "ready" and then one line per event, rewritten whole.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,10 +38,9 @@ private:
     std::string m_Text;
 };
 
-std::string Printable(const void* data, uint32_t size) {
+std::string Printable(std::span<const uint8_t> bytes) {
     std::string text;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < size && i < 64; ++i)
+    for (size_t i = 0; i < bytes.size() && i < 64; ++i)
         text += bytes[i] >= 32 && bytes[i] < 127 ? char(bytes[i]) : '.';
     return text;
 }
@@ -47,35 +48,46 @@ std::string Printable(const void* data, uint32_t size) {
 // Logs every message and answers the commands tests send.
 class TPeerClient : public TObject {
 public:
-    TPeerClient(TKivIpc& ipc, TPeerLog& log) : m_Ipc(ipc), m_Log(log) {}
+    TPeerClient(TTestIpc& ipc, TPeerLog& log) : m_Ipc(ipc), m_Log(log) {}
 
     void Dispatch(TObject* sender, PKivIpcMessage message) {
         auto* client = static_cast<TKivIpcClient*>(sender);
         std::string command = m_Ipc.IdToName(message->Command);
+        std::span<const uint8_t> payload = KivIpcLayout::MessagePayload(message);
         std::string line = command + " from=" + m_Ipc.IdToName(message->Sender) +
                            " seq=" + std::to_string(message->Sequence) + " call=" +
                            std::to_string(!TKivIpcClient::IsNotification(message)) +
                            " size=" + std::to_string(message->Size);
-        if (command == "OnNotify" || command == "OnCall" || command == "OnResult") {
-            auto* inner = reinterpret_cast<KivIpcLayout::TMessageRecord*>(message->Payload);
-            line += " inner=" + m_Ipc.IdToName(inner->Command) + ":" + m_Ipc.IdToName(inner->Sender) + ">" +
-                    m_Ipc.IdToName(inner->Target) + " state=" + std::to_string(inner->State);
-            if (command == "OnResult" && message->Size > 36)
-                line += " data=" + Printable(message->Payload + 36, message->Size - 36);
+        if ((command == "OnNotify" || command == "OnCall" || command == "OnResult") &&
+            payload.size() >= KivIpcLayout::MessageHeadSize) {
+            KivIpcLayout::TMessageRecord inner;
+            std::memcpy(&inner, payload.data(), sizeof inner);
+            line += " inner=" + m_Ipc.IdToName(inner.Command) + ":" + m_Ipc.IdToName(inner.Sender) + ">" +
+                    m_Ipc.IdToName(inner.Target) + " state=" + std::to_string(inner.State);
+            if (command == "OnResult" && payload.size() > KivIpcLayout::MessageHeadSize)
+                line += " data=" + Printable(payload.subspan(KivIpcLayout::MessageHeadSize));
         } else {
-            line += " text=" + Printable(message->Payload, message->Size);
+            line += " text=" + Printable(payload);
         }
         m_Log.Add(line);
         if (command == "Echo") {
-            client->Reply(message, message->Payload, message->Size);
+            client->Reply(message, payload.data(), message->Size);
         } else if (command == "Slow") {
             Platform::Clock().Sleep(600);
             client->Reply(message, "late", 4);
             m_Log.Add("replied");
         } else if (command == "Raise") {
             throw std::runtime_error("handler raised");
+        } else if (command == "CallBack") {
+            // Calls the client the payload names with "Hold" and waits for it.
+            std::string target(payload.begin(), payload.end());
+            m_Log.Add("calling " + target);
+            client->CallNoResult(m_Ipc.NameToId(target), m_Ipc.NameToId("Hold"), "held", 4);
+            m_Log.Add("called back");
+        } else if (command == "HalfReply") {
+            HalfReply(client, message);
         } else if (command == "Publish") {
-            std::string text(reinterpret_cast<char*>(message->Payload), message->Size);
+            std::string text(payload.begin(), payload.end());
             m_Ipc.SetProperty(client->GetNameId(), m_Ipc.NameToId("Greeting"), text.data(),
                               static_cast<uint32_t>(text.size()));
             m_Log.Add("published");
@@ -83,7 +95,29 @@ public:
     }
 
 private:
-    TKivIpc& m_Ipc;
+    // Starts to answer a call and dies doing it (the test kills it): the reply
+    // record is written and the call names it, but the call is not marked
+    // answered, and the group mutex stays held.
+    void HalfReply(TKivIpcClient* client, PKivIpcMessage message) {
+        using namespace KivIpcLayout;
+        m_Ipc.Lock(-1);
+        m_Ipc.CheckGeneration();
+        TKivIpcRecords records = m_Ipc.Records();
+        uint32_t reply = records.Heap().PointerToOffset(m_Ipc.Alloc(MessageRecordSize(4)));
+        TMessageRecord* record = records.Message(reply);
+        record->Link = message->Link;
+        record->Target = message->Sender;
+        record->Command = message->Command;
+        record->Sender = client->GetNameId();
+        record->Sequence = message->Sequence;
+        record->Size = 4;
+        std::memcpy(records.Payload(reply).data(), "half", 4);
+        records.Message(message->Link)->Link = reply;
+        m_Log.Add("half");
+        for (;;) Platform::Clock().Sleep(1000);
+    }
+
+    TTestIpc& m_Ipc;
     TPeerLog& m_Log;
 };
 
@@ -105,7 +139,7 @@ int RunBus(int argc, char** argv) {
         return 2;
     std::string status = argv[3];
     TPeerLog log(status);
-    TKivIpc ipc(nullptr);
+    TTestIpc ipc(nullptr);
     ipc.SetGroupName(argv[2]);
     TPeerClient handler(ipc, log);
     TKivIpcClient client(nullptr);
@@ -124,6 +158,116 @@ int RunBus(int argc, char** argv) {
     return 0;
 }
 
+// One member of a kill storm: it calls, notifies and notifies by type the other
+// members at random, sets properties and sends bursts under one lock, and
+// answers "Ping" calls. Once <status>.quiet exists it stops sending and only
+// answers; it reports "quiet" then. Damage is reported as "damaged".
+class TStormMember : public TObject {
+public:
+    TStormMember(TKivIpc& ipc, TKivIpcClient& client, TPeerLog& log, int members, unsigned seed)
+        : m_Ipc(ipc), m_Client(client), m_Log(log), m_Members(members), m_Random(seed) {}
+
+    void Dispatch(TObject*, PKivIpcMessage message) {
+        if (!TKivIpcClient::IsNotification(message))
+            m_Client.Reply(message, "pong", 4);
+    }
+    void Damaged(TObject*) { m_Log.Add("damaged"); }
+
+    void Act() {
+        if (!m_Ipc.GetActive() || !m_Client.GetAttached())
+            return;
+        uint32_t target = m_Ipc.NameToId("Storm" + std::to_string(Pick(m_Members)));
+        std::string payload(Pick(300), char('a' + Pick(26)));
+        switch (Pick(6)) {
+            case 0: {
+                void* reply = nullptr;
+                uint32_t size = 0;
+                m_Client.CallEx(target, m_Ipc.NameToId("Ping"), false, 1000, payload.data(),
+                                static_cast<uint32_t>(payload.size()), reply, size);
+                TKivIpcClient::FreeData(reply);
+                break;
+            }
+            case 1:
+                m_Client.Notify(target, m_Ipc.NameToId("Note"), payload.data(), static_cast<uint32_t>(payload.size()));
+                break;
+            case 2:
+                m_Client.NotifyAll({m_Ipc.NameToId("Storm")}, m_Ipc.NameToId("Shout"), payload.data(),
+                                   static_cast<uint32_t>(payload.size()));
+                break;
+            case 3: {
+                std::string blob(Pick(2000), 'p');
+                m_Ipc.SetProperty(m_Client.GetNameId(), m_Ipc.NameToId("Prop" + std::to_string(Pick(3))),
+                                  blob.data(), static_cast<uint32_t>(blob.size()));
+                break;
+            }
+            default: {
+                // Several changes under one hold of the group mutex, so that a
+                // kill often falls inside one.
+                uint32_t note = m_Ipc.NameToId("Note");
+                if (!m_Ipc.Lock(-1))
+                    break;
+                for (int i = 0; i < 8; ++i) {
+                    uint32_t someone = m_Ipc.NameToId("Storm" + std::to_string(Pick(m_Members)));
+                    m_Client.Notify(someone, note, payload.data(), static_cast<uint32_t>(payload.size()));
+                }
+                m_Ipc.Unlock();
+                break;
+            }
+        }
+    }
+
+private:
+    uint32_t Pick(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(m_Random() % n); }
+
+    TKivIpc& m_Ipc;
+    TKivIpcClient& m_Client;
+    TPeerLog& m_Log;
+    int m_Members;
+    std::mt19937 m_Random;
+};
+
+int RunStorm(int argc, char** argv) {
+    if (argc < 6)
+        return 2;
+    std::string status = argv[3];
+    TPeerLog log(status);
+    TKivIpc ipc(nullptr);
+    ipc.SetGroupName(argv[2]);
+    TKivIpcClient client(nullptr);
+    client.SetClientName(argv[4]);
+    client.SetClientTypes("Storm");
+    TStormMember member(ipc, client, log, std::atoi(argv[5]), static_cast<unsigned>(Platform::MonotonicTicks()));
+    client.OnDispatch = TKivIpcDispatchEvent::Bind(&member, &TStormMember::Dispatch);
+    ipc.OnDamaged = TNotifyEvent::Bind(&member, &TStormMember::Damaged);
+    client.SetIpc(&ipc);
+    // The name of a member killed a moment ago is free once its process is
+    // purged, which the next attach does; until then another try.
+    uint64_t deadline = Platform::MonotonicTicks() + 20000;
+    while (!(ipc.Open() && client.GetAttached()) && Platform::MonotonicTicks() < deadline) {
+        ipc.Close();
+        Platform::Clock().Sleep(20);
+    }
+    if (!client.GetAttached()) {
+        log.Add("failed");
+        return 1;
+    }
+    log.Add("ready");
+    bool quiet = false;
+    deadline = Platform::MonotonicTicks() + 600000;
+    while (!std::filesystem::exists(status + ".quit") && Platform::MonotonicTicks() < deadline) {
+        Platform::WaitMessage(4);
+        Platform::ProcessMessages();
+        if (!quiet && std::filesystem::exists(status + ".quiet")) {
+            quiet = true;
+            log.Add("quiet");
+        }
+        if (!quiet)
+            member.Act();
+    }
+    ipc.Close();
+    return 0;
+}
+
 }  // namespace
 
 int RunNodePeer(int argc, char** argv);
@@ -132,6 +276,8 @@ int RunProgramPeer(const std::string& mode, int argc, char** argv);
 int RunClientPeer(const std::string& mode, int argc, char** argv) {
     if (mode == "bus")
         return RunBus(argc, argv);
+    if (mode == "storm")
+        return RunStorm(argc, argv);
     if (mode == "node")
         return RunNodePeer(argc, argv);
     return RunProgramPeer(mode, argc, argv);
