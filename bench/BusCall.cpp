@@ -114,7 +114,8 @@ struct TPair {
 
     bool Start(const char* self) {
         char pattern[] = "/tmp/kivbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return false;
+        if (mkdtemp(pattern) == nullptr)
+            return false;
         Root = pattern;
         setenv("KIV_ROOT", Root.c_str(), 1);
         Ipc = std::make_unique<TKivIpc>(nullptr);
@@ -123,7 +124,8 @@ struct TPair {
         Client->SetClientName("BenchDriver");
         Client->AddCommand("Pong", TKivIpcDispatchEvent::Bind(&Pongs, &TPongs::Pong));
         Client->SetIpc(Ipc.get());
-        if (!Ipc->Open()) return false;
+        if (!Ipc->Open())
+            return false;
         std::string error;
         Peer = Platform::StartProcess({self, "--peer", Root, Group}, {}, &error);
         if (!Peer) {
@@ -135,7 +137,8 @@ struct TPair {
         PingId = Ipc->NameToId("Ping");
         CountId = Ipc->NameToId("Count");
         StatsId = Ipc->NameToId("Stats");
-        if (!Ipc->WaitForClientAttach(PeerId, 20000)) return false;
+        if (!Ipc->WaitForClientAttach(PeerId, 20000))
+            return false;
         Raw.Open(Root);
         return true;
     }
@@ -157,7 +160,8 @@ struct TPair {
     bool NotifyRoundTrip() {
         uint64_t before = Pongs.Count;
         uint64_t payload = 7;
-        if (!Client->Notify(PeerId, PingId, &payload, sizeof payload)) return false;
+        if (!Client->Notify(PeerId, PingId, &payload, sizeof payload))
+            return false;
         while (Pongs.Count == before) {
             Platform::WaitMessage(5000);
             Platform::ProcessMessages();
@@ -179,14 +183,17 @@ struct TPair {
     void Stop() {
         Raw.Close();
         if (Peer) {
-            if (Ipc->GetActive()) Client->Notify(PeerId, Ipc->NameToId("Quit"), nullptr, 0);
-            if (!Peer->Wait(5000)) Peer->Terminate();
+            if (Ipc->GetActive())
+                Client->Notify(PeerId, Ipc->NameToId("Quit"), nullptr, 0);
+            if (!Peer->Wait(5000))
+                Peer->Terminate();
             Peer->Wait(5000);
         }
         Client.reset();
         Ipc.reset();
         std::error_code ignored;
-        if (!Root.empty()) std::filesystem::remove_all(Root, ignored);
+        if (!Root.empty())
+            std::filesystem::remove_all(Root, ignored);
     }
 };
 
@@ -199,13 +206,15 @@ BENCHMARK(BM_RawDatagramPingPong)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_BusCallRoundTrip(benchmark::State& state) {
     for (auto _ : state)
-        if (!g_Pair.CallRoundTrip()) state.SkipWithError("call failed");
+        if (!g_Pair.CallRoundTrip())
+            state.SkipWithError("call failed");
 }
 BENCHMARK(BM_BusCallRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_BusNotifyRoundTrip(benchmark::State& state) {
     for (auto _ : state)
-        if (!g_Pair.NotifyRoundTrip()) state.SkipWithError("notify failed");
+        if (!g_Pair.NotifyRoundTrip())
+            state.SkipWithError("notify failed");
 }
 BENCHMARK(BM_BusNotifyRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -230,8 +239,8 @@ void PrintRatios() {
         for (int i = 0; i < 200; ++i) time(notify, [] { g_Pair.NotifyRoundTrip(); });
     }
     double rawMedian = Median(raw), callMedian = Median(call), notifyMedian = Median(notify);
-    std::printf("median round trip: raw datagram %.2f us, bus Call %.2f us, ratio %.2f (goal <= 3.00)\n", rawMedian,
-                callMedian, callMedian / rawMedian);
+    std::printf("median round trip: raw datagram %.2f us, bus Call %.2f us, ratio %.2f (goal <= 3.00)\n",
+                rawMedian, callMedian, callMedian / rawMedian);
     std::printf("median round trip: raw datagram %.2f us, bus Notify there and back %.2f us, ratio %.2f\n",
                 rawMedian, notifyMedian, notifyMedian / rawMedian);
 
@@ -245,15 +254,17 @@ void PrintRatios() {
     // The same burst while the receiver drains as fast as it can.
     for (int i = 0; i < 1000; ++i) g_Pair.Client->Notify(g_Pair.PeerId, g_Pair.CountId, &i, sizeof i);
     auto open = g_Pair.Stats();
-    std::printf("burst of 1000 notifications: %u delivered with %u wake-up(s) (goal <= 1); "
-                "sent one by one while the receiver drains: %u delivered with %u wake-ups\n",
-                locked.second, locked.first, open.second, open.first);
+    std::printf(
+        "burst of 1000 notifications: %u delivered with %u wake-up(s) (goal <= 1); "
+        "sent one by one while the receiver drains: %u delivered with %u wake-ups\n",
+        locked.second, locked.first, open.second, open.first);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && std::strcmp(argv[1], "--peer") == 0) return RunPeer(argv[2], argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "--peer") == 0)
+        return RunPeer(argv[2], argv[3]);
     if (!g_Pair.Start(argv[0])) {
         std::fprintf(stderr, "cannot start the peer\n");
         g_Pair.Stop();

@@ -25,10 +25,11 @@ private:
 TCustomNode::TCustomNode(TComponent* owner) : TComponent(owner), m_Client(new TKivIpcClient(this)) {
     // Process, thread, the client's address and the tick: unique even for two
     // nodes made in the same millisecond.
-    m_Client->SetClientName(Format(
-        "%.8x%.8x%.8x%.8x",
-        {static_cast<unsigned>(Platform::CurrentProcessId()), static_cast<unsigned>(Platform::CurrentThreadId()),
-         static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_Client)), static_cast<unsigned>(GetTickCount64())}));
+    m_Client->SetClientName(
+        Format("%.8x%.8x%.8x%.8x", {static_cast<unsigned>(Platform::CurrentProcessId()),
+                                    static_cast<unsigned>(Platform::CurrentThreadId()),
+                                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_Client)),
+                                    static_cast<unsigned>(GetTickCount64())}));
     m_Client->OnOpen = TNotifyEvent::Bind(this, &TCustomNode::ClientOpened);
     m_Client->OnClose = TNotifyEvent::Bind(this, &TCustomNode::ClientClosing);
     m_Client->AddCommand("Create", TKivIpcDispatchEvent::Bind(this, &TCustomNode::IpcCreate));
@@ -149,7 +150,8 @@ bool TCustomNode::SetPropertyAndNotifyType(uint32_t clientId, uint32_t propertyI
     return result;
 }
 
-bool TCustomNode::CallFixed(uint32_t targetId, uint32_t commandId, const void* data, void* dest, uint32_t size) {
+bool TCustomNode::CallFixed(uint32_t targetId, uint32_t commandId, const void* data, void* dest,
+                            uint32_t size) {
     if (!GetAttached())
         return false;
     void* reply = nullptr;
@@ -295,8 +297,8 @@ void TCustomNode::IpcOnClose(TObject*, PKivIpcMessage) {}
 // ---------------------------------------------------------------------------
 // Key sends
 
-bool TCustomNode::SendKey(const char* command, uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4,
-                          int32_t v5) {
+bool TCustomNode::SendKey(const char* command, uint32_t targetId, int32_t key, int32_t v2, int32_t v3,
+                          int32_t v4, int32_t v5) {
     if (!GetAttached())
         return false;
     TKivKeyRecord record{key, v2, v3, v4, v5};
@@ -311,15 +313,18 @@ bool TCustomNode::SendKey(const char* command, uint32_t targetId, int32_t key, i
     return answered && handled == 1;
 }
 
-bool TCustomNode::SendKeyDeadPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5) {
+bool TCustomNode::SendKeyDeadPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4,
+                                   int32_t v5) {
     return SendKey("KeyDeadPress", targetId, key, v2, v3, v4, v5);
 }
 
-bool TCustomNode::SendKeyDown(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5) {
+bool TCustomNode::SendKeyDown(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4,
+                              int32_t v5) {
     return SendKey("KeyDown", targetId, key, v2, v3, v4, v5);
 }
 
-bool TCustomNode::SendKeyPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4, int32_t v5) {
+bool TCustomNode::SendKeyPress(uint32_t targetId, int32_t key, int32_t v2, int32_t v3, int32_t v4,
+                               int32_t v5) {
     return SendKey("KeyPress", targetId, key, v2, v3, v4, v5);
 }
 

@@ -451,7 +451,8 @@ uint32_t TKivIpc::NameToId(const std::string& fullName) {
             TBodyRoot* root = BodyRoot();
             id = ++root->IdCounter;
             record->Id = id;
-            std::memcpy(Records().Heap().OffsetToPointer(offset + NameTextOffset), name.c_str(), name.size() + 1);
+            std::memcpy(Records().Heap().OffsetToPointer(offset + NameTextOffset), name.c_str(),
+                        name.size() + 1);
             record->Next = root->Names;
             root->Names = offset;
         }
@@ -538,4 +539,3 @@ void TKivIpc::WindowMessage(TObject* /*sender*/, Platform::TMessage& message, bo
         message.Result = HandleCall(static_cast<uint32_t>(message.LParam));
     }
 }
-

@@ -27,7 +27,7 @@
 // root, magic or generation) closes the bus without touching the group further
 // and fires OnDamaged; the operation that met it reports failure.
 //
-// Crash recovery (KivIpcRecovery.cpp): a process may die at any point, also
+// Crash recovery (KivIPC_Recovery.cpp): a process may die at any point, also
 // inside a change of head or body. Every change is ordered so that what the
 // lists reach is always whole (a record is linked, in one word, only once it
 // is complete; it is unlinked before it is freed), and the head's generation
@@ -40,9 +40,9 @@
 // its calls in flight with their replies. The newest body outlives a grower
 // that dies before the others remapped: it is joined as it stands.
 //
-// Continuation files: KivIpcBody.cpp (generations, records, liveness),
-// KivIpcMessages.cpp (messages, calls, properties, the receive path),
-// KivIpcPrograms.cpp (program table and start), KivIpcRecovery.cpp (locking,
+// Continuation files: KivIPC_Body.cpp (generations, records, liveness),
+// KivIPC_Messages.cpp (messages, calls, properties, the receive path),
+// KivIPC_Programs.cpp (program table and start), KivIPC_Recovery.cpp (locking,
 // repair, calls in flight, leftovers).
 
 #include <cstdint>
@@ -171,8 +171,8 @@ public:
     bool Notify(uint32_t senderId, uint32_t targetId, uint32_t commandId, const void* data, uint32_t size);
     // To every client whose types meet typeIds: all clients when the list is
     // empty or holds 0, else those with one of the types. False when none.
-    bool NotifyAll(uint32_t senderId, const std::vector<uint32_t>& typeIds, uint32_t commandId, const void* data,
-                   uint32_t size);
+    bool NotifyAll(uint32_t senderId, const std::vector<uint32_t>& typeIds, uint32_t commandId,
+                   const void* data, uint32_t size);
     // A synchronous request, answered through a reply record. True when the
     // target's process handled it within timeoutMs (-1: no limit); replyData
     // then holds a copy of the reply (nullptr for none; free it with
@@ -221,7 +221,9 @@ public:
     // Whether the client is attached within timeoutMs; the end of waitObject
     // (a started program) ends the wait early.
     bool WaitForClient(uint32_t clientId, int timeoutMs, Platform::IWaitable* waitObject);
-    bool WaitForClientAttach(uint32_t clientId, int timeoutMs) { return WaitForClient(clientId, timeoutMs, nullptr); }
+    bool WaitForClientAttach(uint32_t clientId, int timeoutMs) {
+        return WaitForClient(clientId, timeoutMs, nullptr);
+    }
     bool IsClientAttached(uint32_t clientId) { return WaitForClientAttach(clientId, 0); }
     // The running program's single-instance mutex "Global\KivIpc.a.<path>":
     // true when this process holds it (taken within timeoutMs, or before).
@@ -404,7 +406,9 @@ private:
     // Drops a client from the list and clears its bus (the bus goes).
     void ReleaseClient(TKivIpcClient* client);
     // The Client event's name of a name id.
-    std::string ClientEventName(uint32_t nameId) const { return ObjectName(".Client." + std::to_string(nameId)); }
+    std::string ClientEventName(uint32_t nameId) const {
+        return ObjectName(".Client." + std::to_string(nameId));
+    }
     // Whether a record with the name id exists and its process lives (group
     // mutex held, generation checked).
     bool ClientAttachedLocked(uint32_t clientId);

@@ -252,11 +252,12 @@ bool TKivIpcClient::CallEx(uint32_t targetId, uint32_t commandId, TKivSendMode m
                            const void* data, uint32_t size, void*& replyData, uint32_t& replySize) {
     replyData = nullptr;
     replySize = 0;
-    return m_Ipc && m_Ipc->Call(GetNameId(), targetId, commandId, mode, timeoutMs, data, size, replyData, replySize);
+    return m_Ipc &&
+           m_Ipc->Call(GetNameId(), targetId, commandId, mode, timeoutMs, data, size, replyData, replySize);
 }
 
-bool TKivIpcClient::Call(uint32_t targetId, uint32_t commandId, const void* data, uint32_t size, void*& replyData,
-                         uint32_t& replySize) {
+bool TKivIpcClient::Call(uint32_t targetId, uint32_t commandId, const void* data, uint32_t size,
+                         void*& replyData, uint32_t& replySize) {
     return CallEx(targetId, commandId, TKivSendMode::Normal, -1, data, size, replyData, replySize);
 }
 

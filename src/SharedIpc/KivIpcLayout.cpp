@@ -24,8 +24,8 @@ uint8_t* TKivIpcRecords::Block(uint32_t offset, uint64_t minSize, uint32_t& size
 }
 
 template <class T>
-std::span<T> TKivIpcRecords::Tail(uint32_t offset, uint64_t emptySize, uint32_t countOffset, uint32_t tailOffset,
-                                  const char* what) {
+std::span<T> TKivIpcRecords::Tail(uint32_t offset, uint64_t emptySize, uint32_t countOffset,
+                                  uint32_t tailOffset, const char* what) {
     uint32_t size;
     uint8_t* block = Block(offset, emptySize, size);
     uint32_t count;
@@ -85,7 +85,8 @@ TTypeArray* TKivIpcRecords::Types(uint32_t offset) {
 }
 
 std::span<uint32_t> TKivIpcRecords::TypeIds(uint32_t offset) {
-    return Tail<uint32_t>(offset, TypeArraySize(0), offsetof(TTypeArray, Count), TypeIdsOffset, "a type array");
+    return Tail<uint32_t>(offset, TypeArraySize(0), offsetof(TTypeArray, Count), TypeIdsOffset,
+                          "a type array");
 }
 
 TPropertyRecord* TKivIpcRecords::Property(uint32_t offset) {

@@ -354,7 +354,8 @@ std::vector<TKivMemoryManager::TExtent> TKivMemoryManager::AllocatedBlocks() {
 void TKivMemoryManager::Rebuild(std::vector<TExtent> blocks) {
     RequireOpen("Not open");
     TLimits limits = Limits();
-    std::sort(blocks.begin(), blocks.end(), [](const TExtent& a, const TExtent& b) { return a.Start < b.Start; });
+    std::sort(blocks.begin(), blocks.end(),
+              [](const TExtent& a, const TExtent& b) { return a.Start < b.Start; });
     uint32_t used = limits.Size - (limits.End - limits.Start);
     uint32_t at = limits.Start;
     uint32_t link = OffFirstFree;
@@ -388,7 +389,8 @@ TKivMappedMemory::~TKivMappedMemory() {
     Close();
 }
 
-void TKivMappedMemory::Open(const std::string& name, uint32_t size, bool& existed, Platform::TUnheldFile unheld) {
+void TKivMappedMemory::Open(const std::string& name, uint32_t size, bool& existed,
+                            Platform::TUnheldFile unheld) {
     if (m_Open)
         throw EKivAlreadyOpen("Already open");
     existed = false;
@@ -522,7 +524,8 @@ void TKivProcessMemory::Close() {
     m_Open = false;
 }
 
-void TKivProcessMemory::Relocate(const std::string& newName, uint32_t newHeapSize, Platform::TUnheldFile unheld) {
+void TKivProcessMemory::Relocate(const std::string& newName, uint32_t newHeapSize,
+                                 Platform::TUnheldFile unheld) {
     RequireOpen();
     TLockGuard lock(m_Mutex);
     uint64_t size64 = SectionSize(newHeapSize, m_Manager->SizeOf(m_Manager->GetRoot()));

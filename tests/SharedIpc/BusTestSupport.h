@@ -30,8 +30,8 @@ public:
     explicit TBusRecorder(TKivIpc& ipc) : m_Ipc(ipc) {}
     void Dispatch(TObject*, PKivIpcMessage message) {
         std::span<const uint8_t> payload = KivIpcLayout::MessagePayload(message);
-        Entries.push_back({m_Ipc.IdToName(message->Command), m_Ipc.IdToName(message->Sender), message->Sequence,
-                           message->State, std::string(payload.begin(), payload.end())});
+        Entries.push_back({m_Ipc.IdToName(message->Command), m_Ipc.IdToName(message->Sender),
+                           message->Sequence, message->State, std::string(payload.begin(), payload.end())});
     }
     bool Has(const std::string& command) const {
         for (auto& e : Entries)

@@ -14,7 +14,9 @@ namespace {
 
 class TBody {
 public:
-    TBody() : m_Block(0x1000 + 8) { m_Heap.Open(m_Block.data(), static_cast<uint32_t>(m_Block.size()), true, 28); }
+    TBody() : m_Block(0x1000 + 8) {
+        m_Heap.Open(m_Block.data(), static_cast<uint32_t>(m_Block.size()), true, 28);
+    }
     // A block of n bytes; answers its record's offset.
     uint32_t Alloc(uint32_t n) { return m_Heap.PointerToOffset(m_Heap.Alloc(n)); }
     void SetWord(uint32_t offset, uint32_t value) { std::memcpy(m_Heap.OffsetToPointer(offset), &value, 4); }

@@ -54,7 +54,8 @@ thread_local bool t_Ended = false;
 TQueueHolder::~TQueueHolder() {
     t_Ended = true;
     t_Queue = nullptr;
-    if (Queue) Queue->Shutdown();
+    if (Queue)
+        Queue->Shutdown();
 }
 
 // Builds SocketPath(handle) in place: every send and reply passes here, and
@@ -64,7 +65,8 @@ bool MakeAddress(uint32_t handle, sockaddr_un& address, socklen_t& length) {
     char name[10];
     FormatSocketName(handle, name);
     size_t size = folder.size() + sizeof name - 1;
-    if (size >= sizeof address.sun_path) return false;
+    if (size >= sizeof address.sun_path)
+        return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, folder.data(), folder.size());
     std::memcpy(address.sun_path + folder.size(), name, sizeof name);
@@ -87,7 +89,8 @@ public:
         }
     }
     ~TFolderLock() {
-        if (m_Fd >= 0) close(m_Fd);
+        if (m_Fd >= 0)
+            close(m_Fd);
     }
     TFolderLock(const TFolderLock&) = delete;
     TFolderLock& operator=(const TFolderLock&) = delete;
@@ -103,16 +106,21 @@ private:
 void RemoveStaleSockets() {
     TFolderLock exclusive(LOCK_EX);
     DIR* dir = opendir(SocketFolder().c_str());
-    if (dir == nullptr) return;
+    if (dir == nullptr)
+        return;
     while (dirent* entry = readdir(dir)) {
-        if (std::strlen(entry->d_name) != 8) continue;
+        if (std::strlen(entry->d_name) != 8)
+            continue;
         char* end = nullptr;
         unsigned long handle = std::strtoul(entry->d_name, &end, 16);
-        if (end == nullptr || *end != 0 || handle == 0 || handle > 0xFFFFFFFFul) continue;
+        if (end == nullptr || *end != 0 || handle == 0 || handle > 0xFFFFFFFFul)
+            continue;
         std::string path = SocketFolder() + "/" + entry->d_name;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        if (!SocketAlive(static_cast<uint32_t>(handle))) unlink(path.c_str());
+        if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        if (!SocketAlive(static_cast<uint32_t>(handle)))
+            unlink(path.c_str());
     }
     closedir(dir);
 }
@@ -125,7 +133,8 @@ int MakeBoundSocket(uint32_t& handle) {
     static std::once_flag cleaned;
     std::call_once(cleaned, RemoveStaleSockets);
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
         close(fd);
@@ -133,24 +142,29 @@ int MakeBoundSocket(uint32_t& handle) {
     }
     for (int attempt = 0; attempt < 64; ++attempt) {
         uint32_t candidate = 0;
-        if (getrandom(&candidate, sizeof candidate, 0) != static_cast<ssize_t>(sizeof candidate)) continue;
-        if (candidate == 0) continue;
+        if (getrandom(&candidate, sizeof candidate, 0) != static_cast<ssize_t>(sizeof candidate))
+            continue;
+        if (candidate == 0)
+            continue;
         sockaddr_un address;
         socklen_t length;
-        if (!MakeAddress(candidate, address, length)) break;
+        if (!MakeAddress(candidate, address, length))
+            break;
         TFolderLock shared(LOCK_SH);
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
             handle = candidate;
             return fd;
         }
-        if (errno != EADDRINUSE) break;
+        if (errno != EADDRINUSE)
+            break;
     }
     close(fd);
     return -1;
 }
 
 void CloseSocket(int fd, uint32_t handle) {
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     unlink(SocketPath(handle).c_str());
     close(fd);
 }
@@ -164,14 +178,18 @@ int SendSocket() {
 int SendByPath(uint32_t handle, const TMessagePacket& packet) {
     sockaddr_un address;
     socklen_t length;
-    if (!MakeAddress(handle, address, length)) return ENAMETOOLONG;
+    if (!MakeAddress(handle, address, length))
+        return ENAMETOOLONG;
     int fd = SendSocket();
-    if (fd < 0) return EBADF;
+    if (fd < 0)
+        return EBADF;
     for (;;) {
         ssize_t n = sendto(fd, &packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL,
                            reinterpret_cast<sockaddr*>(&address), length);
-        if (n == static_cast<ssize_t>(sizeof packet)) return 0;
-        if (n < 0 && errno == EINTR) continue;
+        if (n == static_cast<ssize_t>(sizeof packet))
+            return 0;
+        if (n < 0 && errno == EINTR)
+            continue;
         return n < 0 ? errno : EIO;
     }
 }
@@ -188,12 +206,14 @@ public:
     ~TSendCache() {
         s_Ended = true;
         for (auto& e : m_Entries)
-            if (e.Fd >= 0) close(e.Fd);
+            if (e.Fd >= 0)
+                close(e.Fd);
     }
 
     static int Send(uint32_t handle, const TMessagePacket& packet) {
         // Thread-local objects destroyed before this one may still answer sends.
-        if (s_Ended) return SendByPath(handle, packet);
+        if (s_Ended)
+            return SendByPath(handle, packet);
         return t_Cache.SendCached(handle, packet);
     }
 
@@ -211,13 +231,17 @@ private:
             return SendByPath(handle, packet);
         }
         entry->LastUse = ++m_Uses;
-        if (entry->Fd < 0) entry->Fd = Connect(handle);
+        if (entry->Fd < 0)
+            entry->Fd = Connect(handle);
         if (entry->Fd >= 0) {
             for (;;) {
                 ssize_t n = send(entry->Fd, &packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (n == static_cast<ssize_t>(sizeof packet)) return 0;
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && errno == EAGAIN) return EAGAIN;
+                if (n == static_cast<ssize_t>(sizeof packet))
+                    return 0;
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && errno == EAGAIN)
+                    return EAGAIN;
                 break;
             }
             close(entry->Fd);
@@ -228,7 +252,8 @@ private:
 
     TEntry* Find(uint32_t handle) {
         for (auto& e : m_Entries)
-            if (e.LastUse != 0 && e.Handle == handle) return &e;
+            if (e.LastUse != 0 && e.Handle == handle)
+                return &e;
         return nullptr;
     }
 
@@ -236,17 +261,21 @@ private:
     void Remember(uint32_t handle) {
         TEntry* oldest = &m_Entries[0];
         for (auto& e : m_Entries)
-            if (e.LastUse < oldest->LastUse) oldest = &e;
-        if (oldest->Fd >= 0) close(oldest->Fd);
+            if (e.LastUse < oldest->LastUse)
+                oldest = &e;
+        if (oldest->Fd >= 0)
+            close(oldest->Fd);
         *oldest = TEntry{handle, -1, ++m_Uses};
     }
 
     static int Connect(uint32_t handle) {
         sockaddr_un address;
         socklen_t length;
-        if (!MakeAddress(handle, address, length)) return -1;
+        if (!MakeAddress(handle, address, length))
+            return -1;
         int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return -1;
+        if (fd < 0)
+            return -1;
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
             close(fd);
             return -1;
@@ -265,14 +294,18 @@ thread_local TSendCache TSendCache::t_Cache;
 
 }  // namespace
 
-int SendPacket(uint32_t handle, const TMessagePacket& packet) { return TSendCache::Send(handle, packet); }
+int SendPacket(uint32_t handle, const TMessagePacket& packet) {
+    return TSendCache::Send(handle, packet);
+}
 
 bool SocketAlive(uint32_t handle) {
     sockaddr_un address;
     socklen_t length;
-    if (!MakeAddress(handle, address, length)) return false;
+    if (!MakeAddress(handle, address, length))
+        return false;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool alive = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
     close(fd);
     return alive;
@@ -300,8 +333,10 @@ TThreadQueue::TThreadQueue() {
     m_EventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_ReplyFd = MakeBoundSocket(m_Id);
     if (m_Epoll < 0 || m_EventFd < 0 || m_ReplyFd < 0) {
-        if (m_Epoll >= 0) close(m_Epoll);
-        if (m_EventFd >= 0) close(m_EventFd);
+        if (m_Epoll >= 0)
+            close(m_Epoll);
+        if (m_EventFd >= 0)
+            close(m_EventFd);
         CloseSocket(m_ReplyFd, m_Id);
         throw std::runtime_error("cannot make a message queue");
     }
@@ -320,8 +355,10 @@ TThreadQueue::~TThreadQueue() {
 }
 
 std::shared_ptr<TThreadQueue> TThreadQueue::Current(bool create) {
-    if (t_Queue != nullptr) return *t_Queue;
-    if (!create || t_Ended) return nullptr;
+    if (t_Queue != nullptr)
+        return *t_Queue;
+    if (!create || t_Ended)
+        return nullptr;
     auto queue = std::make_shared<TThreadQueue>();
     {
         std::lock_guard<std::mutex> guard(Registry().Lock);
@@ -349,7 +386,8 @@ void TThreadQueue::WakeAll() {
     {
         std::lock_guard<std::mutex> guard(Registry().Lock);
         for (auto& entry : Registry().Queues)
-            if (auto q = entry.second.lock()) queues.push_back(std::move(q));
+            if (auto q = entry.second.lock())
+                queues.push_back(std::move(q));
     }
     for (auto& q : queues) q->Wake();
 }
@@ -358,7 +396,8 @@ void TThreadQueue::Shutdown() {
     std::deque<std::shared_ptr<TIncomingSend>> sent;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        if (m_Dead) return;
+        if (m_Dead)
+            return;
         m_Dead = true;
         sent.swap(m_Sent);
         m_Posted.clear();
@@ -386,7 +425,8 @@ void TThreadQueue::Wake() {
 bool TThreadQueue::PushPosted(const TMessage& message) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        if (m_Dead) return false;
+        if (m_Dead)
+            return false;
         m_Posted.push_back(message);
     }
     Wake();
@@ -396,7 +436,8 @@ bool TThreadQueue::PushPosted(const TMessage& message) {
 bool TThreadQueue::PushSent(std::shared_ptr<TIncomingSend> send) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        if (m_Dead) return false;
+        if (m_Dead)
+            return false;
         m_Sent.push_back(std::move(send));
     }
     Wake();
@@ -407,7 +448,8 @@ void TThreadQueue::PushReply(uint64_t sendId, LRESULT result, bool failed) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         TReplySlot* slot = FindReply(sendId);
-        if (slot == nullptr || slot->Done) return;  // the sender gave up
+        if (slot == nullptr || slot->Done)
+            return;  // the sender gave up
         *slot = TReplySlot{true, failed, result};
     }
     Wake();
@@ -416,7 +458,8 @@ void TThreadQueue::PushReply(uint64_t sendId, LRESULT result, bool failed) {
 TWindowHandle TThreadQueue::CreateWindow(TMessageHandler& handler) {
     uint32_t handle = 0;
     int fd = MakeBoundSocket(handle);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = (uint64_t{1} << 32) | handle;
@@ -432,7 +475,8 @@ TWindowHandle TThreadQueue::CreateWindow(TMessageHandler& handler) {
 
 bool TThreadQueue::DestroyWindow(TWindowHandle wnd) {
     auto it = m_Windows.find(wnd);
-    if (it == m_Windows.end()) return false;
+    if (it == m_Windows.end())
+        return false;
     {
         std::lock_guard<std::mutex> guard(Registry().Lock);
         Registry().Windows.erase(wnd);
@@ -460,13 +504,15 @@ bool TThreadQueue::DestroyWindow(TWindowHandle wnd) {
 
 bool TThreadQueue::DispatchToWindow(TMessage& message) {
     auto it = m_Windows.find(message.Wnd);
-    if (it == m_Windows.end()) return false;
+    if (it == m_Windows.end())
+        return false;
     it->second.Handler->HandleMessage(message);
     return true;
 }
 
 void TThreadQueue::FailSend(TIncomingSend& send) {
-    if (send.Replied) return;
+    if (send.Replied)
+        return;
     send.Replied = true;
     DeliverReply(send.ReplyTo, send.SendId, 0, true);
 }
@@ -482,7 +528,8 @@ void TThreadQueue::ReadSocket(int fd, TWindowHandle wnd) {
     header.msg_control = control;
     header.msg_controllen = sizeof control;
     ssize_t n = recvmsg(fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    if (n < 0) return;
+    if (n < 0)
+        return;
     // Descriptors smuggled in with SCM_RIGHTS would stay open in this process.
     for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
@@ -494,11 +541,14 @@ void TThreadQueue::ReadSocket(int fd, TWindowHandle wnd) {
             }
         }
     }
-    if ((header.msg_flags & MSG_TRUNC) != 0 || !PeerCredentialsAllowed(header)) return;
-    if (!ParsePacket(data, static_cast<size_t>(n), packet)) return;
+    if ((header.msg_flags & MSG_TRUNC) != 0 || !PeerCredentialsAllowed(header))
+        return;
+    if (!ParsePacket(data, static_cast<size_t>(n), packet))
+        return;
     switch (static_cast<TPacketKind>(packet.Kind)) {
         case TPacketKind::Post:
-            if (wnd == 0 || packet.Wnd != wnd) return;
+            if (wnd == 0 || packet.Wnd != wnd)
+                return;
             {
                 std::lock_guard<std::mutex> guard(m_Lock);
                 m_Posted.push_back(TMessage{packet.Wnd, packet.Msg, packet.WParam, packet.LParam, 0});
@@ -518,7 +568,8 @@ void TThreadQueue::ReadSocket(int fd, TWindowHandle wnd) {
             break;
         }
         case TPacketKind::Reply:
-            if (wnd != 0) return;
+            if (wnd != 0)
+                return;
             {
                 std::lock_guard<std::mutex> guard(m_Lock);
                 TReplySlot* slot = FindReply(packet.SendId);
@@ -534,14 +585,16 @@ int TThreadQueue::AddFdWatch(int fd, std::function<void()> onReadable) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = (uint64_t{2} << 32) | static_cast<uint32_t>(token);
-    if (fd < 0 || !onReadable || epoll_ctl(m_Epoll, EPOLL_CTL_ADD, fd, &ev) != 0) return 0;
+    if (fd < 0 || !onReadable || epoll_ctl(m_Epoll, EPOLL_CTL_ADD, fd, &ev) != 0)
+        return 0;
     m_FdWatches[token] = {fd, std::move(onReadable)};
     return token;
 }
 
 void TThreadQueue::RemoveFdWatch(int token) {
     auto it = m_FdWatches.find(token);
-    if (it == m_FdWatches.end()) return;
+    if (it == m_FdWatches.end())
+        return;
     epoll_ctl(m_Epoll, EPOLL_CTL_DEL, it->second.first, nullptr);
     m_FdWatches.erase(it);
 }
@@ -549,7 +602,8 @@ void TThreadQueue::RemoveFdWatch(int token) {
 bool TThreadQueue::Poll(int timeoutMs) {
     epoll_event events[16];
     int n = epoll_wait(m_Epoll, events, 16, timeoutMs);
-    if (n <= 0) return false;
+    if (n <= 0)
+        return false;
     for (int i = 0; i < n; ++i) {
         uint64_t tag = events[i].data.u64;
         if (tag == 0) {
@@ -567,7 +621,8 @@ bool TThreadQueue::Poll(int timeoutMs) {
         } else {
             auto wnd = static_cast<TWindowHandle>(tag & 0xFFFFFFFFu);
             auto it = m_Windows.find(wnd);
-            if (it != m_Windows.end()) ReadSocket(it->second.Fd, wnd);
+            if (it != m_Windows.end())
+                ReadSocket(it->second.Fd, wnd);
         }
     }
     return true;
@@ -576,9 +631,11 @@ bool TThreadQueue::Poll(int timeoutMs) {
 bool TThreadQueue::HasPending() {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        if (!m_Sent.empty() || !m_Posted.empty()) return true;
+        if (!m_Sent.empty() || !m_Posted.empty())
+            return true;
     }
-    if (m_QuitPending) return true;
+    if (m_QuitPending)
+        return true;
     uint64_t now = Clock().Ticks();
     return std::any_of(m_Timers.begin(), m_Timers.end(), [now](const TTimer& t) { return t.Due <= now; });
 }
@@ -587,7 +644,8 @@ bool TThreadQueue::DispatchOneSent() {
     std::shared_ptr<TIncomingSend> send;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        if (m_Sent.empty()) return false;
+        if (m_Sent.empty())
+            return false;
         send = std::move(m_Sent.front());
         m_Sent.pop_front();
     }
@@ -615,7 +673,8 @@ bool TThreadQueue::DispatchOnePosted(bool& dispatched) {
     TMessage message;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        if (m_Posted.empty()) return true;
+        if (m_Posted.empty())
+            return true;
         message = m_Posted.front();
         m_Posted.pop_front();
     }
@@ -632,26 +691,36 @@ bool TThreadQueue::DispatchDueTimer() {
     uint64_t now = Clock().Ticks();
     TTimer* due = nullptr;
     for (auto& t : m_Timers)
-        if (t.Due <= now && (due == nullptr || t.Due < due->Due)) due = &t;
-    if (due == nullptr) return false;
+        if (t.Due <= now && (due == nullptr || t.Due < due->Due))
+            due = &t;
+    if (due == nullptr)
+        return false;
     due->Due = now + due->Interval;
     TMessage message{due->Wnd, WM_TIMER, static_cast<WPARAM>(due->Id), 0, 0};
     DispatchToWindow(message);
     return true;
 }
 
-bool TThreadQueue::ProcessMessages() { return DispatchPending(true); }
+bool TThreadQueue::ProcessMessages() {
+    return DispatchPending(true);
+}
 
 bool TThreadQueue::DispatchPending(bool pollSockets) {
     for (;;) {
-        if (m_QuitPending) return false;
-        if (DispatchOneSent()) continue;
+        if (m_QuitPending)
+            return false;
+        if (DispatchOneSent())
+            continue;
         bool dispatched;
-        if (!DispatchOnePosted(dispatched)) return false;
-        if (dispatched) continue;
-        if (DispatchDueTimer()) continue;
+        if (!DispatchOnePosted(dispatched))
+            return false;
+        if (dispatched)
+            continue;
+        if (DispatchDueTimer())
+            continue;
         // Poll takes at most one datagram per source; anything left shows up again.
-        if ((pollSockets || !m_Idle.empty() || !m_ReportedIdle) && Poll(0)) continue;
+        if ((pollSockets || !m_Idle.empty() || !m_ReportedIdle) && Poll(0))
+            continue;
         return true;
     }
 }
@@ -665,10 +734,13 @@ bool TThreadQueue::RunIdle() {
     for (auto& h : m_Idle) tokens.push_back(h.first);
     bool more = false;
     for (int token : tokens) {
-        auto it = std::find_if(m_Idle.begin(), m_Idle.end(), [token](const auto& h) { return h.first == token; });
-        if (it == m_Idle.end()) continue;
+        auto it =
+            std::find_if(m_Idle.begin(), m_Idle.end(), [token](const auto& h) { return h.first == token; });
+        if (it == m_Idle.end())
+            continue;
         auto handler = it->second;  // the handler may remove itself
-        if (handler()) more = true;
+        if (handler())
+            more = true;
     }
     return more;
 }
@@ -677,11 +749,14 @@ void TThreadQueue::WatchClock() {
     static std::mutex lock;
     static TClock* watched = nullptr;
     TClock& clock = Clock();
-    if (!clock.IsFake()) return;
+    if (!clock.IsFake())
+        return;
     auto* fake = dynamic_cast<TFakeClock*>(&clock);
-    if (fake == nullptr) return;
+    if (fake == nullptr)
+        return;
     std::lock_guard<std::mutex> guard(lock);
-    if (watched == fake) return;
+    if (watched == fake)
+        return;
     watched = fake;
     // Never removed: the listener only wakes queues, and the test's clock goes
     // before the process's queues do.
@@ -692,26 +767,33 @@ int TThreadQueue::WaitTimeout(uint64_t deadline) {
     WatchClock();
     uint64_t next = deadline;
     for (auto& t : m_Timers) next = std::min(next, t.Due);
-    if (next == UINT64_MAX) return -1;
+    if (next == UINT64_MAX)
+        return -1;
     uint64_t now = Clock().Ticks();
-    if (next <= now) return 0;
+    if (next <= now)
+        return 0;
     // A fake clock wakes us when advanced; the short real-time poll covers a
     // clock swapped in after we started watching another one.
-    if (Clock().IsFake()) return 20;
+    if (Clock().IsFake())
+        return 20;
     return static_cast<int>(std::min<uint64_t>(next - now, INT_MAX));
 }
 
 bool TThreadQueue::WaitMessage(uint32_t timeoutMs) {
     uint64_t deadline = timeoutMs == INFINITE_TIMEOUT ? UINT64_MAX : Clock().Ticks() + timeoutMs;
     for (;;) {
-        if (HasPending()) return true;
+        if (HasPending())
+            return true;
         if (RunIdle()) {
             Poll(0);
-            if (HasPending()) return true;
+            if (HasPending())
+                return true;
             continue;
         }
-        if (HasPending()) return true;
-        if (Clock().Ticks() >= deadline) return false;
+        if (HasPending())
+            return true;
+        if (Clock().Ticks() >= deadline)
+            return false;
         Poll(WaitTimeout(deadline));
     }
 }
@@ -726,12 +808,14 @@ int TThreadQueue::RunMessageLoop() {
                 m_QuitPending = false;
                 return m_QuitCode;
             }
-            if (RunIdle()) continue;
+            if (RunIdle())
+                continue;
         } catch (const std::exception& error) {
             ReportLoopException(error);
             continue;
         }
-        if (HasPending()) continue;
+        if (HasPending())
+            continue;
         Poll(WaitTimeout(UINT64_MAX));
     }
 }
@@ -753,7 +837,8 @@ void ReportLoopException(const std::exception& error) {
     std::function<void(const std::exception&)> handler;
     {
         std::lock_guard<std::mutex> guard(g_LoopHandlerLock);
-        if (g_LoopHandler) handler = *g_LoopHandler;
+        if (g_LoopHandler)
+            handler = *g_LoopHandler;
     }
     if (handler)
         handler(error);
@@ -767,7 +852,8 @@ void TThreadQueue::PostQuit(int exitCode) {
 }
 
 bool TThreadQueue::SetTimer(TWindowHandle wnd, uintptr_t id, uint32_t elapseMs) {
-    if (!OwnsWindow(wnd)) return false;
+    if (!OwnsWindow(wnd))
+        return false;
     uint32_t interval = std::max<uint32_t>(elapseMs, 1);
     uint64_t due = Clock().Ticks() + interval;
     for (auto& t : m_Timers) {
@@ -797,7 +883,8 @@ void TThreadQueue::RemoveIdleHandler(int token) {
 
 TReplySlot* TThreadQueue::FindReply(uint64_t sendId) {
     for (auto it = m_Replies.rbegin(); it != m_Replies.rend(); ++it)
-        if (it->first == sendId) return &it->second;
+        if (it->first == sendId)
+            return &it->second;
     return nullptr;
 }
 
@@ -820,8 +907,8 @@ void TThreadQueue::EndSend(uint64_t sendId) {
     }
 }
 
-bool TThreadQueue::WaitReply(uint64_t sendId, TWindowHandle wnd, bool remote, uint32_t flags, uint32_t timeoutMs,
-                             LRESULT* result) {
+bool TThreadQueue::WaitReply(uint64_t sendId, TWindowHandle wnd, bool remote, uint32_t flags,
+                             uint32_t timeoutMs, LRESULT* result) {
     // Real time: the party that ends this wait is another thread or process,
     // which a test's fake clock cannot speak for.
     uint64_t start = MonotonicTicks();
@@ -832,30 +919,38 @@ bool TThreadQueue::WaitReply(uint64_t sendId, TWindowHandle wnd, bool remote, ui
         {
             std::lock_guard<std::mutex> guard(m_Lock);
             const TReplySlot* slot = FindReply(sendId);
-            if (slot == nullptr) return false;
+            if (slot == nullptr)
+                return false;
             if (slot->Done) {
-                if (slot->Failed) return false;
+                if (slot->Failed)
+                    return false;
                 *result = slot->Result;
                 return true;
             }
         }
-        if ((flags & SMTO_BLOCK) == 0 && DispatchOneSent()) continue;
+        if ((flags & SMTO_BLOCK) == 0 && DispatchOneSent())
+            continue;
         uint64_t now = MonotonicTicks();
-        if (now >= deadline) return false;
+        if (now >= deadline)
+            return false;
         if (remote && now >= probeAt) {
-            if (!SocketAlive(wnd)) return false;
+            if (!SocketAlive(wnd))
+                return false;
             probeAt = now + ProbeInterval;
         }
         uint64_t wait = deadline - now;
-        if (remote) wait = std::min(wait, probeAt - now);
+        if (remote)
+            wait = std::min(wait, probeAt - now);
         Poll(static_cast<int>(std::min<uint64_t>(wait, INT_MAX)));
     }
 }
 
 bool TThreadQueue::ReplyCurrent(LRESULT result) {
-    if (m_SendStack.empty() || m_SendStack.back() == nullptr) return false;
+    if (m_SendStack.empty() || m_SendStack.back() == nullptr)
+        return false;
     TIncomingSend* send = m_SendStack.back();
-    if (send->Replied) return false;
+    if (send->Replied)
+        return false;
     send->Replied = true;
     DeliverReply(send->ReplyTo, send->SendId, result, false);
     return true;

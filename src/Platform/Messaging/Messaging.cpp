@@ -16,7 +16,9 @@ namespace {
 // How long a poster keeps trying while the receiver's socket is full.
 constexpr uint64_t FullQueueGraceMs = 2000;
 
-std::shared_ptr<TThreadQueue> OwnQueue() { return TThreadQueue::Current(false); }
+std::shared_ptr<TThreadQueue> OwnQueue() {
+    return TThreadQueue::Current(false);
+}
 
 // The calling thread's queue, made when missing; nullptr when that fails.
 std::shared_ptr<TThreadQueue> MakeQueue() {
@@ -40,12 +42,16 @@ bool DestroyMessageWindow(TWindowHandle wnd) {
 }
 
 bool IsWindow(TWindowHandle wnd) {
-    if (wnd == 0) return false;
-    if (TThreadQueue::FindByWindow(wnd)) return true;
+    if (wnd == 0)
+        return false;
+    if (TThreadQueue::FindByWindow(wnd))
+        return true;
     return SocketAlive(wnd);
 }
 
-void RemoveStaleMessageWindows() { RemoveStaleSockets(); }
+void RemoveStaleMessageWindows() {
+    RemoveStaleSockets();
+}
 
 bool TMessageWindow::Create(TMessageHandler& handler) {
     Destroy();
@@ -54,13 +60,16 @@ bool TMessageWindow::Create(TMessageHandler& handler) {
 }
 
 void TMessageWindow::Destroy() {
-    if (m_Handle != 0) DestroyMessageWindow(m_Handle);
+    if (m_Handle != 0)
+        DestroyMessageWindow(m_Handle);
     m_Handle = 0;
 }
 
 bool PostMessage(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-    if (wnd == 0) return false;
-    if (auto target = TThreadQueue::FindByWindow(wnd)) return target->PushPosted(TMessage{wnd, msg, wParam, lParam, 0});
+    if (wnd == 0)
+        return false;
+    if (auto target = TThreadQueue::FindByWindow(wnd))
+        return target->PushPosted(TMessage{wnd, msg, wParam, lParam, 0});
     TMessagePacket packet{};
     packet.Magic = PacketMagic;
     packet.Kind = static_cast<uint32_t>(TPacketKind::Post);
@@ -71,8 +80,10 @@ bool PostMessage(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM lParam) 
     uint64_t until = MonotonicTicks() + FullQueueGraceMs;
     for (;;) {
         int error = SendPacket(wnd, packet);
-        if (error == 0) return true;
-        if (error != EAGAIN || MonotonicTicks() >= until) return false;
+        if (error == 0)
+            return true;
+        if (error != EAGAIN || MonotonicTicks() >= until)
+            return false;
         poll(nullptr, 0, 1);
     }
 }
@@ -80,9 +91,11 @@ bool PostMessage(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM lParam) 
 bool SendMessageTimeout(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t flags,
                         uint32_t timeoutMs, LRESULT* result) {
     LRESULT ignored;
-    if (result == nullptr) result = &ignored;
+    if (result == nullptr)
+        result = &ignored;
     *result = 0;
-    if (wnd == 0) return false;
+    if (wnd == 0)
+        return false;
     auto own = OwnQueue();
     if (own && own->OwnsWindow(wnd)) {
         TMessage message{wnd, msg, wParam, lParam, 0};
@@ -98,7 +111,8 @@ bool SendMessageTimeout(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM l
         return true;
     }
     own = MakeQueue();
-    if (!own) return false;
+    if (!own)
+        return false;
     uint64_t sendId = own->BeginSend();
     auto target = TThreadQueue::FindByWindow(wnd);
     bool remote = !target;
@@ -127,7 +141,8 @@ bool SendMessageTimeout(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM l
                 sent = true;
                 break;
             }
-            if (error != EAGAIN || MonotonicTicks() >= until) break;
+            if (error != EAGAIN || MonotonicTicks() >= until)
+                break;
             poll(nullptr, 0, 1);
         }
     }
@@ -141,7 +156,8 @@ bool SendMessageTimeout(TWindowHandle wnd, uint32_t msg, WPARAM wParam, LPARAM l
         throw;
     }
     own->EndSend(sendId);
-    if (!answered) *result = 0;
+    if (!answered)
+        *result = 0;
     return answered;
 }
 
@@ -177,7 +193,8 @@ int AddIdleHandler(std::function<bool()> handler) {
 }
 
 void RemoveIdleHandler(int token) {
-    if (auto queue = OwnQueue()) queue->RemoveIdleHandler(token);
+    if (auto queue = OwnQueue())
+        queue->RemoveIdleHandler(token);
 }
 
 int AddFdWatch(int fd, std::function<void()> onReadable) {
@@ -186,7 +203,8 @@ int AddFdWatch(int fd, std::function<void()> onReadable) {
 }
 
 void RemoveFdWatch(int token) {
-    if (auto queue = OwnQueue()) queue->RemoveFdWatch(token);
+    if (auto queue = OwnQueue())
+        queue->RemoveFdWatch(token);
 }
 
 bool ProcessMessages() {
@@ -209,7 +227,8 @@ void SetMessageLoopExceptionHandler(std::function<void(const std::exception& err
 }
 
 void PostQuitMessage(int exitCode) {
-    if (auto queue = MakeQueue()) queue->PostQuit(exitCode);
+    if (auto queue = MakeQueue())
+        queue->PostQuit(exitCode);
 }
 
 }  // namespace Platform

@@ -20,13 +20,13 @@ namespace {
 struct TEventRecord {
     uint32_t Magic;
     uint32_t Version;
-    uint32_t ManualReset;       // fixed by the creator
+    uint32_t ManualReset;  // fixed by the creator
     uint32_t Reserved;
     std::atomic<uint32_t> Signalled;
     uint32_t Reserved2[3];
-    uint8_t Bump[32];           // Signal writes here with pwrite to raise IN_MODIFY; never read
+    uint8_t Bump[32];  // Signal writes here with pwrite to raise IN_MODIFY; never read
 };
-constexpr uint32_t EventMagic = 0x5645564B;   // "KVEV"
+constexpr uint32_t EventMagic = 0x5645564B;  // "KVEV"
 constexpr uint32_t EventVersion = 1;
 constexpr size_t EventFileSize = 64;
 static_assert(sizeof(TEventRecord) == EventFileSize);
@@ -43,8 +43,10 @@ bool FdReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     for (;;) {
         int rc = poll(&p, 1, 0);
-        if (rc >= 0) return rc > 0 && (p.revents & POLLIN);
-        if (errno != EINTR) return false;
+        if (rc >= 0)
+            return rc > 0 && (p.revents & POLLIN);
+        if (errno != EINTR)
+            return false;
     }
 }
 
@@ -55,7 +57,8 @@ TObjectStatus TNamedEvent::Open(const std::string& name, bool manualReset, bool 
     existed = false;
     if (name.empty()) {
         m_EventFd = eventfd(initialState ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_EventFd < 0) return TObjectStatus::Failed;
+        if (m_EventFd < 0)
+            return TObjectStatus::Failed;
         m_ManualReset = manualReset;
         return TObjectStatus::Ok;
     }
@@ -81,7 +84,9 @@ void TNamedEvent::Close() {
     m_Handle.Close();
 }
 
-bool TNamedEvent::IsOpen() const { return m_EventFd >= 0 || m_Handle.IsOpen(); }
+bool TNamedEvent::IsOpen() const {
+    return m_EventFd >= 0 || m_Handle.IsOpen();
+}
 
 bool TNamedEvent::Signal() {
     if (m_EventFd >= 0) {
@@ -89,7 +94,8 @@ bool TNamedEvent::Signal() {
         // EAGAIN means the counter is full, which is set all the same.
         return write(m_EventFd, &one, sizeof one) == sizeof one || errno == EAGAIN;
     }
-    if (!m_Handle.IsOpen()) return false;
+    if (!m_Handle.IsOpen())
+        return false;
     auto* rec = static_cast<TEventRecord*>(m_Handle.Data());
     rec->Signalled.store(1, std::memory_order_seq_cst);
     // The state is set before the write, so a waiter woken by IN_MODIFY sees it.
@@ -106,20 +112,24 @@ bool TNamedEvent::Reset() {
         }
         return true;
     }
-    if (!m_Handle.IsOpen()) return false;
+    if (!m_Handle.IsOpen())
+        return false;
     static_cast<TEventRecord*>(m_Handle.Data())->Signalled.store(0, std::memory_order_seq_cst);
     return true;
 }
 
 bool TNamedEvent::TryWait(bool consume) {
     if (m_EventFd >= 0) {
-        if (m_ManualReset || !consume) return FdReadable(m_EventFd);
+        if (m_ManualReset || !consume)
+            return FdReadable(m_EventFd);
         uint64_t value;
         return read(m_EventFd, &value, sizeof value) == sizeof value;
     }
-    if (!m_Handle.IsOpen()) return false;
+    if (!m_Handle.IsOpen())
+        return false;
     auto& signalled = static_cast<TEventRecord*>(m_Handle.Data())->Signalled;
-    if (m_ManualReset || !consume) return signalled.load(std::memory_order_seq_cst) != 0;
+    if (m_ManualReset || !consume)
+        return signalled.load(std::memory_order_seq_cst) != 0;
     uint32_t expected = 1;
     return signalled.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
 }
@@ -134,10 +144,12 @@ namespace {
 class TThreadInotify {
 public:
     ~TThreadInotify() {
-        if (m_Fd >= 0) close(m_Fd);
+        if (m_Fd >= 0)
+            close(m_Fd);
     }
     int Fd() {
-        if (m_Fd < 0) m_Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_Fd < 0)
+            m_Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         return m_Fd;
     }
 
@@ -150,10 +162,13 @@ thread_local TThreadInotify t_Inotify;
 }  // namespace
 
 TWaitFd TNamedEvent::BeginWait() {
-    if (m_EventFd >= 0) return TWaitFd(m_EventFd, false, false);
-    if (!m_Handle.IsOpen()) return TWaitFd();
+    if (m_EventFd >= 0)
+        return TWaitFd(m_EventFd, false, false);
+    if (!m_Handle.IsOpen())
+        return TWaitFd();
     int fd = t_Inotify.Fd();
-    if (fd < 0) return TWaitFd();
+    if (fd < 0)
+        return TWaitFd();
     // Watch the very file we hold (through our descriptor), not whatever the path
     // names; adding a watch that exists already is harmless.
     std::string self = "/proc/self/fd/" + std::to_string(m_Handle.Fd());
@@ -164,7 +179,8 @@ TWaitFd TNamedEvent::BeginWait() {
 }
 
 bool TNamedEvent::Wait(int timeoutMs) {
-    if (!IsOpen()) return false;
+    if (!IsOpen())
+        return false;
     IWaitable* self = this;
     return WaitForObjects({self}, false, timeoutMs) == WaitObject0;
 }

@@ -26,7 +26,7 @@ struct TMutexRecord {
     uint32_t Reserved[2];
     pthread_mutex_t Mutex;
 };
-constexpr uint32_t MutexMagic = 0x584D564B;   // "KVMX"
+constexpr uint32_t MutexMagic = 0x584D564B;  // "KVMX"
 constexpr uint32_t MutexVersion = 2;
 constexpr size_t MutexFileSize = 128;
 static_assert(sizeof(TMutexRecord) <= MutexFileSize);
@@ -112,7 +112,8 @@ TObjectStatus TNamedMutex::Open(const std::string& name, bool& existed) {
 }
 
 void TNamedMutex::Close() {
-    if (!m_Handle.IsOpen()) return;
+    if (!m_Handle.IsOpen())
+        return;
     while (m_LockCount.load() > 0 && Unlock()) {
     }
     if (m_LockCount.load() > 0 && m_Owner.load() != ThreadId()) {
@@ -127,7 +128,8 @@ void TNamedMutex::Close() {
 }
 
 TLockResult TNamedMutex::Lock(int timeoutMs) {
-    if (!m_Handle.IsOpen()) return TLockResult::Failed;
+    if (!m_Handle.IsOpen())
+        return TLockResult::Failed;
     auto* mutex = &static_cast<TMutexRecord*>(m_Handle.Data())->Mutex;
     int rc;
     if (timeoutMs < 0) {
@@ -165,10 +167,13 @@ void TNamedMutex::Taken() {
 }
 
 bool TNamedMutex::Unlock() {
-    if (!m_Handle.IsOpen()) return false;
-    if (m_LockCount.load() <= 0 || m_Owner.load() != ThreadId()) return false;
+    if (!m_Handle.IsOpen())
+        return false;
+    if (m_LockCount.load() <= 0 || m_Owner.load() != ThreadId())
+        return false;
     auto* mutex = &static_cast<TMutexRecord*>(m_Handle.Data())->Mutex;
-    if (pthread_mutex_unlock(mutex) != 0) return false;
+    if (pthread_mutex_unlock(mutex) != 0)
+        return false;
     m_LockCount.fetch_sub(1);
     return true;
 }

@@ -37,19 +37,25 @@ bool OfdLock(int fd, short type, off_t start, bool wait) {
     fl.l_len = 1;
     fl.l_pid = 0;
     for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-        if (errno != EINTR) return false;
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
     }
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
     size_t i = 0;
     for (; prefix[i]; ++i) {
-        if (i >= s.size()) return false;
+        if (i >= s.size())
+            return false;
         char a = s[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b) return false;
+        if (a >= 'A' && a <= 'Z')
+            a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
     }
     return true;
 }
@@ -65,9 +71,12 @@ uint64_t Fnv1a64(const std::string& s) {
 
 const char* KindPrefix(TObjectKind kind) {
     switch (kind) {
-        case TObjectKind::Section: return "sec.";
-        case TObjectKind::Mutex: return "mtx.";
-        case TObjectKind::Event: return "evt.";
+        case TObjectKind::Section:
+            return "sec.";
+        case TObjectKind::Mutex:
+            return "mtx.";
+        case TObjectKind::Event:
+            return "evt.";
     }
     return "obj.";
 }
@@ -111,7 +120,7 @@ std::string NamedObjectFileName(TObjectKind kind, const std::string& name) {
 // any handle of this process refers to them; Refs counts those handles.
 class TObjectFile {
 public:
-    std::string Path;   // empty: anonymous
+    std::string Path;  // empty: anonymous
     int Fd = -1;
     void* Data = nullptr;
     size_t Size = 0;
@@ -133,13 +142,16 @@ std::vector<std::shared_ptr<TObjectFile>>& Kept() {
     return *kept;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Removes the file at path when nobody holds it, by the close protocol's rule:
 // whoever gets the holder byte exclusively under the guard may unlink.
 bool RemoveIfUnheld(const std::string& path) {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool removed = false;
     struct stat mine, onDisk;
     if (fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && mine.st_uid == getuid() &&
@@ -151,8 +163,10 @@ bool RemoveIfUnheld(const std::string& path) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -171,18 +185,22 @@ bool ParseObjectFileName(const std::string& file, TObjectKind& kind, std::string
             break;
         }
     }
-    if (!found || rest.size() < 2 || rest[1] != '.' || (rest[0] != 'l' && rest[0] != 'g')) return false;
+    if (!found || rest.size() < 2 || rest[1] != '.' || (rest[0] != 'l' && rest[0] != 'g'))
+        return false;
     name = rest[0] == 'g' ? "Global\\" : "";
     for (size_t i = 2; i < rest.size(); ++i) {
         char c = rest[i];
-        if (c == '~') return false;
+        if (c == '~')
+            return false;
         if (c != '%') {
             name += c;
             continue;
         }
-        if (i + 2 >= rest.size()) return false;
+        if (i + 2 >= rest.size())
+            return false;
         int high = HexDigit(rest[i + 1]), low = HexDigit(rest[i + 2]);
-        if (high < 0 || low < 0) return false;
+        if (high < 0 || low < 0)
+            return false;
         name += char(high * 16 + low);
         i += 2;
     }
@@ -191,7 +209,8 @@ bool ParseObjectFileName(const std::string& file, TObjectKind& kind, std::string
 
 // The close protocol of the last handle of a named object in this process.
 void CloseNamed(TObjectFile* f) {
-    if (f->Data) munmap(f->Data, f->Size);
+    if (f->Data)
+        munmap(f->Data, f->Size);
     if (OfdLock(f->Fd, F_WRLCK, GuardOffset, true) && OfdLock(f->Fd, F_WRLCK, HolderOffset, false)) {
         // Nobody else holds it: remove it, unless the path no longer names our file.
         struct stat mine, onDisk;
@@ -215,22 +234,34 @@ TObjectHandle& TObjectHandle::operator=(TObjectHandle&& other) noexcept {
     return *this;
 }
 
-TObjectHandle::~TObjectHandle() { Close(); }
+TObjectHandle::~TObjectHandle() {
+    Close();
+}
 
-void* TObjectHandle::Data() const { return m_File ? m_File->Data : nullptr; }
-size_t TObjectHandle::Size() const { return m_File ? m_File->Size : 0; }
-int TObjectHandle::Fd() const { return m_File ? m_File->Fd : -1; }
-std::string TObjectHandle::Path() const { return m_File ? m_File->Path : std::string(); }
+void* TObjectHandle::Data() const {
+    return m_File ? m_File->Data : nullptr;
+}
+size_t TObjectHandle::Size() const {
+    return m_File ? m_File->Size : 0;
+}
+int TObjectHandle::Fd() const {
+    return m_File ? m_File->Fd : -1;
+}
+std::string TObjectHandle::Path() const {
+    return m_File ? m_File->Path : std::string();
+}
 
 TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, size_t size, const TInit& init,
                                   const TCheck& check, bool& existed, TUnheldFile unheld) {
     Close();
     existed = false;
-    if (size == 0) return TObjectStatus::Failed;
+    if (size == 0)
+        return TObjectStatus::Failed;
 
     if (name.empty()) {
         void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (data == MAP_FAILED) return TObjectStatus::Failed;
+        if (data == MAP_FAILED)
+            return TObjectStatus::Failed;
         auto* f = new TObjectFile;
         f->Data = data;
         f->Size = size;
@@ -258,7 +289,8 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
     auto& table = Table();
     if (auto it = table.find(path); it != table.end()) {
         TObjectFile* f = it->second;
-        if (f->Size != size || (check && !check(f->Data, f->Size))) return TObjectStatus::WrongSize;
+        if (f->Size != size || (check && !check(f->Data, f->Size)))
+            return TObjectStatus::WrongSize;
         ++f->Refs;
         m_File = std::shared_ptr<TObjectFile>(f, [](TObjectFile*) {});
         existed = true;
@@ -267,7 +299,8 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
 
     for (int attempt = 0; attempt < MaxOpenAttempts; ++attempt) {
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return TObjectStatus::Failed;
+        if (fd < 0)
+            return TObjectStatus::Failed;
         struct stat mine;
         if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_uid != getuid()) {
             close(fd);
@@ -313,16 +346,19 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
                 status = TObjectStatus::Failed;
             } else {
                 data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-                if (data == MAP_FAILED) status = TObjectStatus::Failed;
+                if (data == MAP_FAILED)
+                    status = TObjectStatus::Failed;
             }
             if (status == TObjectStatus::Ok && init && !init(data, size))
                 status = TObjectStatus::Failed;
             if (status == TObjectStatus::Ok) {
                 // Downgrading to shared is atomic: no opener sees the object unheld.
-                if (!OfdLock(fd, F_RDLCK, HolderOffset, false)) status = TObjectStatus::Failed;
+                if (!OfdLock(fd, F_RDLCK, HolderOffset, false))
+                    status = TObjectStatus::Failed;
             }
             if (status != TObjectStatus::Ok) {
-                if (data != MAP_FAILED) munmap(data, size);
+                if (data != MAP_FAILED)
+                    munmap(data, size);
                 unlink(path.c_str());
                 close(fd);
                 return status;
@@ -345,7 +381,8 @@ TObjectStatus TObjectHandle::Open(TObjectKind kind, const std::string& name, siz
             if (status == TObjectStatus::Ok && !OfdLock(fd, F_RDLCK, HolderOffset, true))
                 status = TObjectStatus::Failed;
             if (status != TObjectStatus::Ok) {
-                if (data != MAP_FAILED) munmap(data, size);
+                if (data != MAP_FAILED)
+                    munmap(data, size);
                 close(fd);
                 return status;
             }
@@ -389,13 +426,15 @@ size_t RemoveUnheldNamedObjects(const std::function<bool(TObjectKind, const std:
 }
 
 void TObjectHandle::Keep() {
-    if (!m_File) return;
+    if (!m_File)
+        return;
     std::lock_guard<std::mutex> guard(g_TableLock);
     Kept().push_back(std::move(m_File));
 }
 
 void TObjectHandle::Close() {
-    if (!m_File) return;
+    if (!m_File)
+        return;
     if (m_File->Path.empty()) {
         m_File.reset();
         return;
@@ -403,7 +442,8 @@ void TObjectHandle::Close() {
     std::lock_guard<std::mutex> guard(g_TableLock);
     TObjectFile* f = m_File.get();
     m_File.reset();
-    if (--f->Refs > 0) return;
+    if (--f->Refs > 0)
+        return;
     Table().erase(f->Path);
     CloseNamed(f);
 }

@@ -44,8 +44,8 @@ inline constexpr int64_t NamedObjectHolderOffset = NamedObjectGuardOffset + 1;
 // Outcome of opening a named object.
 enum class TObjectStatus {
     Ok,
-    Failed,        // could not be created or opened (folder, file, mapping)
-    WrongSize,     // an existing section or object has another size or layout
+    Failed,     // could not be created or opened (folder, file, mapping)
+    WrongSize,  // an existing section or object has another size or layout
 };
 
 enum class TObjectKind { Section, Mutex, Event };

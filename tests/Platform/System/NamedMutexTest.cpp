@@ -70,7 +70,7 @@ TEST_F(NamedMutexTest, TwoProcessesContendWithTimeouts) {
     ASSERT_EQ(mutex.Open("KivIpc.e.C:/X/KIVPHOTO.EXE", existed), TObjectStatus::Ok);
     ASSERT_EQ(peer.Ask("mutex KivIpc.e.C:/X/KIVPHOTO.EXE"), "existed 1");
     ASSERT_EQ(peer.Ask("lock 0"), "locked");
-    ASSERT_EQ(peer.Ask("lock 0"), "locked");   // recursive in the peer too
+    ASSERT_EQ(peer.Ask("lock 0"), "locked");  // recursive in the peer too
 
     EXPECT_EQ(mutex.Lock(0), TLockResult::TimedOut);
     uint64_t start = MonotonicTicks();
@@ -185,7 +185,10 @@ TEST_F(NamedMutexTest, AThreadEndingWhileOwningAbandonsAndUnnamedMutexesArePriva
     TNamedMutex unnamed2;
     ASSERT_EQ(unnamed2.Open("", existed), TObjectStatus::Ok);
     EXPECT_FALSE(existed);
-    std::thread other([&] { EXPECT_EQ(unnamed2.Lock(0), TLockResult::Locked); EXPECT_TRUE(unnamed2.Unlock()); });
+    std::thread other([&] {
+        EXPECT_EQ(unnamed2.Lock(0), TLockResult::Locked);
+        EXPECT_TRUE(unnamed2.Unlock());
+    });
     other.join();
 }
 
@@ -234,8 +237,8 @@ TEST_F(NamedMutexTest, AWaiterKilledAsItIsWokenLeavesNoOtherWaiterAsleep) {
         std::atomic<int> Trying[Waiters];
         std::atomic<int> Got[Waiters];
     };
-    auto* shared = static_cast<TShared*>(mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE,
-                                              MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto* shared = static_cast<TShared*>(
+        mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(static_cast<void*>(shared), MAP_FAILED);
     pid_t waiters[Waiters] = {};
     auto startWaiter = [&](int i) {

@@ -1,8 +1,8 @@
 #include "Platform/System/NamedObject.h"
 
 #include <dirent.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +26,8 @@ std::vector<std::string> RuntimeFiles() {
     if (DIR* d = opendir(RuntimeDir().c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n != "." && n != "..") files.push_back(n);
+            if (n != "." && n != "..")
+                files.push_back(n);
         }
         closedir(d);
     }
@@ -53,10 +54,12 @@ TEST(NamedObjectNames, EveryNameBecomesOneSafeFileName) {
         {std::string("nul\0x", 5), "mtx.l.nul%00x"},
         {"sp ace\n", "mtx.l.sp%20ace%0A"},
     };
-    for (const Case& c : cases) EXPECT_EQ(NamedObjectFileName(TObjectKind::Mutex, c.name), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(NamedObjectFileName(TObjectKind::Mutex, c.name), c.expected) << c.name;
     EXPECT_EQ(NamedObjectFileName(TObjectKind::Section, "x"), "sec.l.x");
     EXPECT_EQ(NamedObjectFileName(TObjectKind::Event, "x"), "evt.l.x");
-    EXPECT_NE(NamedObjectFileName(TObjectKind::Mutex, "Global\\x"), NamedObjectFileName(TObjectKind::Mutex, "x"));
+    EXPECT_NE(NamedObjectFileName(TObjectKind::Mutex, "Global\\x"),
+              NamedObjectFileName(TObjectKind::Mutex, "x"));
 
     // Long names are cut and completed by a hash: short enough, still distinct, never '/'.
     std::string longA(400, '/'), longB(400, '/');

@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     if (argc < 4)
         return 2;
     std::string mode = argv[1];
-    if (mode == "bus" || mode == "node" || mode == "serve" || mode == "exit" || mode == "lock" || mode == "start" ||
-        mode == "storm")
+    if (mode == "bus" || mode == "node" || mode == "serve" || mode == "exit" || mode == "lock" ||
+        mode == "start" || mode == "storm")
         return RunClientPeer(mode, argc, argv);
     std::string status = argv[3];
     TTestIpc ipc(nullptr);

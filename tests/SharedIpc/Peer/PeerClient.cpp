@@ -55,8 +55,8 @@ public:
         std::string command = m_Ipc.IdToName(message->Command);
         std::span<const uint8_t> payload = KivIpcLayout::MessagePayload(message);
         std::string line = command + " from=" + m_Ipc.IdToName(message->Sender) +
-                           " seq=" + std::to_string(message->Sequence) + " call=" +
-                           std::to_string(!TKivIpcClient::IsNotification(message)) +
+                           " seq=" + std::to_string(message->Sequence) +
+                           " call=" + std::to_string(!TKivIpcClient::IsNotification(message)) +
                            " size=" + std::to_string(message->Size);
         if ((command == "OnNotify" || command == "OnCall" || command == "OnResult") &&
             payload.size() >= KivIpcLayout::MessageHeadSize) {
@@ -182,13 +182,14 @@ public:
             case 0: {
                 void* reply = nullptr;
                 uint32_t size = 0;
-                m_Client.CallEx(target, m_Ipc.NameToId("Ping"), false, 1000, payload.data(),
+                m_Client.CallEx(target, m_Ipc.NameToId("Ping"), TKivSendMode::Normal, 1000, payload.data(),
                                 static_cast<uint32_t>(payload.size()), reply, size);
                 TKivIpcClient::FreeData(reply);
                 break;
             }
             case 1:
-                m_Client.Notify(target, m_Ipc.NameToId("Note"), payload.data(), static_cast<uint32_t>(payload.size()));
+                m_Client.Notify(target, m_Ipc.NameToId("Note"), payload.data(),
+                                static_cast<uint32_t>(payload.size()));
                 break;
             case 2:
                 m_Client.NotifyAll({m_Ipc.NameToId("Storm")}, m_Ipc.NameToId("Shout"), payload.data(),
@@ -236,7 +237,8 @@ int RunStorm(int argc, char** argv) {
     TKivIpcClient client(nullptr);
     client.SetClientName(argv[4]);
     client.SetClientTypes("Storm");
-    TStormMember member(ipc, client, log, std::atoi(argv[5]), static_cast<unsigned>(Platform::MonotonicTicks()));
+    TStormMember member(ipc, client, log, std::atoi(argv[5]),
+                        static_cast<unsigned>(Platform::MonotonicTicks()));
     client.OnDispatch = TKivIpcDispatchEvent::Bind(&member, &TStormMember::Dispatch);
     ipc.OnDamaged = TNotifyEvent::Bind(&member, &TStormMember::Damaged);
     client.SetIpc(&ipc);

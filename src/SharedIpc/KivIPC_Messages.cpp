@@ -71,7 +71,8 @@ TMessageRecord* TKivIpc::FindMessage(uint32_t offset) {
     }
 }
 
-void TKivIpc::QueueMessage(uint32_t targetId, const TMessageRecord& head, const void* payload, uint32_t payloadSize) {
+void TKivIpc::QueueMessage(uint32_t targetId, const TMessageRecord& head, const void* payload,
+                           uint32_t payloadSize) {
     assert(GetLocked());
     uint32_t offset = m_Body->PointerToOffset(Alloc(MessageRecordSize(payloadSize)));
     TKivIpcRecords records = Records();
@@ -140,7 +141,8 @@ void TKivIpc::PostToClient(uint32_t clientId, uint32_t senderId, uint32_t comman
 // ---------------------------------------------------------------------------
 // Notifications
 
-bool TKivIpc::Notify(uint32_t senderId, uint32_t targetId, uint32_t commandId, const void* data, uint32_t size) {
+bool TKivIpc::Notify(uint32_t senderId, uint32_t targetId, uint32_t commandId, const void* data,
+                     uint32_t size) {
     if (!m_Active)
         throw EKivFatal(Format("%s.Notify: Not active", {ClassName()}));
     if (!data)
@@ -275,8 +277,9 @@ bool TKivIpc::Call(uint32_t senderId, uint32_t targetId, uint32_t commandId, TKi
         return false;
     }
 
-    Platform::LRESULT result = KivSendMessage(window, m_CallMessage, processId, callOffset, mode,
-                                              timeoutMs < 0 ? Platform::INFINITE_TIMEOUT : uint32_t(timeoutMs));
+    Platform::LRESULT result =
+        KivSendMessage(window, m_CallMessage, processId, callOffset, mode,
+                       timeoutMs < 0 ? Platform::INFINITE_TIMEOUT : uint32_t(timeoutMs));
     if (!m_Active)
         return false;  // damage met while the send let messages through
 

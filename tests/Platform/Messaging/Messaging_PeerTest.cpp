@@ -28,7 +28,8 @@ protected:
     void TearDown() override {
         if (m_Peer) {
             PostMessage(m_Wnd, WM_QUIT, 0, 0);
-            if (!m_Peer->Wait(5000)) m_Peer->Signal(SIGKILL);
+            if (!m_Peer->Wait(5000))
+                m_Peer->Signal(SIGKILL);
             m_Peer->Wait(5000);
         }
         m_Peer.reset();
@@ -60,7 +61,8 @@ protected:
     LRESULT Send(uint32_t msg, WPARAM w, LPARAM l, uint32_t timeoutMs = 5000, bool* ok = nullptr) {
         LRESULT r = -12345;
         bool answered = SendMessageTimeout(m_Wnd, msg, w, l, SMTO_NORMAL, timeoutMs, &r);
-        if (ok) *ok = answered;
+        if (ok)
+            *ok = answered;
         return r;
     }
 
@@ -75,7 +77,8 @@ TEST_F(MessagingPeerTest, PostsArriveInOrderAndSendsGiveResults) {
     EXPECT_EQ(Send(MessagePeer::Echo, 40, 2), 42);
     EXPECT_EQ(Send(MessagePeer::Echo, 0, -5), -5);
     // More posts than a datagram socket queues at once.
-    for (int i = 1; i <= 200; ++i) ASSERT_TRUE(PostMessage(m_Wnd, MessagePeer::Add, static_cast<WPARAM>(i), 0));
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_TRUE(PostMessage(m_Wnd, MessagePeer::Add, static_cast<WPARAM>(i), 0));
     // A send overtakes queued posts; ask until all 200 arrived.
     LRESULT sum = 0;
     uint64_t until = MonotonicTicks() + 5000;
@@ -112,7 +115,8 @@ TEST_F(MessagingPeerTest, NestedSendFromThePeerBackToUsCompletes) {
     std::vector<uint32_t> seen;
     TLambdaWindow own([&](TMessage& m) {
         seen.push_back(m.Msg);
-        if (m.Msg == MessagePeer::CallBackMsg) m.Result = m.LParam + static_cast<LRESULT>(m.WParam) * 2;
+        if (m.Msg == MessagePeer::CallBackMsg)
+            m.Result = m.LParam + static_cast<LRESULT>(m.WParam) * 2;
     });
     EXPECT_EQ(Send(MessagePeer::CallBack, own.Handle(), 21), 43);
     EXPECT_EQ(seen, std::vector<uint32_t>{MessagePeer::CallBackMsg});

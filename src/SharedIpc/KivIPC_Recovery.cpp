@@ -148,15 +148,16 @@ std::string TKivIpc::CheckBody() {
         // that is gone is a leak all the same.
         std::set<uint32_t> processes;
         uint32_t steps = 0;
-        for (uint32_t offset = records.Root()->Processes; offset != 0; offset = records.Process(offset)->Next) {
+        for (uint32_t offset = records.Root()->Processes; offset != 0;
+             offset = records.Process(offset)->Next) {
             records.CountStep(steps);
             processes.insert(records.Process(offset)->ProcessId);
         }
         for (const TCallEntry& entry : records.CallsInFlight())
             if (processes.count(entry.ProcessId) == 0)
-                report += Format("Leak: a call of process %d at $%x\r\n",
-                                 {static_cast<long long>(entry.ProcessId),
-                                  static_cast<unsigned long long>(entry.Call)});
+                report += Format(
+                    "Leak: a call of process %d at $%x\r\n",
+                    {static_cast<long long>(entry.ProcessId), static_cast<unsigned long long>(entry.Call)});
     } catch (const EKivDamaged& error) {
         report += std::string(error.what()) + "\r\n";
     }
@@ -190,8 +191,8 @@ void TKivIpc::AddCall(uint32_t callOffset) {
     }
     // The entry is written before the count takes it in.
     TCallTable* header = records.CallTable(table);
-    auto* entry = static_cast<TCallEntry*>(
-        records.Heap().OffsetToPointer(table + CallEntriesOffset + header->Count * uint32_t(sizeof(TCallEntry))));
+    auto* entry = static_cast<TCallEntry*>(records.Heap().OffsetToPointer(
+        table + CallEntriesOffset + header->Count * uint32_t(sizeof(TCallEntry))));
     entry->Call = callOffset;
     entry->ProcessId = m_ProcessId;
     ++header->Count;

@@ -79,8 +79,8 @@ TEST_F(KivIpcStormTest, SixMembersSurviveAHundredKills) {
         for (int k : survivors) {
             void* reply = nullptr;
             uint32_t size = 0;
-            EXPECT_TRUE(m_Tester->CallEx(m_Ipc->NameToId("Storm" + std::to_string(k)), ping, false, 2000, nullptr,
-                                         0, reply, size))
+            EXPECT_TRUE(m_Tester->CallEx(m_Ipc->NameToId("Storm" + std::to_string(k)), ping,
+                                         TKivSendMode::Normal, 2000, nullptr, 0, reply, size))
                 << "Storm" << k << " did not answer after kill " << kill;
             TKivIpc::FreeData(reply);
         }

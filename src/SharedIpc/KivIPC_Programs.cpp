@@ -167,8 +167,8 @@ int TKivIpc::LaunchClient(const std::string& clientName, const std::string& para
         if (!free)
             return 2;  // the program runs
     }
-    process = wait ? TKivProcess::Execute(application, parameters, false, NORMAL_PRIORITY_CLASS, SW_SHOWNORMAL,
-                                          true, KIV_MAX_IDLE_WAIT_MS)
+    process = wait ? TKivProcess::Execute(application, parameters, false, NORMAL_PRIORITY_CLASS,
+                                          SW_SHOWNORMAL, true, KIV_MAX_IDLE_WAIT_MS)
                    : TKivProcess::ExecuteAsync(application, parameters, false, NORMAL_PRIORITY_CLASS,
                                                SW_SHOWNORMAL, true);
     return process ? 1 : 0;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -36,7 +36,8 @@ protected:
         TKivIpcClient& client = *m_Clients.back();
         client.SetClientName(name);
         client.SetClientTypes(types);
-        client.OnDispatch = TKivIpcDispatchEvent::Bind(recorder ? recorder : m_Recorder.get(), &TBusRecorder::Dispatch);
+        client.OnDispatch =
+            TKivIpcDispatchEvent::Bind(recorder ? recorder : m_Recorder.get(), &TBusRecorder::Dispatch);
         client.SetIpc(m_Ipc.get());
         return client;
     }
@@ -322,7 +323,8 @@ TEST_F(KivIpcMessageTest, ACallMessageWithABadOffsetIsIgnored) {
     uint32_t processId = process->ProcessId;
     uint32_t clientOffset = m_Ipc->FindClientRecord(peer);
     m_Ipc->Unlock();
-    for (int64_t offset : {int64_t(0), int64_t(3), int64_t(0x7FFFFFF4), int64_t(clientOffset), int64_t(-20)}) {
+    for (int64_t offset :
+         {int64_t(0), int64_t(3), int64_t(0x7FFFFFF4), int64_t(clientOffset), int64_t(-20)}) {
         Platform::LRESULT result = 0;
         EXPECT_TRUE(Platform::SendMessageTimeout(window, m_Ipc->GetCallMessage(), processId, offset,
                                                  Platform::SMTO_NORMAL, 5000, &result));
