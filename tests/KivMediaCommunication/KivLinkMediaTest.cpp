@@ -15,6 +15,7 @@
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/System/DriveTable.h"
+#include "Wait.h"
 
 namespace {
 
@@ -258,10 +259,10 @@ TEST_F(KivLinkMediaTest, JobsRunOnTheWorkerAndFinishOnTheOwnersThread) {
 
     // The result also arrives through the owner's message loop.
     ASSERT_TRUE(control.Execute(8, &counter));
-    for (int i = 0; i < 1000 && job.FinishedCount < 2; ++i) {
+    KivTestSupport::WaitUntil([&] {
         Platform::ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return job.FinishedCount >= 2;
+    });
     EXPECT_EQ(job.FinishedCount, 2);
     EXPECT_EQ(job.LastParam, 8);
     EXPECT_FALSE(control.Busy());
@@ -274,7 +275,7 @@ TEST_F(KivLinkMediaTest, ACancelledJobStopsAndSaysSo) {
     TKivCustomJobControl control(nullptr, job);
     int counter = 0;
     ASSERT_TRUE(control.Execute(1, &counter));
-    for (int i = 0; i < 1000 && !job.Started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] { return job.Started.load(); }));
     EXPECT_FALSE(control.Execute(2, &counter));  // one job at a time
     EXPECT_FALSE(control.Wait(20));
     control.Cancel();
@@ -292,8 +293,7 @@ TEST_F(KivLinkMediaTest, FreeingTheControlEndsARunningJob) {
     {
         TKivCustomJobControl control(nullptr, job);
         ASSERT_TRUE(control.Execute(1, &counter));
-        for (int i = 0; i < 1000 && !job.Started; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(KivTestSupport::WaitUntil([&] { return job.Started.load(); }));
     }
     EXPECT_EQ(counter, 1);
     EXPECT_EQ(job.FinishedCount, 0);  // nobody is left to hear it

@@ -18,6 +18,7 @@
 #include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/FileEnum.h"
+#include "Wait.h"
 
 using Strings = std::vector<std::string>;
 
@@ -84,15 +85,13 @@ public:
 
 // Pumps the calling thread's messages until done() or timeoutMs of real time.
 template <class F>
-bool PumpUntil(F done, uint64_t timeoutMs = 20000) {
-    uint64_t end = Platform::MonotonicTicks() + timeoutMs;
-    while (!done()) {
-        if (Platform::MonotonicTicks() > end)
-            return false;
-        Platform::ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+bool PumpUntil(F done, int timeoutMs = KivTestSupport::OutcomeBoundMs) {
+    return KivTestSupport::WaitUntil(
+        [&] {
+            Platform::ProcessMessages();
+            return bool(done());
+        },
+        timeoutMs);
 }
 
 void SetStrings(int key, const Strings& items) {
@@ -264,10 +263,7 @@ TEST_F(SearchEngineWrapperTest, StopHalfWayStoresNothingAndFreesResults) {
     TEvents ev;
     ev.Bind(w);
     ASSERT_TRUE(w.StartCompleteSearch());
-    uint64_t end = Platform::MonotonicTicks() + 20000;
-    while (!g_TaggerEntered && Platform::MonotonicTicks() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(g_TaggerEntered.load());
+    ASSERT_TRUE(KivTestSupport::WaitUntil([] { return g_TaggerEntered.load(); }));
     w.Stop();
     EXPECT_EQ(ev.Log, Strings({"stopped"}));
     EXPECT_FALSE(w.IsSearching());
@@ -505,10 +501,7 @@ TEST_F(SearchProgressTest, PacingRules) {
     ev.Bind(w);
     g_GateOpen = false;
     ASSERT_TRUE(w.StartCompleteSearch());
-    uint64_t end = Platform::MonotonicTicks() + 20000;
-    while (!g_TaggerEntered && Platform::MonotonicTicks() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(g_TaggerEntered.load());
+    ASSERT_TRUE(KivTestSupport::WaitUntil([] { return g_TaggerEntered.load(); }));
 
     TSearchEngineThread thread(&w);
     thread.SetCounters(7, 3, 0);
