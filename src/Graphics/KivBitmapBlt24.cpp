@@ -7,7 +7,8 @@
 // - Mixing works per byte in unsigned (or, for differences, signed) 32-bit
 //   integers with the exact rounding given at each routine.
 // - Lookup tables (256 bytes each) live on the routine's stack; only FillRect
-//   of a row longer than 4096 bytes takes a heap block.
+//   of a row longer than 4096 bytes takes a scratch heap block, and a nearest
+//   stretch that changes the width keeps its column offsets on the heap.
 
 #include "Graphics/KivBitmapBlt24.h"
 
