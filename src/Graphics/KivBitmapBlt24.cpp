@@ -7,11 +7,17 @@
 // - Mixing works per byte in unsigned (or, for differences, signed) 32-bit
 //   integers with the exact rounding given at each routine.
 // - Lookup tables (256 bytes each) live on the routine's stack; only FillRect
-//   of a row longer than 4096 bytes takes a heap block.
+//   of a row longer than 4096 bytes takes a scratch heap block, and a nearest
+//   stretch that changes the width keeps its column offsets on the heap.
 
 #include "Graphics/KivBitmapBlt24.h"
 
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -246,34 +252,113 @@ void CopyGray24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t ds
     }
 }
 
+// One pixel's three bytes. Stretch rows use this rather than a four-byte move
+// so nothing past the pixel is touched, whatever follows it in memory.
+inline void CopyPixel(uint8_t* d, const uint8_t* s) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+}
+
+// Tints count bytes of a row in place; byte k of the row takes the weight of
+// colour byte k mod 3. With v = i * (255 - a) + c * a + 128 (at most 65153,
+// so it fits 16 bits), (v * 257) shr 16 is exactly what MakeTintTable stores,
+// so the vector form and the tables give the same bytes.
+void TintRow(uint8_t* row, size_t count, const uint8_t* const tables[3], uint32_t color) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const uint32_t a = color >> 24;
+    const uint32_t channel[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
+    // The constant term for each 16-bit lane of a 48-byte block.
+    alignas(16) uint16_t bias[48];
+    for (int i = 0; i < 48; ++i) bias[i] = static_cast<uint16_t>(channel[i % 3] * a + 128);
+    __m128i biasVector[6];
+    for (int i = 0; i < 6; ++i)
+        biasVector[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bias + 8 * i));
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(255 - a));
+    const __m128i scale = _mm_set1_epi16(257);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 48 <= count; k += 48) {
+        for (int part = 0; part < 3; ++part) {
+            auto* p = reinterpret_cast<__m128i*>(row + k + 16 * size_t(part));
+            const __m128i bytes = _mm_loadu_si128(p);
+            __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+            lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, weight), biasVector[2 * part]), scale);
+            hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, weight), biasVector[2 * part + 1]), scale);
+            _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+        }
+    }
+#else
+    (void)color;
+#endif
+    for (; k < count; ++k) row[k] = tables[k % 3][row[k]];
+}
+
 // Nearest scaling of the whole source onto the target rectangle; tables (all
-// three or none) map the bytes. Steps are 16.16 fixed point in 64 bits, which
-// gives the 32-bit results wherever those did not overflow.
+// three or none) map the bytes, and a tint colour (alpha non-zero) replaces
+// them with the tint arithmetic. Steps are 16.16 fixed point in 64 bits,
+// which gives the 32-bit results wherever those did not overflow.
 void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
                         int32_t dstWidth, int32_t dstHeight, const uint8_t* t0, const uint8_t* t1,
-                        const uint8_t* t2) {
+                        const uint8_t* t2, uint32_t tint = 0) {
     if (dstWidth <= 0 || dstHeight <= 0)
         return;
     const int64_t stepX = (int64_t(src->Width) << 16) / dstWidth;
     const int64_t stepY = (int64_t(src->Height) << 16) / dstHeight;
+    const size_t rowBytes = static_cast<size_t>(dstWidth) * 3;
+    const uint8_t* const tables[3] = {t0, t1, t2};
+    // Every row samples the same columns: their byte offsets are worked out
+    // once. Below fastCount a source pixel is not its row's last (four bytes
+    // may be read) and a target pixel is at least two before the row's end
+    // (eight bytes may be written; the pixels after it overwrite the excess).
+    std::unique_ptr<size_t[]> columns;
+    int32_t fastCount = 0;
+    const bool sameWidth = stepX == (int64_t(1) << 16);
+    if (!sameWidth) {
+        columns.reset(new size_t[static_cast<size_t>(dstWidth)]);
+        int64_t accX = 0;
+        for (int32_t i = 0; i < dstWidth; ++i, accX += stepX) {
+            const int64_t x = accX >> 16;
+            columns[static_cast<size_t>(i)] = static_cast<size_t>(x) * 3;
+            if (i < dstWidth - 2 && x < src->Width - 1)
+                fastCount = i + 1;
+        }
+    }
+    const uint8_t* previousRow = nullptr;
+    uint8_t* previousTarget = nullptr;
     int64_t accY = 0;
     for (int32_t j = 0; j < dstHeight; ++j, accY += stepY) {
         const uint8_t* srow = src->ScanLine0 - static_cast<ptrdiff_t>(accY >> 16) * src->Stride;
         uint8_t* d = PixelAt(dst, dstX, dstY + j);
-        int64_t accX = 0;
-        if (t0) {
-            for (int32_t i = 0; i < dstWidth; ++i, d += 3, accX += stepX) {
-                const uint8_t* s = srow + static_cast<ptrdiff_t>(accX >> 16) * 3;
-                d[0] = t0[s[0]];
-                d[1] = t1[s[1]];
-                d[2] = t2[s[2]];
-            }
+        // Enlarged rows repeat: the finished row above is the same bytes.
+        if (srow == previousRow) {
+            std::memmove(d, previousTarget, rowBytes);
+            previousTarget = d;
+            continue;
+        }
+        previousRow = srow;
+        previousTarget = d;
+        if (sameWidth) {
+            std::memmove(d, srow, rowBytes);
         } else {
-            for (int32_t i = 0; i < dstWidth; ++i, d += 3, accX += stepX) {
-                const uint8_t* s = srow + static_cast<ptrdiff_t>(accX >> 16) * 3;
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
+            const size_t* column = columns.get();
+            int32_t i = 0;
+            for (; i + 1 < fastCount; i += 2) {
+                uint32_t first, second;
+                std::memcpy(&first, srow + column[i], 4);
+                std::memcpy(&second, srow + column[i + 1], 4);
+                const uint64_t pair = (uint64_t(first) & 0xFFFFFF) | (uint64_t(second) << 24);
+                std::memcpy(d + static_cast<ptrdiff_t>(i) * 3, &pair, 8);
+            }
+            for (; i < dstWidth; ++i) CopyPixel(d + static_cast<ptrdiff_t>(i) * 3, srow + column[i]);
+        }
+        if (t0 && (tint >> 24) != 0) {
+            TintRow(d, rowBytes, tables, tint);
+        } else if (t0) {
+            for (uint8_t* p = d; p < d + rowBytes; p += 3) {
+                p[0] = t0[p[0]];
+                p[1] = t1[p[1]];
+                p[2] = t2[p[2]];
             }
         }
     }
@@ -299,7 +384,7 @@ void StretchNearestTint24(const TKivBitmapData* dst, const TKivBitmapData* src, 
     MakeTintTable(t0, (color >> 16) & 0xFF, a);
     MakeTintTable(t1, (color >> 8) & 0xFF, a);
     MakeTintTable(t2, color & 0xFF, a);
-    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, t0, t1, t2);
+    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, t0, t1, t2, color);
 }
 
 // Bilinear scaling with 17.15 fixed-point steps (64-bit, see above).

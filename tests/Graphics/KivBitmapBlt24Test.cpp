@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -368,6 +369,85 @@ TEST_F(BltRoutinesTest, StretchNearestTintWeightZeroIsPlain) {
     EXPECT_EQ(tinted.Pixels(), plain.Pixels());
     R.StretchNearestTint(&black.Data, &src.Data, 0, 0, 7, 5, 0, 0, 4, 4, 0xFF000000);
     for (uint32_t p : black.Pixels()) EXPECT_EQ(p, 0u);
+}
+
+// The plain form of nearest scaling: per pixel, per byte, through tables
+// built from the documented formulas. The routines must match it exactly.
+void ReferenceStretchNearest(const TImage& dst, const TImage& src, int32_t dstX, int32_t dstY, int32_t dw,
+                             int32_t dh, bool tint, uint32_t value) {
+    uint8_t tables[3][256];
+    for (int k = 0; k < 3; ++k)
+        for (uint32_t i = 0; i < 256; ++i) {
+            if (tint) {
+                const uint32_t a = value >> 24, c = Byte(value, k);
+                tables[k][i] = uint8_t(((i * (255 - a) + c * a + 128) * 257) >> 16);
+            } else {
+                tables[k][i] = uint8_t(std::clamp(int32_t(i) + int32_t(value), 0, 255));
+            }
+        }
+    for (int32_t j = 0; j < dh; ++j)
+        for (int32_t i = 0; i < dw; ++i) {
+            const uint32_t s = NearestSource(src, i, j, dw, dh);
+            uint8_t* d = dst.Px(dstX + i, dstY + j);
+            for (int k = 0; k < 3; ++k) d[k] = tables[k][Byte(s, k)];
+        }
+}
+
+TEST_F(BltRoutinesTest, StretchNearestMatchesThePlainFormOnRandomShapes) {
+    // Widths that are multiples of 4 leave no row padding, so the sanitizer
+    // sees any byte read past a source row or written past the target one.
+    std::mt19937 rng(20);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        const int32_t sw = round % 3 == 0 ? 4 * pick(1, 30) : pick(1, 120), sh = pick(1, 12);
+        const int32_t dw = round % 5 == 0 ? sw : (round % 3 == 1 ? 4 * pick(1, 40) : pick(1, 160));
+        const int32_t dh = round % 7 == 0 ? sh : pick(1, 24);
+        const int32_t dx = pick(0, 3), dy = pick(0, 2);
+        const int32_t iw = round % 2 == 0 ? dx + dw : dx + dw + pick(0, 5), ih = dy + dh + pick(0, 2);
+        TImage src(sw, sh), dst(iw, ih);
+        src.Random(uint32_t(round));
+        dst.Random(uint32_t(round) + 1000);
+        TImage want = dst.Clone();
+        const int kind = round % 4;
+        uint32_t value = rng();
+        if (kind == 0)
+            value &= 0x00FFFFFF;  // weight 0: plain copy
+        else if (kind == 1)
+            value |= 0xFF000000;  // weight 255: the colour
+        if (kind == 3) {
+            const int32_t offset = pick(-300, 300);
+            R.StretchNearest(&dst.Data, &src.Data, dx, dy, dw, dh, 0, 0, sw, sh, offset);
+            ReferenceStretchNearest(want, src, dx, dy, dw, dh, false, uint32_t(offset));
+        } else {
+            R.StretchNearestTint(&dst.Data, &src.Data, dx, dy, dw, dh, 0, 0, sw, sh, value);
+            ReferenceStretchNearest(want, src, dx, dy, dw, dh, true, value);
+        }
+        ASSERT_EQ(dst.Pixels(), want.Pixels()) << "round " << round << ": " << sw << "x" << sh << " onto "
+                                               << dw << "x" << dh << " at " << dx << "," << dy;
+    }
+}
+
+TEST_F(BltRoutinesTest, StretchNearestTintIsTheFormulaForEveryByteColourAndWeight) {
+    // Every source byte (a 256-pixel grey ramp, copied 1:1) against every
+    // colour byte and weight; the three colour bytes differ so each position
+    // of a pixel sees each colour byte.
+    TImage src(256, 1), dst(256, 1);
+    for (uint32_t i = 0; i < 256; ++i) src.Set(int32_t(i), 0, i * 0x010101u);
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t color = (a << 24) | (c << 16) | (((c + 85) & 0xFF) << 8) | ((c + 170) & 0xFF);
+            R.StretchNearestTint(&dst.Data, &src.Data, 0, 0, 256, 1, 0, 0, 256, 1, color);
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint8_t* p = dst.Px(int32_t(i), 0);
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t want =
+                        a == 0 ? i : ((i * (255 - a) + Byte(color, k) * a + 128) * 257) >> 16;
+                    if (p[k] != want)
+                        FAIL() << "byte " << i << " colour " << int(Byte(color, k)) << " weight " << a << ": "
+                               << int(p[k]) << " not " << want;
+                }
+            }
+        }
 }
 
 TEST_F(BltRoutinesTest, StretchBilinearSpecialCases) {
