@@ -162,15 +162,15 @@ TMenuOverlay::TMenuOverlay(TKivObjects* objects) : TKivDarkenBitmap(objects) {
         }
 
     m_OverlayFonts = new TKivFonts();
-    for (const TOverlayFontSpec& spec : OverlayFontSpecs) {
+    for (const TOverlayFontSpec& fontDef : OverlayFontSpecs) {
         // The set owns its fonts as their owner component.
         auto* font = new TKivFont(m_OverlayFonts);
         font->GdiFont().SetName("Arial");
-        font->GdiFont().SetHeight(FontHeightOfPoints(spec.Points));
-        font->GdiFont().SetColor(spec.Color);
-        font->GdiFont().SetStyle(spec.Style);
-        font->GdiColor = spec.GdiColor;
-        m_OverlayFonts->SetFont(spec.Key, font);
+        font->GdiFont().SetHeight(FontHeightOfPoints(fontDef.Points));
+        font->GdiFont().SetColor(fontDef.Color);
+        font->GdiFont().SetStyle(fontDef.Style);
+        font->GdiColor = fontDef.GdiColor;
+        m_OverlayFonts->SetFont(fontDef.Key, font);
     }
 
     SetTransparent(true);

@@ -10,6 +10,7 @@
 
 #include "BusTestSupport.h"
 #include "TestIpc.h"
+#include "Wait.h"
 
 class KivIpcMessageTest : public BusTest {
 protected:
@@ -290,9 +291,7 @@ TEST_F(KivIpcMessageTest, ACallWhoseReplierIsKilledHalfwayLeavesNothingBehind) {
     int peer = StartPeer("bus", {"Replier"});
     WaitPeer(peer, "ready attached=1");
     std::thread killer([&] {
-        uint64_t deadline = Platform::MonotonicTicks() + 20000;
-        while (PeerText(peer).find("half") == std::string::npos && Platform::MonotonicTicks() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        KivTestSupport::WaitUntil([&] { return PeerText(peer).find("half") != std::string::npos; }, 20000, 5);
         m_Peers[peer]->Signal(SIGKILL);
     });
     void* reply = nullptr;
