@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,14 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "KivMediaCommunication/KivException.h"
 #include "KivTest.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/FileLock.h"
 #include "Platform/System/NativeFiles.h"
-
-extern char** environ;
+#include "Wait.h"
 
 namespace {
 
@@ -70,63 +69,27 @@ class TOtherObject : public TObject {};
 // --- a child process running the peer --------------------------------------------
 
 struct TPeer {
-    pid_t Pid = -1;
-    int Out = -1;
+    KivTestSupport::TChildProcess Child;
+    pid_t Pid;
 
-    TPeer(const std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        std::string program = KIV_OPTIONS_PEER;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        Out = fds[0];
+    explicit TPeer(const std::vector<std::string>& args)
+        : Child(WithProgram(args), {.PipeStdin = false, .PipeStdout = true, .QuietStderr = false}),
+          Pid(Child.Pid()) {}
+    static std::vector<std::string> WithProgram(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {KIV_OPTIONS_PEER};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
     }
-    ~TPeer() {
-        if (Pid > 0) {
-            kill(Pid, SIGKILL);
-            waitpid(Pid, nullptr, 0);
-        }
-        if (Out >= 0)
-            close(Out);
-    }
-    // The peer's first output line (bounded by the test's time-out).
-    std::string ReadLine() {
-        std::string line;
-        char c;
-        while (read(Out, &c, 1) == 1 && c != '\n') line += c;
-        return line;
-    }
+    // The peer's next output line (bounded).
+    std::string ReadLine() { return Child.ReadLine(KivTestSupport::OutcomeBoundMs); }
     // Exit status, or -1 when it did not end within timeoutMs.
     int Wait(int timeoutMs) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            pid_t r = waitpid(Pid, &status, WNOHANG);
-            if (r == Pid) {
-                Pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
+        if (!Child.Wait(timeoutMs))
+            return -1;
+        const int status = Child.Status();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    void Kill() {
-        kill(Pid, SIGKILL);
-        waitpid(Pid, nullptr, 0);
-        Pid = -1;
-    }
+    void Kill() { Child.Kill(); }
 };
 
 // --- the stream format -------------------------------------------------------------
