@@ -4,17 +4,16 @@
 // the reason in Why(), when Xvfb is not installed or does not come up within
 // ten seconds; tests then skip with that message.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 class TXvfbServer {
 public:
@@ -24,47 +23,28 @@ public:
             m_Why = "Xvfb is not installed (scripts/install-deps installs xvfb)";
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            m_Why = "no pipe";
-            return;
-        }
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        std::string fdText = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fdText.c_str(), "-screen",  "0",
-                              "800x600x24", "-nolisten",  "tcp",          "-noreset", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawn(&m_Pid, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            m_Pid = 0;
-            close(fds[0]);
+        // -displayfd 1: the server writes its display number on our pipe once it listens.
+        try {
+            m_Server = std::make_unique<KivTestSupport::TChildProcess>(
+                std::vector<std::string>{path, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten",
+                                         "tcp", "-noreset"},
+                KivTestSupport::TChildProcess::TOptions{
+                    .PipeStdin = false, .PipeStdout = true, .QuietStderr = true});
+        } catch (const std::runtime_error&) {
             m_Why = "Xvfb could not be started";
             return;
         }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
+        std::string number = m_Server->ReadLine(10000);
+        if (number.empty() || number[0] == '<') {
             m_Why = "Xvfb did not come up";
             return;
         }
         m_Display = ":" + number;
     }
     ~TXvfbServer() {
-        if (m_Pid > 0) {
-            kill(m_Pid, SIGTERM);
-            int status;
-            waitpid(m_Pid, &status, 0);
+        if (m_Server && m_Server->Running()) {
+            m_Server->Signal(SIGTERM);
+            m_Server->Wait(10000);  // the helper kills it if it did not end
         }
     }
     TXvfbServer(const TXvfbServer&) = delete;
@@ -91,7 +71,7 @@ private:
         return "";
     }
 
-    pid_t m_Pid = 0;
+    std::unique_ptr<KivTestSupport::TChildProcess> m_Server;
     std::string m_Display;
     std::string m_Why;
 };
