@@ -163,6 +163,8 @@ void TConfigView::BeforeDestruction() {
             SaveSettings();
         } catch (const std::exception& e) {
             DWriteLn(this, std::string("SaveSettings: ") + e.what());
+        } catch (...) {
+            DWriteLn(this, "SaveSettings: unknown error");
         }
     }
     TPresentKivDarkenBitmap::BeforeDestruction();
