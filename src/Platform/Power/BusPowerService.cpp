@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,13 +322,10 @@ int TBusPowerService::OnPrepareForShutdown(sd_bus_message* message, void* self, 
     int starting = 0;
     if (sd_bus_message_read(message, "b", &starting) < 0)
         return 0;
-    if (starting) {
+    if (starting)
         service->BeginSessionEnd();
-    } else {
-        // The shut-down was called off: be ready to delay the next one.
-        bool unused = false;
-        service->Post(RetakeDelayMsg, unused);
-    }
+    else if (service->m_Window.Handle() != 0)  // called off: be ready to delay the next one
+        PostMessage(service->m_Window.Handle(), RetakeDelayMsg, 0, 0);
     return 0;
 }
 
@@ -336,8 +334,20 @@ void TBusPowerService::ReadSignals() {
     bool term = false;
     while (read(m_SignalFd.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         term = term || info.ssi_signo == SIGTERM;
-    if (term)
+    if (!term)
+        return;
+    if (m_NotifyWindow != 0 && IsWindow(m_NotifyWindow)) {
         BeginSessionEnd();
+        return;
+    }
+    // Nobody would hear of it: end the way SIGTERM always ends a program,
+    // rather than swallow the request.
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t termSet;
+    sigemptyset(&termSet);
+    sigaddset(&termSet, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &termSet, nullptr);
+    raise(SIGTERM);
 }
 
 void TBusPowerService::BeginSessionEnd() {

@@ -114,7 +114,8 @@ struct TPowerOptions {
 // The bus backend. Never fails: without buses it answers unknown and false.
 // It blocks SIGTERM on the calling thread for its lifetime (make it before
 // other threads start, so they inherit the mask) and turns it into the
-// session's end.
+// session's end; while no notify window exists, SIGTERM ends the program as
+// it always would.
 std::unique_ptr<TPowerService> CreatePowerService(const TPowerOptions& options = {});
 
 // The process's service: the one installed, else a bus backend with default

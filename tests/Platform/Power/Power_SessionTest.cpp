@@ -3,6 +3,8 @@
 // hold reaches both the X server and the desktop's screen saver and ends with
 // the program.
 
+#include <sys/wait.h>
+
 #include <csignal>
 
 #include "Platform/Windowing/ScreenSaver.h"
@@ -15,12 +17,12 @@ namespace {
 
 class PowerSessionTest : public PowerBusTest {
 protected:
-    std::unique_ptr<KivTestSupport::TChildProcess> StartClient() {
+    std::unique_ptr<KivTestSupport::TChildProcess> StartClient(const std::string& option = "") {
         // The client finds the buses as a program of the desktop does.
         setenv("DBUS_SYSTEM_BUS_ADDRESS", m_Bus->Address().c_str(), 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", m_Bus->Address().c_str(), 1);
         auto client = std::make_unique<KivTestSupport::TChildProcess>(
-            std::vector<std::string>{KIV_POWER_CLIENT_PEER, Root() + "/c"});
+            std::vector<std::string>{KIV_POWER_CLIENT_PEER, Root() + "/c", option});
         EXPECT_EQ(client->ReadLine(), "ready");
         return client;
     }
@@ -35,6 +37,13 @@ TEST_F(PowerSessionTest, SigtermEndsTheSessionThroughTheHandler) {
     ASSERT_TRUE(client->Wait());
     EXPECT_EQ(client->ExitCode(), 0);
     EXPECT_TRUE(KivTestSupport::WaitUntil([&] { return !FakeHolds("KivPowerClient"); }));
+}
+
+TEST_F(PowerSessionTest, SigtermWithoutAWindowToTellEndsTheProgramAsSigtermDoes) {
+    auto client = StartClient("--no-window");
+    client->Signal(SIGTERM);
+    ASSERT_TRUE(client->Wait());
+    EXPECT_TRUE(WIFSIGNALED(client->Status()) && WTERMSIG(client->Status()) == SIGTERM) << client->Status();
 }
 
 TEST_F(PowerSessionTest, ScreenSaverHoldReachesTheXServerAndEndsWithTheProgram) {

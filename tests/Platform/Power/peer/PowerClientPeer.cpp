@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     TMessageWindow window;
     if (!window.Create(client))
         return 3;
-    service->SetNotifyWindow(window.Handle());
+    // "--no-window": the program never names a window for the notices.
+    if (argc < 3 || std::string(argv[2]) != "--no-window")
+        service->SetNotifyWindow(window.Handle());
 
     std::string buffer;
     int input = 0;
