@@ -129,7 +129,7 @@ void BM_Memcpy(benchmark::State& state) {
     Measure(state, "memcpy", CopyFrame);
 }
 
-const char* const FormNames[] = {"frame portable", "frame ssse3", "frame avx512vbmi"};
+const char* const FormNames[] = {"frame portable", "frame ssse3", "frame avx2", "frame avx512vbmi"};
 
 // The frame with the gather form state.range(0) (lowered to what runs here).
 void BM_TransitionFrameForm(benchmark::State& state) {
@@ -165,7 +165,7 @@ void BM_FacesRead(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransitionFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FacesRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TransitionFrameForm)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionFrameForm)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // The vector forms of the nearest stretch's row gather (see
 // KivBitmapBlt24_Simd.h). A stretch is bound by instructions per pixel once
-// its rows are read in address order: one shuffle places up to 5 (Ssse3) or
-// 21 (Avx512Vbmi) pixels, and the tint is applied to the register before the
-// one store instead of in a second pass over the row.
+// its rows are read in address order: one shuffle places up to 5 (Ssse3),
+// 10 (Avx2) or 21 (Avx512Vbmi) pixels, and the tint is applied to the
+// register before the store instead of in a second pass over the row.
 //
 // Tint arithmetic per byte: v = i * (255 - a) + c * a + 128 is at most 65153,
 // so it is exact in a 16-bit lane, and (v * 257) shr 16 is the high half of
@@ -26,6 +26,8 @@ TKivBlt24Vector DetectSupported() {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vbmi"))
         return TKivBlt24Vector::Avx512Vbmi;
+    if (__builtin_cpu_supports("avx2"))
+        return TKivBlt24Vector::Avx2;
     if (__builtin_cpu_supports("ssse3"))
         return TKivBlt24Vector::Ssse3;
     return TKivBlt24Vector::Portable;
@@ -54,15 +56,17 @@ TForm FormOf(TKivBlt24Vector level) {
 }
 
 #if KIV_BLT24_X86
+// Groups first .. count - 1, one at a time.
 __attribute__((target("ssse3"))) void RowSsse3(uint8_t* target, const uint8_t* source, const uint8_t* next,
-                                               const TKivBlt24GatherGroup* group, size_t count,
+                                               const TKivBlt24GatherGroup* group, size_t first, size_t count,
                                                const uint8_t* indices, const uint16_t* bias, uint16_t weight,
                                                bool tinted) {
     const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(257),
                   factor = _mm_set1_epi16(static_cast<int16_t>(weight));
     const __m128i biasLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bias));
     const __m128i biasHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bias + 32));
-    for (size_t g = 0; g < count; ++g, indices += 32) {
+    indices += 32 * first;
+    for (size_t g = first; g < count; ++g, indices += 32) {
         const uint8_t* window = source + group[g].Source;
         _mm_prefetch(reinterpret_cast<const char*>(next + group[g].Source), _MM_HINT_T0);
         const __m128i low = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)),
@@ -79,6 +83,44 @@ __attribute__((target("ssse3"))) void RowSsse3(uint8_t* target, const uint8_t* s
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + group[g].Target), pixels);
     }
+}
+
+// The Ssse3 groups two at a time, one in each 16-byte lane of a 32-byte
+// register; each lane is stored on its own, the first lane first.
+__attribute__((target("avx2"))) void RowAvx2(uint8_t* target, const uint8_t* source, const uint8_t* next,
+                                             const TKivBlt24GatherGroup* group, size_t count,
+                                             const uint8_t* indices, const uint16_t* bias, uint16_t weight,
+                                             bool tinted) {
+    const __m256i zero = _mm256_setzero_si256(), scale = _mm256_set1_epi16(257),
+                  factor = _mm256_set1_epi16(static_cast<int16_t>(weight));
+    const __m256i biasLow =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bias)));
+    const __m256i biasHigh =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bias + 32)));
+    const auto half = [](const uint8_t* p) { return reinterpret_cast<const __m128i*>(p); };
+    size_t g = 0;
+    for (; g + 2 <= count; g += 2, indices += 64) {
+        const uint8_t* first = source + group[g].Source;
+        const uint8_t* second = source + group[g + 1].Source;
+        _mm_prefetch(reinterpret_cast<const char*>(next + group[g].Source), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + group[g + 1].Source), _MM_HINT_T0);
+        const __m256i low = _mm256_shuffle_epi8(_mm256_loadu2_m128i(half(second), half(first)),
+                                                _mm256_loadu2_m128i(half(indices + 32), half(indices)));
+        const __m256i high = _mm256_shuffle_epi8(_mm256_loadu2_m128i(half(second + 16), half(first + 16)),
+                                                 _mm256_loadu2_m128i(half(indices + 48), half(indices + 16)));
+        __m256i pixels = _mm256_or_si256(low, high);
+        if (tinted) {
+            __m256i lo = _mm256_unpacklo_epi8(pixels, zero), hi = _mm256_unpackhi_epi8(pixels, zero);
+            lo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(lo, factor), biasLow), scale);
+            hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(hi, factor), biasHigh), scale);
+            pixels = _mm256_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + group[g].Target),
+                         _mm256_castsi256_si128(pixels));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + group[g + 1].Target),
+                         _mm256_extracti128_si256(pixels, 1));
+    }
+    RowSsse3(target, source, next, group, g, count, indices - 32 * g, bias, weight, tinted);
 }
 
 __attribute__((target("avx512f,avx512bw"))) inline __m512i Tint512(__m512i pixels, __m512i factor,
@@ -165,6 +207,7 @@ bool TKivBlt24RowGather::Plan(TKivBlt24Vector level, const size_t* columns, int3
     const TForm form = FormOf(level);
     const size_t rowBytes = static_cast<size_t>(dstWidth) * 3;
     const bool masks = level == TKivBlt24Vector::Avx512Vbmi;
+    const bool halves = level != TKivBlt24Vector::Avx512Vbmi;
     m_Groups.clear();
     m_Indices.clear();
     m_Masks.clear();
@@ -184,13 +227,13 @@ bool TKivBlt24RowGather::Plan(TKivBlt24Vector level, const size_t* columns, int3
         if (whole)
             m_WholeGroups = m_Groups.size() + 1;
         const size_t first = m_Indices.size();
-        m_Indices.resize(first + form.IndexBytes, level == TKivBlt24Vector::Ssse3 ? 0x80 : 0);
+        m_Indices.resize(first + form.IndexBytes, halves ? 0x80 : 0);
         uint8_t* index = m_Indices.data() + first;
         int32_t n = 0;
         for (; n < form.MaxPixels && i + n < dstWidth && columns[i + n] + 3 <= base + form.Window; ++n)
             for (size_t k = 0; k < 3; ++k) {
                 const size_t from = columns[i + n] - base + k, to = static_cast<size_t>(n) * 3 + k;
-                if (level == TKivBlt24Vector::Ssse3)
+                if (halves)
                     index[from < 16 ? to : 16 + to] = static_cast<uint8_t>(from & 15);
                 else
                     index[to] = static_cast<uint8_t>(from);
@@ -220,9 +263,12 @@ void TKivBlt24RowGather::Row(uint8_t* target, const uint8_t* source, const uint8
     if (m_Level == TKivBlt24Vector::Avx512Vbmi)
         RowAvx512(target, source, next, m_Groups.data(), m_WholeGroups, m_Groups.size(), m_Indices.data(),
                   m_Masks.data(), m_Bias, m_Weight, m_Tinted);
+    else if (m_Level == TKivBlt24Vector::Avx2)
+        RowAvx2(target, source, next, m_Groups.data(), m_Groups.size(), m_Indices.data(), m_Bias, m_Weight,
+                m_Tinted);
     else
-        RowSsse3(target, source, next, m_Groups.data(), m_Groups.size(), m_Indices.data(), m_Bias, m_Weight,
-                 m_Tinted);
+        RowSsse3(target, source, next, m_Groups.data(), 0, m_Groups.size(), m_Indices.data(), m_Bias,
+                 m_Weight, m_Tinted);
 #else
     (void)target;
     (void)source;

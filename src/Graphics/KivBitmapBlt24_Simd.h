@@ -15,7 +15,8 @@
 enum class TKivBlt24Vector : uint8_t {
     Portable = 0,    // plain integer moves
     Ssse3 = 1,       // a byte shuffle over a 32-byte source window per 5 pixels
-    Avx512Vbmi = 2,  // a two-register byte permute over 128 bytes per 21 pixels
+    Avx2 = 2,        // the same groups, two to a 32-byte register
+    Avx512Vbmi = 3,  // a two-register byte permute over 128 bytes per 21 pixels
 };
 
 // The best form this processor runs.
@@ -70,8 +71,8 @@ private:
     // the two 64-byte halves of the window, then the store).
     std::vector<uint64_t> m_Masks;
     size_t m_WholeGroups = 0;  // the groups before the masked ones
-    // Per group the shuffle control bytes: 32 (two 16-byte halves) for Ssse3,
-    // 64 for Avx512Vbmi.
+    // Per group the shuffle control bytes: 32 (two 16-byte halves) for Ssse3
+    // and Avx2, 64 for Avx512Vbmi.
     std::vector<uint8_t> m_Indices;
     uint16_t m_Weight = 0;  // 255 - the tint weight; 0 with no tint
     bool m_Tinted = false;
