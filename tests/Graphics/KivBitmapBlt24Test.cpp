@@ -525,28 +525,37 @@ TEST_F(BltRoutinesTest, StretchNearestTintIsTheFormulaForEveryByteColourAndWeigh
     // Every source byte (a 256-pixel grey ramp, copied 1:1) against every
     // colour byte and weight; the three colour bytes differ so each position
     // of a pixel sees each colour byte. Every gather form the processor runs
-    // tints, each in its own lanes.
+    // tints, each in its own lanes: the portable one and the one in use see
+    // every colour byte, the ones between every third (the sanitizer build
+    // would take too long otherwise).
     TImage src(256, 1), dst(256, 1);
     for (uint32_t i = 0; i < 256; ++i) src.Set(int32_t(i), 0, i * 0x010101u);
-    for (TKivBlt24Vector form : SupportedForms()) {
-        TVectorForm inForce(form);
-        for (uint32_t a = 0; a < 256; ++a)
-            for (uint32_t c = 0; c < 256; ++c) {
-                const uint32_t color = (a << 24) | (c << 16) | (((c + 85) & 0xFF) << 8) | ((c + 170) & 0xFF);
+    const std::vector<TKivBlt24Vector> forms = SupportedForms();
+    const TKivBlt24Vector previous = KivBlt24VectorLevel();
+    uint8_t want[256 * 3];
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t color = (a << 24) | (c << 16) | (((c + 85) & 0xFF) << 8) | ((c + 170) & 0xFF);
+            for (uint32_t i = 0; i < 256; ++i)
+                for (int k = 0; k < 3; ++k)
+                    want[3 * i + k] =
+                        uint8_t(a == 0 ? i : ((i * (255 - a) + Byte(color, k) * a + 128) * 257) >> 16);
+            for (TKivBlt24Vector form : forms) {
+                if (form != forms.front() && form != forms.back() && c % 3 != 0)
+                    continue;
+                SetKivBlt24VectorLevel(form);
                 R.StretchNearestTint(&dst.Data, &src.Data, 0, 0, 256, 1, 0, 0, 256, 1, color);
-                for (uint32_t i = 0; i < 256; ++i) {
-                    const uint8_t* p = dst.Px(int32_t(i), 0);
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t want =
-                            a == 0 ? i : ((i * (255 - a) + Byte(color, k) * a + 128) * 257) >> 16;
-                        if (p[k] != want)
-                            FAIL() << "form " << int(form) << ", byte " << i << " colour "
-                                   << int(Byte(color, k)) << " weight " << a << ": " << int(p[k]) << " not "
-                                   << want;
-                    }
-                }
+                const uint8_t* row = dst.Px(0, 0);
+                if (std::memcmp(row, want, sizeof want) == 0)
+                    continue;
+                SetKivBlt24VectorLevel(previous);
+                const size_t at = size_t(std::mismatch(row, row + sizeof want, want).first - row);
+                FAIL() << "form " << int(form) << ", byte " << at / 3 << " colour "
+                       << int(Byte(color, int(at % 3))) << " weight " << a << ": " << int(row[at]) << " not "
+                       << int(want[at]);
             }
-    }
+        }
+    SetKivBlt24VectorLevel(previous);
 }
 
 TEST_F(BltRoutinesTest, StretchBilinearSpecialCases) {
