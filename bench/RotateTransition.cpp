@@ -38,6 +38,7 @@ struct TScene {
     TKivObjects Objects{nullptr};
     TKivRotateBitmap Rotate;
     TOwned<TKivBitmap> Target{new TKivBitmap()};
+    std::unique_ptr<uint8_t[]> CopySource;  // the memcpy baseline's source, as large as the frame
     TScene() {
         for (uint32_t color : {0x00406080u, 0x00806040u}) {
             auto* face = new TKivBitmap(&Objects);
@@ -46,6 +47,9 @@ struct TScene {
             Rotate.AddBitmap(face);
         }
         Target->SetImageSize(Rotate.Width(), Rotate.Height());
+        const auto size = size_t(Target->GetWritableImageData().Size);
+        CopySource.reset(new uint8_t[size]);
+        std::memset(CopySource.get(), 0x40, size);
     }
 };
 
@@ -63,13 +67,9 @@ void PaintFrame() {
 
 // The memcpy baseline: the frame's bytes from a block of the same size.
 void CopyFrame() {
-    const TKivBitmapData& data = Scene().Target->GetWritableImageData();
-    static std::unique_ptr<uint8_t[]> source = [&] {
-        std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(data.Size)]);
-        std::memset(block.get(), 0x40, size_t(data.Size));
-        return block;
-    }();
-    std::memcpy(data.Bits, source.get(), size_t(data.Size));
+    TScene& scene = Scene();
+    const TKivBitmapData& data = scene.Target->GetWritableImageData();
+    std::memcpy(data.Bits, scene.CopySource.get(), size_t(data.Size));
 }
 
 double Seconds(void (*body)()) {
@@ -171,6 +171,9 @@ BENCHMARK(BM_TransitionFrameForm)->DenseRange(0, 3)->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The scene and its blocks are made (and their pages touched) before any
+    // timing.
+    Scene();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("frame %dx%d, gather form %d\n", Scene().Rotate.Width(), Scene().Rotate.Height(),
