@@ -2,15 +2,20 @@
 // - Pixel (x, y) is at ScanLine0 - y * Stride + x * 3; bytes blue, green, red,
 //   so byte 0 of a pixel carries bits 16-23 of a colour and byte 2 bits 0-7.
 // - Fill, frame and copy routines walk their rectangle from the bottom row
-//   (lowest address) upward; the stretch routines write target rows from the
-//   top of the rectangle down.
+//   (lowest address) upward; so does the nearest stretch, except that it
+//   writes target rows from the top of the rectangle down when its source
+//   shares memory with the target rectangle (the order shows only then); the
+//   bilinear stretch writes them from the top down.
 // - Mixing works per byte in unsigned (or, for differences, signed) 32-bit
 //   integers with the exact rounding given at each routine.
 // - Lookup tables (256 bytes each) live on the routine's stack; only FillRect
 //   of a row longer than 4096 bytes takes a scratch heap block, and a nearest
-//   stretch that changes the width keeps its column offsets on the heap.
+//   stretch that changes the width (or tints with a vector form) keeps its
+//   column offsets and vector plan on the heap.
 
 #include "Graphics/KivBitmapBlt24.h"
+
+#include "Graphics/KivBitmapBlt24_Simd.h"
 
 #include <cstring>
 #include <memory>
@@ -260,38 +265,65 @@ inline void CopyPixel(uint8_t* d, const uint8_t* s) {
     d[2] = s[2];
 }
 
-// Tints count bytes of a row in place; byte k of the row takes the weight of
-// colour byte k mod 3. With v = i * (255 - a) + c * a + 128 (at most 65153,
-// so it fits 16 bits), (v * 257) shr 16 is exactly what MakeTintTable stores,
-// so the vector form and the tables give the same bytes.
-void TintRow(uint8_t* row, size_t count, const uint8_t* const tables[3], uint32_t color) {
-    size_t k = 0;
+// Tints rows in place; byte k of a row takes the weight of colour byte
+// k mod 3. With v = i * (255 - a) + c * a + 128 (at most 65153, so it fits
+// 16 bits), (v * 257) shr 16 is exactly what MakeTintTable stores, so the
+// vector form and the tables give the same bytes. The constants are set up
+// once per routine call, not per row.
+class TTintRows {
+public:
+    TTintRows(const uint8_t* const tables[3], uint32_t color) : m_Tables{tables[0], tables[1], tables[2]} {
 #if defined(__SSE2__)
-    const uint32_t a = color >> 24;
-    const uint32_t channel[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
-    // The constant term for each 16-bit lane of a 48-byte block.
-    alignas(16) uint16_t bias[48];
-    for (int i = 0; i < 48; ++i) bias[i] = static_cast<uint16_t>(channel[i % 3] * a + 128);
-    __m128i biasVector[6];
-    for (int i = 0; i < 6; ++i)
-        biasVector[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bias + 8 * i));
-    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(255 - a));
-    const __m128i scale = _mm_set1_epi16(257);
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 48 <= count; k += 48) {
-        for (int part = 0; part < 3; ++part) {
-            auto* p = reinterpret_cast<__m128i*>(row + k + 16 * size_t(part));
-            const __m128i bytes = _mm_loadu_si128(p);
-            __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
-            lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, weight), biasVector[2 * part]), scale);
-            hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, weight), biasVector[2 * part + 1]), scale);
-            _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
-        }
-    }
+        const uint32_t a = color >> 24;
+        const uint32_t channel[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
+        // The constant term for each 16-bit lane of a 48-byte block.
+        alignas(16) uint16_t bias[48];
+        for (int i = 0; i < 48; ++i) bias[i] = static_cast<uint16_t>(channel[i % 3] * a + 128);
+        for (int i = 0; i < 6; ++i)
+            m_Bias[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bias + 8 * i));
+        m_Weight = _mm_set1_epi16(static_cast<int16_t>(255 - a));
 #else
-    (void)color;
+        (void)color;
 #endif
-    for (; k < count; ++k) row[k] = tables[k % 3][row[k]];
+    }
+
+    void Apply(uint8_t* row, size_t count) const {
+        size_t k = 0;
+#if defined(__SSE2__)
+        const __m128i scale = _mm_set1_epi16(257);
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 48 <= count; k += 48) {
+            for (int part = 0; part < 3; ++part) {
+                auto* p = reinterpret_cast<__m128i*>(row + k + 16 * size_t(part));
+                const __m128i bytes = _mm_loadu_si128(p);
+                __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+                lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, m_Weight), m_Bias[2 * part]), scale);
+                hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, m_Weight), m_Bias[2 * part + 1]),
+                                     scale);
+                _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+            }
+        }
+#endif
+        for (; k < count; ++k) row[k] = m_Tables[k % 3][row[k]];
+    }
+
+private:
+    const uint8_t* m_Tables[3];
+#if defined(__SSE2__)
+    __m128i m_Bias[6];
+    __m128i m_Weight;
+#endif
+};
+
+// Whether the source block and the target rectangle share any byte.
+bool SharesMemory(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                  int32_t dstWidth, int32_t dstHeight) {
+    const auto address = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uintptr_t srcLow = address(PixelAt(src, 0, src->Height - 1));
+    const uintptr_t srcHigh = address(PixelAt(src, src->Width, 0));
+    const uintptr_t dstLow = address(PixelAt(dst, dstX, dstY + dstHeight - 1));
+    const uintptr_t dstHigh = address(PixelAt(dst, dstX + dstWidth, dstY));
+    return dstLow < srcHigh && srcLow < dstHigh;
 }
 
 // Nearest scaling of the whole source onto the target rectangle; tables (all
@@ -307,14 +339,26 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
     const int64_t stepY = (int64_t(src->Height) << 16) / dstHeight;
     const size_t rowBytes = static_cast<size_t>(dstWidth) * 3;
     const uint8_t* const tables[3] = {t0, t1, t2};
-    // Every row samples the same columns: their byte offsets are worked out
-    // once. Below fastCount a source pixel is not its row's last (four bytes
-    // may be read) and a target pixel is at least two before the row's end
-    // (eight bytes may be written; the pixels after it overwrite the excess).
-    std::unique_ptr<size_t[]> columns;
-    int32_t fastCount = 0;
+    const TTintRows tintRows(tables, tint);
+    const bool tinted = t0 && (tint >> 24) != 0;
     const bool sameWidth = stepX == (int64_t(1) << 16);
-    if (!sameWidth) {
+    // Rows go from the rectangle's bottom (the lowest address) up, so both
+    // blocks are read in address order, which the processor's prefetch
+    // follows. A source in the target's own memory keeps the top-down order
+    // and the portable pixel order the routines have always had, since then
+    // the order shows in the result.
+    const bool topDown = SharesMemory(dst, src, dstX, dstY, dstWidth, dstHeight);
+    const bool vector = !topDown && KivBlt24VectorLevel() != TKivBlt24Vector::Portable;
+    // Every row samples the same columns: their byte offsets are worked out
+    // once, and so is the vector plan of the gather when one pays (a 1:1 row
+    // without tint is one move instead). Below fastCount a source pixel is
+    // not its row's last (four bytes may be read) and a target pixel is at
+    // least two before the row's end (eight bytes may be written; the pixels
+    // after it overwrite the excess).
+    std::unique_ptr<size_t[]> columns;
+    std::unique_ptr<TKivBlt24RowGather> gather;
+    int32_t fastCount = 0;
+    if (!sameWidth || (tinted && vector)) {
         columns.reset(new size_t[static_cast<size_t>(dstWidth)]);
         int64_t accX = 0;
         for (int32_t i = 0; i < dstWidth; ++i, accX += stepX) {
@@ -323,14 +367,19 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
             if (i < dstWidth - 2 && x < src->Width - 1)
                 fastCount = i + 1;
         }
+        if (vector)
+            gather = std::make_unique<TKivBlt24RowGather>(columns.get(), dstWidth, size_t(src->Width) * 3,
+                                                          tinted ? tint : 0);
     }
+    const int32_t vectorPixels = gather ? gather->Pixels() : 0;
     const uint8_t* previousRow = nullptr;
     uint8_t* previousTarget = nullptr;
-    int64_t accY = 0;
-    for (int32_t j = 0; j < dstHeight; ++j, accY += stepY) {
-        const uint8_t* srow = src->ScanLine0 - static_cast<ptrdiff_t>(accY >> 16) * src->Stride;
+    for (int32_t n = 0; n < dstHeight; ++n) {
+        const int32_t j = topDown ? n : dstHeight - 1 - n;
+        const int64_t y = (int64_t(j) * stepY) >> 16;
+        const uint8_t* srow = src->ScanLine0 - static_cast<ptrdiff_t>(y) * src->Stride;
         uint8_t* d = PixelAt(dst, dstX, dstY + j);
-        // Enlarged rows repeat: the finished row above is the same bytes.
+        // Enlarged rows repeat: the finished row next to it is the same bytes.
         if (srow == previousRow) {
             std::memmove(d, previousTarget, rowBytes);
             previousTarget = d;
@@ -338,7 +387,31 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
         }
         previousRow = srow;
         previousTarget = d;
-        if (sameWidth) {
+        if (vectorPixels > 0) {
+            const int32_t following = topDown ? j + 1 : j - 1;
+            const uint8_t* next =
+                n + 1 < dstHeight
+                    ? src->ScanLine0 -
+                          static_cast<ptrdiff_t>((int64_t(following) * stepY) >> 16) * src->Stride
+                    : srow;
+            gather->Row(d, srow, next);
+            // The few pixels after the vector groups come straight from the
+            // source through the tables: reading back bytes that the wide
+            // stores have just written would stall on every byte.
+            for (int32_t i = vectorPixels; i < dstWidth; ++i) {
+                const uint8_t* s = srow + columns[static_cast<size_t>(i)];
+                uint8_t* p = d + static_cast<ptrdiff_t>(i) * 3;
+                if (tinted) {
+                    p[0] = t0[s[0]];
+                    p[1] = t1[s[1]];
+                    p[2] = t2[s[2]];
+                } else {
+                    CopyPixel(p, s);
+                }
+            }
+            if (tinted)
+                continue;
+        } else if (sameWidth) {
             std::memmove(d, srow, rowBytes);
         } else {
             const size_t* column = columns.get();
@@ -352,8 +425,8 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
             }
             for (; i < dstWidth; ++i) CopyPixel(d + static_cast<ptrdiff_t>(i) * 3, srow + column[i]);
         }
-        if (t0 && (tint >> 24) != 0) {
-            TintRow(d, rowBytes, tables, tint);
+        if (tinted) {
+            tintRows.Apply(d, rowBytes);
         } else if (t0) {
             for (uint8_t* p = d; p < d + rowBytes; p += 3) {
                 p[0] = t0[p[0]];

@@ -2,7 +2,9 @@
 // Unit KivBitmapBlt24: the software routines of 24-bit pixels (blue, green,
 // red). Arithmetic, rounding and the order in which rows are walked are part
 // of the contract (see KivBitmapBlt24.cpp); the stretch routines scale the
-// whole source image and take their steps in 64-bit fixed point.
+// whole source image and take their steps in 64-bit fixed point. The unit
+// continues in KivBitmapBlt24_Simd.cpp (the vector forms of the nearest
+// stretch's row gather, KivBitmapBlt24_Simd.h).
 
 #include "Graphics/KivBitmapBlt.h"
 

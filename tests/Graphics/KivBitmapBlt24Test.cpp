@@ -14,6 +14,7 @@
 
 #include "Graphics/KivBitmapBlt.h"
 #include "Graphics/KivBitmapBlt24.h"
+#include "Graphics/KivBitmapBlt24_Simd.h"
 #include "KivTest.h"
 
 namespace {
@@ -393,61 +394,168 @@ void ReferenceStretchNearest(const TImage& dst, const TImage& src, int32_t dstX,
         }
 }
 
+// Puts one form of the nearest stretch's gather in force for a scope.
+class TVectorForm {
+public:
+    explicit TVectorForm(TKivBlt24Vector form) : m_Previous(KivBlt24VectorLevel()) {
+        EXPECT_EQ(SetKivBlt24VectorLevel(form), form);
+    }
+    ~TVectorForm() { SetKivBlt24VectorLevel(m_Previous); }
+    TVectorForm(const TVectorForm&) = delete;
+    TVectorForm& operator=(const TVectorForm&) = delete;
+
+private:
+    TKivBlt24Vector m_Previous;
+};
+
+// Every form this processor runs, the portable one first.
+std::vector<TKivBlt24Vector> SupportedForms() {
+    std::vector<TKivBlt24Vector> forms;
+    for (uint8_t level = 0; level <= static_cast<uint8_t>(KivBlt24VectorSupported()); ++level)
+        forms.push_back(static_cast<TKivBlt24Vector>(level));
+    return forms;
+}
+
+// One stretch of a random sw x sh source onto a random target of iw x ih at
+// (dx, dy) against the plain form. kind 0: tint weight 0, 1: weight 255, 2:
+// the weight of value, 3: offset value (clamped to -300 .. 300).
+::testing::AssertionResult StretchMatchesThePlainForm(const TKivBlitRoutines& routines, int32_t sw,
+                                                      int32_t sh, int32_t dw, int32_t dh, int32_t dx,
+                                                      int32_t dy, int32_t iw, int32_t ih, int kind,
+                                                      uint32_t value, uint32_t seed) {
+    TImage src(sw, sh), dst(iw, ih);
+    src.Random(seed);
+    dst.Random(seed + 1000);
+    TImage want = dst.Clone();
+    if (kind == 0)
+        value &= 0x00FFFFFF;
+    else if (kind == 1)
+        value |= 0xFF000000;
+    if (kind == 3) {
+        const int32_t offset = int32_t(value % 601) - 300;
+        routines.StretchNearest(&dst.Data, &src.Data, dx, dy, dw, dh, 0, 0, sw, sh, offset);
+        ReferenceStretchNearest(want, src, dx, dy, dw, dh, false, uint32_t(offset));
+    } else {
+        routines.StretchNearestTint(&dst.Data, &src.Data, dx, dy, dw, dh, 0, 0, sw, sh, value);
+        ReferenceStretchNearest(want, src, dx, dy, dw, dh, true, value);
+    }
+    if (dst.Pixels() == want.Pixels())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << sw << "x" << sh << " onto " << dw << "x" << dh << " at " << dx << "," << dy << " in " << iw
+           << "x" << ih << ", kind " << kind << ", value " << value;
+}
+
 TEST_F(BltRoutinesTest, StretchNearestMatchesThePlainFormOnRandomShapes) {
     // Widths that are multiples of 4 leave no row padding, so the sanitizer
     // sees any byte read past a source row or written past the target one.
-    std::mt19937 rng(20);
-    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-    for (int round = 0; round < 300; ++round) {
-        const int32_t sw = round % 3 == 0 ? 4 * pick(1, 30) : pick(1, 120), sh = pick(1, 12);
-        const int32_t dw = round % 5 == 0 ? sw : (round % 3 == 1 ? 4 * pick(1, 40) : pick(1, 160));
-        const int32_t dh = round % 7 == 0 ? sh : pick(1, 24);
-        const int32_t dx = pick(0, 3), dy = pick(0, 2);
-        const int32_t iw = round % 2 == 0 ? dx + dw : dx + dw + pick(0, 5), ih = dy + dh + pick(0, 2);
-        TImage src(sw, sh), dst(iw, ih);
-        src.Random(uint32_t(round));
-        dst.Random(uint32_t(round) + 1000);
-        TImage want = dst.Clone();
-        const int kind = round % 4;
-        uint32_t value = rng();
-        if (kind == 0)
-            value &= 0x00FFFFFF;  // weight 0: plain copy
-        else if (kind == 1)
-            value |= 0xFF000000;  // weight 255: the colour
-        if (kind == 3) {
-            const int32_t offset = pick(-300, 300);
-            R.StretchNearest(&dst.Data, &src.Data, dx, dy, dw, dh, 0, 0, sw, sh, offset);
-            ReferenceStretchNearest(want, src, dx, dy, dw, dh, false, uint32_t(offset));
-        } else {
-            R.StretchNearestTint(&dst.Data, &src.Data, dx, dy, dw, dh, 0, 0, sw, sh, value);
-            ReferenceStretchNearest(want, src, dx, dy, dw, dh, true, value);
+    // Every gather form the processor runs sees the same shapes.
+    for (TKivBlt24Vector form : SupportedForms()) {
+        TVectorForm inForce(form);
+        std::mt19937 rng(20);
+        auto pick = [&](int32_t lo, int32_t hi) {
+            return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+        };
+        for (int round = 0; round < 300; ++round) {
+            const int32_t sw = round % 3 == 0 ? 4 * pick(1, 30) : pick(1, 120), sh = pick(1, 12);
+            const int32_t dw = round % 5 == 0 ? sw : (round % 3 == 1 ? 4 * pick(1, 40) : pick(1, 160));
+            const int32_t dh = round % 7 == 0 ? sh : pick(1, 24);
+            const int32_t dx = pick(0, 3), dy = pick(0, 2);
+            const int32_t iw = round % 2 == 0 ? dx + dw : dx + dw + pick(0, 5), ih = dy + dh + pick(0, 2);
+            ASSERT_TRUE(StretchMatchesThePlainForm(R, sw, sh, dw, dh, dx, dy, iw, ih, round % 4, rng(),
+                                                   uint32_t(round)))
+                << "form " << int(form) << ", round " << round;
         }
-        ASSERT_EQ(dst.Pixels(), want.Pixels()) << "round " << round << ": " << sw << "x" << sh << " onto "
-                                               << dw << "x" << dh << " at " << dx << "," << dy;
+    }
+}
+
+TEST_F(BltRoutinesTest, StretchNearestMatchesThePlainFormAroundTheGatherLimits) {
+    // Scales where a vector group's pixel count changes (5 per 32-byte window
+    // up to 29/12 source pixels a target pixel, 21 per 128 bytes up to
+    // 125/60, two per window up to 29/3 and 125/3, below which the plan does
+    // not pay), 1:1 and enlarged rows, the transition's halved faces, target
+    // widths around one store (5 and 21 pixels), odd widths and offsets. The
+    // target image ends with the rectangle on the right so a write past a
+    // row's end shows in the next row's pixels outside it.
+    struct Case {
+        int32_t Sw, Dw;
+    } cases[] = {{100, 48}, {125, 60}, {126, 60}, {100, 47}, {121, 50},  {145, 60},  {146, 60},   {97, 10},
+                 {96, 10},  {417, 10}, {419, 10}, {420, 10}, {43, 1},    {43, 2},    {11, 5},     {10, 5},
+                 {43, 43},  {44, 44},  {7, 21},   {64, 85},  {133, 100}, {400, 300}, {1663, 831}, {1663, 832},
+                 {11, 4},   {11, 6},   {13, 6},   {43, 21},  {45, 22},   {47, 23},   {129, 64},   {128, 64}};
+    for (TKivBlt24Vector form : SupportedForms()) {
+        TVectorForm inForce(form);
+        uint32_t seed = 0;
+        for (const Case& c : cases)
+            for (int32_t dx : {0, 1, 2})
+                for (int kind = 0; kind < 4; ++kind, ++seed)
+                    ASSERT_TRUE(StretchMatchesThePlainForm(R, c.Sw, 3, c.Dw, 4, dx, 1, dx + c.Dw, 6, kind,
+                                                           0x9E3779B9u * (seed + 1), seed))
+                        << "form " << int(form);
+    }
+}
+
+TEST_F(BltRoutinesTest, StretchNearestFromItsOwnBlockReadsEachRowBeforeOverwritingIt) {
+    // The source is rows 5 .. 14 of the target's own block, enlarged onto
+    // rows 0 .. 14: written from the top down, no target row reaches a
+    // source row before it has been read, so the result is the stretch of
+    // the rows as they were.
+    for (TKivBlt24Vector form : SupportedForms()) {
+        TVectorForm inForce(form);
+        for (uint32_t color : {0x00000000u, 0x80336699u}) {
+            TImage block(12, 15);
+            block.Random(30);
+            TImage before = block.Clone();
+            TKivBitmapData rows = block.Data;
+            rows.Height = 10;
+            rows.ScanLine0 = block.Data.ScanLine0 - 5 * block.Data.Stride;
+            rows.Bits = rows.ScanLine0 - 9 * block.Data.Stride;
+            rows.Size = 10 * block.Data.Stride;
+            R.StretchNearestTint(&block.Data, &rows, 0, 0, 12, 15, 0, 0, 12, 10, color);
+            TImage source(12, 10), want(12, 15);
+            for (int32_t y = 0; y < 10; ++y)
+                for (int32_t x = 0; x < 12; ++x) source.Set(x, y, before.Get(x, y + 5));
+            ReferenceStretchNearest(want, source, 0, 0, 12, 15, true, color);
+            ASSERT_EQ(block.Pixels(), want.Pixels()) << "form " << int(form) << ", colour " << color;
+        }
     }
 }
 
 TEST_F(BltRoutinesTest, StretchNearestTintIsTheFormulaForEveryByteColourAndWeight) {
     // Every source byte (a 256-pixel grey ramp, copied 1:1) against every
     // colour byte and weight; the three colour bytes differ so each position
-    // of a pixel sees each colour byte.
+    // of a pixel sees each colour byte. Every gather form the processor runs
+    // tints, each in its own lanes: the portable one and the one in use see
+    // every colour byte, the ones between every third (the sanitizer build
+    // would take too long otherwise).
     TImage src(256, 1), dst(256, 1);
     for (uint32_t i = 0; i < 256; ++i) src.Set(int32_t(i), 0, i * 0x010101u);
+    const std::vector<TKivBlt24Vector> forms = SupportedForms();
+    const TKivBlt24Vector previous = KivBlt24VectorLevel();
+    uint8_t want[256 * 3];
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t c = 0; c < 256; ++c) {
             const uint32_t color = (a << 24) | (c << 16) | (((c + 85) & 0xFF) << 8) | ((c + 170) & 0xFF);
-            R.StretchNearestTint(&dst.Data, &src.Data, 0, 0, 256, 1, 0, 0, 256, 1, color);
-            for (uint32_t i = 0; i < 256; ++i) {
-                const uint8_t* p = dst.Px(int32_t(i), 0);
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t want =
-                        a == 0 ? i : ((i * (255 - a) + Byte(color, k) * a + 128) * 257) >> 16;
-                    if (p[k] != want)
-                        FAIL() << "byte " << i << " colour " << int(Byte(color, k)) << " weight " << a << ": "
-                               << int(p[k]) << " not " << want;
-                }
+            for (uint32_t i = 0; i < 256; ++i)
+                for (int k = 0; k < 3; ++k)
+                    want[3 * i + k] =
+                        uint8_t(a == 0 ? i : ((i * (255 - a) + Byte(color, k) * a + 128) * 257) >> 16);
+            for (TKivBlt24Vector form : forms) {
+                if (form != forms.front() && form != forms.back() && c % 3 != 0)
+                    continue;
+                SetKivBlt24VectorLevel(form);
+                R.StretchNearestTint(&dst.Data, &src.Data, 0, 0, 256, 1, 0, 0, 256, 1, color);
+                const uint8_t* row = dst.Px(0, 0);
+                if (std::memcmp(row, want, sizeof want) == 0)
+                    continue;
+                SetKivBlt24VectorLevel(previous);
+                const size_t at = size_t(std::mismatch(row, row + sizeof want, want).first - row);
+                FAIL() << "form " << int(form) << ", byte " << at / 3 << " colour "
+                       << int(Byte(color, int(at % 3))) << " weight " << a << ": " << int(row[at]) << " not "
+                       << int(want[at]);
             }
         }
+    SetKivBlt24VectorLevel(previous);
 }
 
 TEST_F(BltRoutinesTest, StretchBilinearSpecialCases) {
