@@ -27,8 +27,9 @@ public:
             return;
         }
         snd_mixer_selem_id_t* id = nullptr;
-        if (snd_mixer_attach(m_Mixer, "default") < 0 || snd_mixer_selem_register(m_Mixer, nullptr, nullptr) < 0 ||
-            snd_mixer_load(m_Mixer) < 0 || snd_mixer_selem_id_malloc(&id) < 0) {
+        if (snd_mixer_attach(m_Mixer, "default") < 0 ||
+            snd_mixer_selem_register(m_Mixer, nullptr, nullptr) < 0 || snd_mixer_load(m_Mixer) < 0 ||
+            snd_mixer_selem_id_malloc(&id) < 0) {
             Close();
             return;
         }
@@ -39,7 +40,8 @@ public:
         long minimum = 0;
         long maximum = 0;
         if (!m_Element || !snd_mixer_selem_has_playback_volume(m_Element) ||
-            snd_mixer_selem_get_playback_volume_range(m_Element, &minimum, &maximum) < 0 || maximum <= minimum) {
+            snd_mixer_selem_get_playback_volume_range(m_Element, &minimum, &maximum) < 0 ||
+            maximum <= minimum) {
             Close();
             return;
         }
@@ -151,13 +153,14 @@ private:
 
     uint32_t ToScale(long value) const {
         long clamped = std::clamp(value, m_Minimum, m_Maximum);
-        return static_cast<uint32_t>(((clamped - m_Minimum) * int64_t(MasterLevelMax) + (m_Maximum - m_Minimum) / 2) /
-                                     (m_Maximum - m_Minimum));
+        return static_cast<uint32_t>(
+            ((clamped - m_Minimum) * int64_t(MasterLevelMax) + (m_Maximum - m_Minimum) / 2) /
+            (m_Maximum - m_Minimum));
     }
     long FromScale(uint32_t level) const {
         int64_t scaled = std::min<uint32_t>(level, MasterLevelMax);
-        return m_Minimum +
-               static_cast<long>((scaled * (m_Maximum - m_Minimum) + MasterLevelMax / 2) / int64_t(MasterLevelMax));
+        return m_Minimum + static_cast<long>((scaled * (m_Maximum - m_Minimum) + MasterLevelMax / 2) /
+                                             int64_t(MasterLevelMax));
     }
 
     snd_mixer_t* m_Mixer = nullptr;

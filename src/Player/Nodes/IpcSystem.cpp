@@ -88,10 +88,11 @@ void TIpcSystem::UpdateOption() {
 }
 
 void TIpcSystem::PublishSound(const char* command) {
-    LogFmt("UpdateSound\n  Volume: %d; Bass: %d; Treble: %d; Balance: %d; Loudness: %d; Speaker: %d; "
-           "Headphone: %d",
-           {m_Sound.Volume, m_Sound.Bass, m_Sound.Treble, m_Sound.Balance, m_Sound.Loudness, m_Sound.Speaker,
-            m_Sound.Headphone});
+    LogFmt(
+        "UpdateSound\n  Volume: %d; Bass: %d; Treble: %d; Balance: %d; Loudness: %d; Speaker: %d; "
+        "Headphone: %d",
+        {m_Sound.Volume, m_Sound.Bass, m_Sound.Treble, m_Sound.Balance, m_Sound.Loudness, m_Sound.Speaker,
+         m_Sound.Headphone});
     SetPropertyAndNotify(OwnId(), NameId("Sound"), NameId(command), &m_Sound, sizeof m_Sound);
 }
 
@@ -226,7 +227,8 @@ void TIpcSystem::IpcSoundKey(TObject*, PKivIpcMessage message) {
 void TIpcSystem::IpcDebugRavelbusReceive(TObject*, PKivIpcMessage message) {
     if (message->Size < DebugRavelbusReceiveMinSize)
         return;
-    int32_t enable = RecordFromPayload<TSystemDebugRavelbus>(KivIpcLayout::MessagePayload(message)).EnableCount;
+    int32_t enable =
+        RecordFromPayload<TSystemDebugRavelbus>(KivIpcLayout::MessagePayload(message)).EnableCount;
     // Counted as the bus's Int32 (wrapping), not as a C++ int that must not overflow.
     m_EnableCount = static_cast<int32_t>(static_cast<uint32_t>(m_EnableCount) + (enable == 1 ? 1u : ~0u));
     UpdateDebugRavelbus();

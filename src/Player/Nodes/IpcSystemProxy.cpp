@@ -9,7 +9,8 @@ TIpcSystemProxy::TIpcSystemProxy(TComponent* owner) : TCustomNode(owner) {
     client->AddCommand("OnSound", TKivIpcDispatchEvent::Bind(this, &TIpcSystemProxy::IpcOnSound));
     client->AddCommand("OnSoundReset", TKivIpcDispatchEvent::Bind(this, &TIpcSystemProxy::IpcOnSoundReset));
     client->AddCommand("OnTimer", TKivIpcDispatchEvent::Bind(this, &TIpcSystemProxy::IpcOnTimer));
-    client->AddCommand("OnDebugRavelbus", TKivIpcDispatchEvent::Bind(this, &TIpcSystemProxy::IpcOnDebugRavelbus));
+    client->AddCommand("OnDebugRavelbus",
+                       TKivIpcDispatchEvent::Bind(this, &TIpcSystemProxy::IpcOnDebugRavelbus));
     client->AddCommand("OnDebugRavelbusReceive",
                        TKivIpcDispatchEvent::Bind(this, &TIpcSystemProxy::IpcOnDebugRavelbusReceive));
 }
@@ -30,7 +31,8 @@ void TIpcSystemProxy::DoDestroy() {
 
 bool TIpcSystemProxy::SystemActive() {
     int32_t active = 0;
-    return m_SystemId != 0 && GetProperty(m_SystemId, NameId("Active"), &active, sizeof active) && active == 1;
+    return m_SystemId != 0 && GetProperty(m_SystemId, NameId("Active"), &active, sizeof active) &&
+           active == 1;
 }
 
 void TIpcSystemProxy::DoOpen() {
@@ -132,7 +134,8 @@ void TIpcSystemProxy::IpcOnDebugRavelbusReceive(TObject*, PKivIpcMessage message
     if (!FromSystem(message, sizeof(TSystemRavelbusReceive) + 1))
         return;
     auto record = RecordFromPayload<TSystemRavelbusReceive>(KivIpcLayout::MessagePayload(message));
-    LogFmt("%s\n  Sender: %d; Size: %d", {std::string("OnDebugRavelbusReceive"), record.Direction, record.Length});
+    LogFmt("%s\n  Sender: %d; Size: %d",
+           {std::string("OnDebugRavelbusReceive"), record.Direction, record.Length});
     if (OnDebugRavelbusReceive)
         OnDebugRavelbusReceive(this);
 }

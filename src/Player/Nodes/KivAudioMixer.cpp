@@ -79,14 +79,18 @@ bool TKivAudioMixer::SetVolume(int level, int balance, TMute mute) {
     a = std::clamp<int64_t>(a, 0, ChannelMax);
     b = std::clamp<int64_t>(b, 0, ChannelMax);
 
-    int32_t wanted = ((mute == TMute::On) != state.MuteInverted) ? 1 : 0;
+    // Silence comes before the new levels and sound after them, whichever way
+    // the control counts: a switch (inverted) is turned off first, on last.
+    bool muteOn = mute == TMute::On;
     bool hasControl = state.MuteValue >= 0;
-    if (hasControl && wanted == 1 && state.MuteValue == 0)
-        m_Volume->SetMuteValue(1);
+    bool mutedNow = hasControl && ((state.MuteValue != 0) != state.MuteInverted);
+    int32_t wanted = muteOn != state.MuteInverted ? 1 : 0;
+    if (hasControl && muteOn && !mutedNow)
+        m_Volume->SetMuteValue(wanted);
     bool written = m_Volume->SetLevel(Platform::TMasterChannel::Left, static_cast<uint32_t>(a));
     if (state.HasRight)
         written = m_Volume->SetLevel(Platform::TMasterChannel::Right, static_cast<uint32_t>(b)) && written;
-    if (hasControl && wanted == 0 && state.MuteValue > 0)
-        m_Volume->SetMuteValue(0);
+    if (hasControl && !muteOn && mutedNow)
+        m_Volume->SetMuteValue(wanted);
     return written;
 }

@@ -13,9 +13,10 @@
 // V; Balance > 0: A := max(V, 255), B := A * (10000 - Balance) / 10000; both
 // clamped to 0..65535. max(V, 255) keeps a panned channel audible at level 0
 // (as this mixer has always written it). Nothing is written without the first
-// channel. Mute is switched on before the levels and off after them, so a
-// change never plays a burst at the new level; a mixer without a mute
-// control keeps its mute state.
+// channel. Muting happens before the levels are written and unmuting after
+// them, also for an inverted control (a playback switch goes off first and on
+// last), so a change never plays a burst at a level on its way; a mixer
+// without a mute control keeps its mute state.
 //
 // Integer arithmetic throughout, truncating as the mixer's own units do.
 //

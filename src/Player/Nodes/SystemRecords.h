@@ -1,8 +1,9 @@
 #pragma once
 // The records of the bus node "System": what every program of the suite sends
 // to it, reads from its properties and hears in its notifications. Fixed
-// layout, little-endian, packed (the open question is 33 bytes with an Int32
-// at +29), checked by static_asserts.
+// layout, little-endian, without padding, checked by static_asserts. Records of
+// Int32 fields only keep their natural alignment (so their fields may be
+// addressed); the open question, 33 bytes with an Int32 at +29, is packed.
 //
 // Readers take records out of payloads with RecordFromPayload, which copies
 // what is there and zero-fills the rest, so a short payload never reads past
@@ -16,8 +17,6 @@
 #include <span>
 
 static_assert(std::endian::native == std::endian::little, "the bus records are little-endian");
-
-#pragma pack(push, 1)
 
 // "Option" property and command. Option -1 marks the record as not valid.
 // Option2, Distribution and the further fields belong to the link hardware and
@@ -50,12 +49,15 @@ struct TSystemDebugRavelbus {
     int32_t EnableCount;
 };
 
-// "BeforeOpen" request and reply (the reply is zero except Allowed).
+// "BeforeOpen" request and reply (the reply is zero except Allowed). Packed:
+// read its fields by value, never through a pointer or reference.
+#pragma pack(push, 1)
 struct TSystemBeforeOpen {
     int32_t SourceId;
     uint8_t OpenRecord[25];  // the source control's open record, carried as bytes
     int32_t Allowed;
 };
+#pragma pack(pop)
 
 struct TSystemBeforeClose {
     int32_t SourceId;
@@ -86,8 +88,6 @@ struct TSystemRavelbusReceive {
     int32_t Direction;
     int32_t Length;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(TSystemOption) == 36);
 static_assert(sizeof(TSystemSound) == 36);
