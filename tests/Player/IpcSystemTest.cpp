@@ -153,6 +153,12 @@ TEST_F(IpcSystemTest, ShortPayloadsAreNotAnswered) {
     Drain();
     EXPECT_EQ(Count("OnBeforeOpen"), 0);
     EXPECT_EQ(Count("OnBeforeClose"), 0);
+
+    void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(m_Ipc->GetProperty(Id("System"), Id("Version"), data, size));
+    EXPECT_EQ(Bytes(data, size), Bytes("\0\0\0\0\x04\0\0\0\x01\0\0\0", 12));
+    TKivIpc::FreeData(data);
 }
 
 TEST_F(IpcSystemTest, AllStandbyClosesEverySource) {
@@ -281,6 +287,15 @@ TEST_F(IpcSystemTest, LogsKeysAndTelegramsAsFarAsTheirBytesGo) {
               std::vector<std::string>{"RavelbusTransmit\n  ToRB: 1; ToPC: 2; Size: -3; Telegram:"});
     transmit(5, "");
     EXPECT_TRUE(watch.Lines.empty()) << "12 bytes are only the head";
+
+    // A reset publishes the Sound record under its own notification.
+    TSystemSound sound{};
+    sound.Volume = 42;
+    node->SetSound(sound);
+    node->UpdateSoundReset();
+    Platform::ProcessMessages();
+    ASSERT_NE(Last("OnSoundReset"), nullptr);
+    EXPECT_EQ(As<TSystemSound>(Last("OnSoundReset")->Payload).Volume, 42);
 
     bool warned = false;
     for (auto& line : debug)
