@@ -1,6 +1,8 @@
 #pragma once
 // The runtime package's utility routines (unit Kivutils).
 //
+// Continuation files: KivUtils_Platform.cpp (the platform profile).
+//
 // Paths given to the file helpers are the suite's paths; they pass through one
 // mapping to native paths (KivNativePath) before the file system sees them.
 
@@ -76,6 +78,10 @@ bool CompareEvents(const TMethod<Signature>& event1, const TMethod<Signature>& e
 std::string GetApplicationName();
 // The running program's folder, with a trailing separator.
 std::string GetApplicationPath();
+// The platform version test: the suite runs on one fixed platform profile,
+// the newer one, whose per-user settings and master-volume interface every
+// caller takes. Always true. (KivUtils_Platform.cpp)
+bool IsOSVista();
 
 // The native path of a suite path. Paths that are already native (starting
 // with '/') pass unchanged; drive-letter paths are mapped by the drive table,

@@ -41,6 +41,11 @@ layers|src/Unknown/A.cpp|#include <string>|fail
 os-headers|src/Graphics/A.cpp|#include <unistd.h>|fail
 os-headers|src/MediaLibrary/A.cpp|#include <sqlite3.h>|fail
 os-headers|src/Platform/System/A.cpp|#include <unistd.h>|pass
+os-headers|src/Player/Nodes/A.cpp|#include <alsa/asoundlib.h>|fail
+os-headers|src/Platform/Audio/A.cpp|#include <alsa/asoundlib.h>|pass
+layers|src/Platform/Audio/A.cpp|#include "Platform/Messaging/Messaging.h"|pass
+layers|src/Platform/Audio/A.cpp|#include "Platform/Registry/Registry.h"|fail
+layers|src/Player/App/A.cpp|#include "Platform/Audio/MasterVolume.h"|pass
 '
 
 while IFS='|' read -r check file line expected; do
