@@ -14,7 +14,7 @@
 #include "Platform/Windowing/Windowing.h"
 #include "Platform/Windowing/X11Backend.h"
 #include "Wait.h"
-#include "XvfbServer.h"
+#include "X11Fixture.h"
 
 using namespace Platform;
 using namespace Platform::Windowing;
@@ -38,20 +38,9 @@ private:
     Gdi::COLORREF m_Colour;
 };
 
-class X11DesktopTest : public KivTest {
+class X11DesktopTest : public X11BackendTest {
 protected:
-    void SetUp() override {
-        KivTest::SetUp();
-        if (!m_Server.Available())
-            GTEST_SKIP() << m_Server.Why();
-        m_Backend = CreateX11Backend(m_Server.Display().c_str());
-        ASSERT_TRUE(m_Backend);
-    }
-    void TearDown() override {
-        m_Windows.clear();
-        m_Backend.reset();
-        KivTest::TearDown();
-    }
+    void CloseWindows() override { m_Windows.clear(); }
     TWindow& Show(TPainter& painter, const char* title, RECT bounds) {
         auto window = m_Backend->CreateWindow(
             painter, TWindowParams{title, bounds.left, bounds.top, bounds.right - bounds.left,
@@ -75,8 +64,6 @@ protected:
         return -1;
     }
 
-    TXvfbServer m_Server;
-    std::unique_ptr<TBackend> m_Backend;
     std::vector<std::unique_ptr<TWindow>> m_Windows;
 };
 
@@ -192,6 +179,42 @@ TEST_F(X11DesktopTest, AnotherProgramsWindowIsFoundToldAndSafelyForgotten) {
     // The connection is still good after all that.
     TPainter painter(Gdi::RGB(1, 2, 3));
     EXPECT_TRUE(m_Backend->IsWindow(Show(painter, "after", RECT{0, 0, 20, 20}).DesktopWindow()));
+    peer.Send("quit");
+    EXPECT_TRUE(peer.Wait());
+}
+
+class TActivation : public TApplicationActivation {
+public:
+    void ApplicationActivated() override { Events += "+"; }
+    void ApplicationDeactivated() override { Events += "-"; }
+    std::string Events;
+};
+
+TEST_F(X11DesktopTest, TheApplicationLosesAndRegainsTheFocusAcrossPrograms) {
+    TActivation activation;
+    SetApplicationActivation(&activation);
+    KivTestSupport::TChildProcess peer({KIV_X11_PEER, m_Server.Display()});
+    std::string ready = peer.WaitForLine("ready ");
+    ASSERT_FALSE(ready.empty()) << "the peer did not show its window";
+    TDesktopWindow peerWindow = std::stoull(ready.substr(6));
+    TPainter red(Gdi::RGB(255, 0, 0)), blue(Gdi::RGB(0, 0, 255));
+    TWindow& a = Show(red, "a", RECT{10, 10, 110, 110});
+    TWindow& b = Show(blue, "b", RECT{200, 10, 300, 110});
+    auto settle = [&](const char* events) {
+        return KivTestSupport::WaitUntil([&] {
+            PumpMessages();
+            return activation.Events == events;
+        });
+    };
+    ASSERT_TRUE(m_Backend->SetForegroundWindow(a.DesktopWindow()));
+    EXPECT_TRUE(settle("+"));
+    ASSERT_TRUE(m_Backend->SetForegroundWindow(b.DesktopWindow()));
+    ASSERT_TRUE(m_Backend->SetForegroundWindow(peerWindow));
+    EXPECT_TRUE(settle("+-")) << activation.Events << ": a move between the process's windows is no change";
+    EXPECT_EQ(m_Backend->GetForegroundWindow(), peerWindow);
+    ASSERT_TRUE(m_Backend->SetForegroundWindow(a.DesktopWindow()));
+    EXPECT_TRUE(settle("+-+")) << activation.Events;
+    SetApplicationActivation(nullptr);
     peer.Send("quit");
     EXPECT_TRUE(peer.Wait());
 }

@@ -11,7 +11,7 @@
 #include "Platform/Windowing/Windowing.h"
 #include "Platform/Windowing/X11Backend.h"
 #include "Wait.h"
-#include "XvfbServer.h"
+#include "X11Fixture.h"
 
 using namespace Platform;
 using namespace Platform::Windowing;
@@ -37,14 +37,12 @@ public:
     std::vector<TEntry> Log;
 };
 
-class X11InputTest : public KivTest {
+class X11InputTest : public X11BackendTest {
 protected:
     void SetUp() override {
-        KivTest::SetUp();
-        if (!m_Server.Available())
-            GTEST_SKIP() << m_Server.Why();
-        m_Backend = CreateX11Backend(m_Server.Display().c_str());
-        ASSERT_TRUE(m_Backend);
+        X11BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_Window = m_Backend->CreateWindow(m_Log, TWindowParams{"keys", 10, 10, 100, 100, "TKivTestForm"});
         ASSERT_TRUE(m_Window);
         m_Log.Window = m_Window.get();
@@ -53,11 +51,7 @@ protected:
         m_Window->SetFocus();
         PumpMessages();
     }
-    void TearDown() override {
-        m_Window.reset();
-        m_Backend.reset();
-        KivTest::TearDown();
-    }
+    void CloseWindows() override { m_Window.reset(); }
     // Sends the events and waits until at least count key messages came, the
     // last a release (every sequence here ends with one).
     void Keys(const std::vector<std::pair<const char*, TKeyAction>>& events, size_t count) {
@@ -75,8 +69,6 @@ protected:
         return {{name, TKeyAction::Press}, {name, TKeyAction::Release}};
     }
 
-    TXvfbServer m_Server;
-    std::unique_ptr<TBackend> m_Backend;
     TKeyLog m_Log;
     std::unique_ptr<TWindow> m_Window;
 };
