@@ -9,12 +9,14 @@
 namespace Platform::Windowing {
 
 THeadlessWindow::THeadlessWindow(THeadlessBackend& backend, TMessageHandler& listener)
-    : TWindow(listener), m_Backend(backend) {
+    : TWindow(listener), m_Backend(backend), m_Id(backend.m_NextId++) {
     m_Backend.m_Windows.push_back(this);
+    m_Backend.AddToStack(m_Id, false);
 }
 
 THeadlessWindow::~THeadlessWindow() {
     std::erase(m_Backend.m_Windows, this);
+    m_Backend.RemoveFromStack(m_Id);
     if (m_Backend.m_LastDownWindow == this)
         m_Backend.m_LastDownWindow = nullptr;
 }
@@ -29,6 +31,7 @@ std::unique_ptr<TWindow> THeadlessBackend::CreateWindow(TMessageHandler& listene
     if (window->Handle() == 0)
         return nullptr;
     window->SetTitle(params.Title);
+    window->SetClassName(params.ClassName);
     window->SetBounds(params.Left, params.Top, params.Width, params.Height);
     return window;
 }
@@ -144,12 +147,17 @@ uint16_t ModifierOf(uint16_t key) {
 
 void THeadlessBackend::KeyDown(TWindow& window, uint16_t key, uint32_t keyData) {
     m_Modifiers |= ModifierOf(key);
-    Queue(window, WM_KEYDOWN, key, keyData ? keyData : 1);
+    if (!keyData)
+        keyData = 1 | (m_KeysDown.count(key) ? KeyDataPrevious : 0);
+    m_KeysDown.insert(key);
+    static_cast<THeadlessWindow&>(window).InjectKey(true, key, keyData, m_Modifiers | ButtonBits(), m_Time);
 }
 
 void THeadlessBackend::KeyUp(TWindow& window, uint16_t key, uint32_t keyData) {
     m_Modifiers &= ~static_cast<uint32_t>(ModifierOf(key));
-    Queue(window, WM_KEYUP, key, keyData ? keyData : 0xC0000001u);
+    m_KeysDown.erase(key);
+    static_cast<THeadlessWindow&>(window).InjectKey(false, key, keyData ? keyData : 1,
+                                                    m_Modifiers | ButtonBits(), m_Time);
 }
 
 void THeadlessBackend::Type(TWindow& window, const std::string& text) {

@@ -6,9 +6,17 @@
 // events; a press and release at one spot is a click, and a second press
 // within the double-click time and 4 pixels comes as WM_xBUTTONDBLCLK.
 //
+// It is a recording window manager as well: the process's windows and the
+// foreign windows a test adds (class, title, type, bounds) stand in one stack
+// that SetWindowPos orders, one of them is the foreground, and what the
+// program asks of the desktop (regions, cursor, pointer, messages posted to
+// foreign windows) is kept for the test to read. Continued in
+// Headless_Desktop.cpp.
+//
 // Thread: the thread that makes the windows.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +38,47 @@ public:
     RECT GetScreenRect() override { return m_Screen; }
     std::vector<RECT> GetMonitors() override { return m_Monitors; }
     uint32_t GetShiftState() override;
+
+    bool SetCursorPos(POINT p) override;
+    bool IsMouseButtonDown(TPointerButton button) override;
+    std::vector<TDesktopWindow> StackingOrder() override;
+    bool SetWindowPos(TDesktopWindow window, TDesktopWindow insertAfter) override;
+    TDesktopWindow GetForegroundWindow() override { return IsWindow(m_Foreground) ? m_Foreground : 0; }
+    bool SetForegroundWindow(TDesktopWindow window) override;
+    TDesktopWindowInfo GetWindowInfo(TDesktopWindow window) override;
+    TDesktopWindow FindWindow(const std::string& className, const std::string& title) override;
+    bool PostWindowMessage(TDesktopWindow window, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+    TDesktopWindow WindowFromPointDesktop(POINT p) override;
+    TDesktopWindow GetParentWindow(TDesktopWindow window) override;
+    bool IsLayeredWindowSupported() override { return m_Compositor == TCompositor::Running; }
+
+    // ---- the desktop, set and read by tests ----
+    struct TForeignWindow {
+        std::string ClassName;
+        std::string Title;
+        TWindowType Type = TWindowType::Normal;
+        RECT Bounds{};
+        bool TopMost = false;
+    };
+    // Adds another program's top-level window on top of its band.
+    TDesktopWindow AddForeignWindow(const TForeignWindow& window);
+    // The other program closed it: its id is "not a window" from now on.
+    void RemoveForeignWindow(TDesktopWindow window);
+    struct TPostedWindowMessage {
+        TDesktopWindow Window;
+        uint32_t Msg;
+        WPARAM WParam;
+        LPARAM LParam;
+    };
+    // Messages posted to foreign windows, oldest first.
+    const std::vector<TPostedWindowMessage>& PostedToForeign() const { return m_Posted; }
+    enum class TCompositor { None, Running };
+    void SetCompositor(TCompositor compositor) { m_Compositor = compositor; }
+    // The screen changes (SetScreen) and every top-level window of the
+    // process is told (WM_DISPLAYCHANGE).
+    void ChangeDisplay(const RECT& screen, const std::vector<RECT>& monitors);
+    // How often the program moved the pointer.
+    int CursorWarps() const { return m_Warps; }
 
     // ---- set by tests ----
     // The screen and its monitors (default 1920 x 1080, one monitor).
@@ -61,8 +110,18 @@ public:
 private:
     friend class THeadlessWindow;
 
+    struct TForeignEntry {
+        TDesktopWindow Id = 0;
+        TForeignWindow Window;
+    };
+
     uint32_t ButtonBits() const;
     void Queue(TWindow& window, uint32_t msg, uint64_t wParam, int64_t lParam);
+    THeadlessWindow* OwnWindow(TDesktopWindow window) const;
+    const TForeignEntry* Foreign(TDesktopWindow window) const;
+    void AddToStack(TDesktopWindow window, bool topMost);
+    void RemoveFromStack(TDesktopWindow window);
+    RECT ScreenBoundsOf(const TWindow& window) const;
 
     RECT m_Screen{0, 0, 1920, 1080};
     std::vector<RECT> m_Monitors{RECT{0, 0, 1920, 1080}};
@@ -75,6 +134,15 @@ private:
     int m_LastDownButton = -1;
     POINT m_LastDownPos{};
     TWindow* m_LastDownWindow = nullptr;
+    std::set<uint16_t> m_KeysDown;
+    // The desktop.
+    TDesktopWindow m_NextId = 0x100;
+    std::vector<TStackEntry> m_Stack;  // top-level windows, bottom first
+    std::vector<TForeignEntry> m_Foreign;
+    TDesktopWindow m_Foreground = 0;
+    std::vector<TPostedWindowMessage> m_Posted;
+    TCompositor m_Compositor = TCompositor::None;
+    int m_Warps = 0;
 };
 
 class THeadlessWindow : public TWindow {
@@ -85,12 +153,22 @@ public:
     void Inject(uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t shift, uint64_t time) {
         QueueInput(msg, wParam, lParam, shift, time);
     }
+    void InjectKey(bool pressed, uint16_t vk, uint32_t keyData, uint32_t shift, uint64_t time) {
+        QueueKey(pressed, vk, keyData, 0, shift, time);
+    }
+
+    TDesktopWindow DesktopWindow() const override { return m_Id; }
+    void SetParent(TWindow* parent) override;
+    void SetFocus() override;
+    void Activate() override;
+    void LoseFocus() { NativeFocus(false); }
 
 protected:
     void Present(const RECT&) override {}
 
 private:
     THeadlessBackend& m_Backend;
+    TDesktopWindow m_Id;
 };
 
 }  // namespace Platform::Windowing

@@ -1,7 +1,10 @@
 #include "Platform/Windowing/Windowing.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "Platform/Windowing/Headless.h"
@@ -12,17 +15,196 @@ namespace Platform::Windowing {
 namespace {
 // Private messages of the window's own handle (below WM_APP, which owners use).
 constexpr uint32_t WM_KIVWINDOWINPUT = WM_APP - 0x10;
+// Decides, once the events read with a focus loss are handled, whether the
+// process as a whole lost the focus (a focus move between its own windows
+// comes as a loss followed by a gain).
+constexpr uint32_t WM_KIVAPPFOCUSCHECK = WM_APP - 0x0F;
 
 TBackend* g_Installed = nullptr;
 TMessageFilter* g_Filter = nullptr;
 // The windows of the process (for activation and owner links); main thread.
 std::vector<TWindow*> g_Windows;
 TWindow* g_Active = nullptr;
+TWindow* g_Capture = nullptr;
+bool g_AppActive = false;
+TApplicationActivation* g_Activation = nullptr;
+int16_t g_ProcessCursor = crDefault;
+
+// GetKeyState's table: bit 0x80 down, bit 0x01 toggled.
+std::array<uint8_t, 256> g_KeyState{};
 
 bool IsInputMessage(uint32_t msg) {
     return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E);
 }
+
+void TrackKeyState(uint32_t msg, WPARAM wParam, LPARAM lParam, bool locksKnown, bool capsLock, bool numLock) {
+    if (locksKnown) {
+        g_KeyState[VK_CAPITAL] = static_cast<uint8_t>((g_KeyState[VK_CAPITAL] & 0x80) | (capsLock ? 1 : 0));
+        g_KeyState[VK_NUMLOCK] = static_cast<uint8_t>((g_KeyState[VK_NUMLOCK] & 0x80) | (numLock ? 1 : 0));
+    }
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+        uint8_t& state = g_KeyState[wParam & 0xFF];
+        if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+            // A fresh press flips the toggle, a held key's repeats do not.
+            if (!(static_cast<uint64_t>(lParam) & KeyDataPrevious))
+                state ^= 1;
+            state |= 0x80;
+        } else {
+            state &= 0x7F;
+        }
+        return;
+    }
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) {
+        auto set = [](uint16_t vk, bool down) {
+            g_KeyState[vk] = static_cast<uint8_t>((g_KeyState[vk] & 0x7F) | (down ? 0x80 : 0));
+        };
+        set(VK_LBUTTON, wParam & MK_LBUTTON);
+        set(VK_RBUTTON, wParam & MK_RBUTTON);
+        set(VK_MBUTTON, wParam & MK_MBUTTON);
+    }
+}
 }  // namespace
+
+TRegion RegionXor(const RECT& a, const RECT& b) {
+    auto valid = [](const RECT& r) { return r.right > r.left && r.bottom > r.top; };
+    std::set<int32_t> xs, ys;
+    for (const RECT& r : {a, b})
+        if (valid(r)) {
+            xs.insert({r.left, r.right});
+            ys.insert({r.top, r.bottom});
+        }
+    auto inside = [&](const RECT& r, int32_t x, int32_t y) {
+        return valid(r) && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
+    std::vector<int32_t> xv(xs.begin(), xs.end()), yv(ys.begin(), ys.end());
+    TRegion region;
+    for (size_t j = 0; j + 1 < yv.size(); ++j) {
+        size_t bandStart = region.size();
+        for (size_t i = 0; i + 1 < xv.size(); ++i) {
+            if (inside(a, xv[i], yv[j]) == inside(b, xv[i], yv[j]))
+                continue;
+            // Cells of one band that touch merge into one rectangle.
+            if (region.size() > bandStart && region.back().right == xv[i])
+                region.back().right = xv[i + 1];
+            else
+                region.push_back(RECT{xv[i], yv[j], xv[i + 1], yv[j + 1]});
+        }
+    }
+    return region;
+}
+
+RECT MonitorNearest(const std::vector<RECT>& monitors, const RECT& rect) {
+    if (monitors.empty())
+        return rect;
+    const RECT* best = &monitors.front();
+    int64_t bestArea = -1;
+    for (const RECT& m : monitors) {
+        int64_t w = std::min(m.right, rect.right) - std::max(m.left, rect.left);
+        int64_t h = std::min(m.bottom, rect.bottom) - std::max(m.top, rect.top);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = &m;
+        }
+    }
+    if (bestArea >= 0)
+        return *best;
+    // No overlap: the smallest gap between the rectangles' edges.
+    int64_t bestGap = INT64_MAX;
+    for (const RECT& m : monitors) {
+        int64_t dx = std::max({int64_t{0}, int64_t{m.left} - rect.right, int64_t{rect.left} - m.right});
+        int64_t dy = std::max({int64_t{0}, int64_t{m.top} - rect.bottom, int64_t{rect.top} - m.bottom});
+        if (dx * dx + dy * dy < bestGap) {
+            bestGap = dx * dx + dy * dy;
+            best = &m;
+        }
+    }
+    return *best;
+}
+
+bool PlaceInStack(std::vector<TStackEntry>& stack, TDesktopWindow window, TDesktopWindow insertAfter) {
+    auto find = [&stack](TDesktopWindow w) {
+        return std::find_if(stack.begin(), stack.end(), [w](const TStackEntry& e) { return e.Window == w; });
+    };
+    auto it = find(window);
+    if (it == stack.end())
+        return false;
+    bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||
+                   insertAfter == HWND_NOTOPMOST;
+    if (!special && find(insertAfter) == stack.end())
+        return false;
+    if (insertAfter == window)
+        return true;
+    TStackEntry entry = *it;
+    size_t oldIndex = static_cast<size_t>(it - stack.begin());
+    stack.erase(it);
+    auto topOfNormalBand = [&stack] {
+        return std::find_if(stack.begin(), stack.end(), [](const TStackEntry& e) { return e.TopMost; });
+    };
+    if (insertAfter == HWND_TOPMOST) {
+        entry.TopMost = true;
+        stack.push_back(entry);
+    } else if (insertAfter == HWND_NOTOPMOST) {
+        if (!entry.TopMost) {
+            stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(oldIndex), entry);
+        } else {
+            entry.TopMost = false;
+            stack.insert(topOfNormalBand(), entry);
+        }
+    } else if (insertAfter == HWND_BOTTOM) {
+        entry.TopMost = false;
+        stack.insert(stack.begin(), entry);
+    } else if (insertAfter == HWND_TOP) {
+        if (entry.TopMost)
+            stack.push_back(entry);
+        else
+            stack.insert(topOfNormalBand(), entry);
+    } else {
+        auto after = find(insertAfter);
+        entry.TopMost = after->TopMost;
+        stack.insert(after, entry);
+    }
+    return true;
+}
+
+bool TBackend::ForegroundCoversMonitor(const RECT& monitor) {
+    TDesktopWindow foreground = GetForegroundWindow();
+    if (foreground == 0)
+        return false;
+    std::vector<TDesktopWindow> order = StackingOrder();
+    if (!order.empty() && order.front() == foreground)
+        return false;
+    TDesktopWindowInfo info = GetWindowInfo(foreground);
+    return info.Valid && info.Type != TWindowType::Desktop && info.Bounds.left == monitor.left &&
+           info.Bounds.top == monitor.top && info.Bounds.right == monitor.right &&
+           info.Bounds.bottom == monitor.bottom;
+}
+
+int16_t GetKeyState(uint16_t vk) {
+    uint8_t state = g_KeyState[vk & 0xFF];
+    return static_cast<int16_t>(((state & 0x80) ? 0xFF80 : 0) | (state & 1));
+}
+
+bool IsLeftMouseButtonDown() {
+    return Backend().IsMouseButtonDown(TPointerButton::Left);
+}
+
+void SetProcessCursor(int16_t cursor) {
+    if (cursor == g_ProcessCursor)
+        return;
+    g_ProcessCursor = cursor;
+    for (TWindow* window : g_Windows) window->ShowCursor(window->EffectiveCursor());
+}
+
+int16_t ProcessCursor() {
+    return g_ProcessCursor;
+}
+
+void ReleaseCapture() {
+    TWindow* capture = g_Capture;
+    g_Capture = nullptr;
+    if (capture)
+        capture->ReleaseNativeCapture();
+}
 
 TMessageFilter* SetApplicationFilter(TMessageFilter* filter) {
     TMessageFilter* old = g_Filter;
@@ -53,11 +235,18 @@ TWindow::TWindow(TMessageHandler& listener) : m_Listener(listener) {
 
 TWindow::~TWindow() {
     std::erase(g_Windows, this);
-    for (TWindow* other : g_Windows)
+    for (TWindow* other : g_Windows) {
         if (other->m_Owner == this)
             other->m_Owner = nullptr;
+        if (other->m_Parent == this)
+            other->m_Parent = nullptr;
+    }
     if (g_Active == this)
         g_Active = nullptr;
+    if (g_Capture == this)
+        g_Capture = nullptr;
+    if (g_Windows.empty())
+        g_AppActive = false;
     RemoveIdleHandler(m_IdleToken);
     if (m_DC && m_OldBitmap)
         Platform::Gdi::SelectObject(m_DC.get(), m_OldBitmap);
@@ -97,6 +286,8 @@ void TWindow::NativeFocus(bool focused) {
     uint64_t now = Clock().Ticks();
     if (focused) {
         g_Active = this;
+        if (!g_AppActive)
+            PostMessage(Handle(), WM_KIVAPPFOCUSCHECK, 0, 0);
         QueueInput(WM_SETFOCUS, 0, 0, m_Shift, now);
         QueueInput(WM_ACTIVATE, WA_ACTIVE,
                    previous && previous != this ? static_cast<LPARAM>(previous->Handle()) : 0, m_Shift, now);
@@ -105,6 +296,100 @@ void TWindow::NativeFocus(bool focused) {
             g_Active = nullptr;
         QueueInput(WM_KILLFOCUS, 0, 0, m_Shift, now);
         QueueInput(WM_ACTIVATE, WA_INACTIVE, 0, m_Shift, now);
+        if (!g_Active)
+            PostMessage(Handle(), WM_KIVAPPFOCUSCHECK, 0, 0);
+    }
+}
+
+void PostToTopLevelWindows(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+    for (TWindow* window : g_Windows)
+        if (!window->Parent())
+            PostMessage(window->Handle(), msg, wParam, lParam);
+}
+
+TApplicationActivation* SetApplicationActivation(TApplicationActivation* listener) {
+    TApplicationActivation* old = g_Activation;
+    g_Activation = listener;
+    return old;
+}
+
+bool IsApplicationActive() {
+    return g_AppActive;
+}
+
+void TWindow::SetCursor(int16_t cursor) {
+    if (cursor == m_Cursor)
+        return;
+    m_Cursor = cursor;
+    ShowCursor(EffectiveCursor());
+}
+
+int16_t TWindow::EffectiveCursor() const {
+    return g_ProcessCursor != crDefault ? g_ProcessCursor : m_Cursor;
+}
+
+void TWindow::SetParent(TWindow* parent) {
+    m_Parent = parent == this ? nullptr : parent;
+}
+
+void TWindow::SetRegion(const TRegion& region) {
+    m_Region = region;
+    m_HasRegion = true;
+}
+
+void TWindow::ClearRegion() {
+    m_Region.clear();
+    m_HasRegion = false;
+}
+
+void TWindow::SetCapture() {
+    if (g_Capture && g_Capture != this)
+        ReleaseCapture();
+    g_Capture = this;
+}
+
+TWindow* TWindow::CaptureWindow() {
+    return g_Capture;
+}
+
+void TWindow::Minimize() {
+    m_Minimized = true;
+}
+
+void TWindow::Restore() {
+    m_Minimized = false;
+}
+
+bool TWindow::SetOpacity(uint8_t alpha) {
+    if (!Backend().IsLayeredWindowSupported())
+        return false;
+    m_Opacity = alpha;
+    return true;
+}
+
+TWindow* TWindow::FromDesktopWindow(TDesktopWindow window) {
+    for (TWindow* candidate : g_Windows)
+        if (window != 0 && candidate->DesktopWindow() == window)
+            return candidate;
+    return nullptr;
+}
+
+void TWindow::QueueKey(bool pressed, uint16_t vk, uint32_t keyData, char32_t typed, uint32_t shift,
+                       uint64_t time, TLocks locks) {
+    // Alt makes a key a system key unless Ctrl is held too (AltGr and
+    // Ctrl+Alt shortcuts stay ordinary keys); the context bit says Alt is down.
+    bool alt = (shift & ShiftAlt) || vk == VK_MENU;
+    bool system = alt && !(shift & ShiftCtrl);
+    if (alt)
+        keyData |= KeyDataContext;
+    if (pressed) {
+        if (vk)
+            QueueInput(system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, keyData, shift, time, locks);
+        if (typed)
+            QueueInput(system ? WM_SYSCHAR : WM_CHAR, typed, keyData, shift, time, locks);
+    } else if (vk) {
+        QueueInput(system ? WM_SYSKEYUP : WM_KEYUP, vk, keyData | KeyDataPrevious | KeyDataTransition, shift,
+                   time, locks);
     }
 }
 
@@ -209,14 +494,25 @@ void TWindow::Paint() {
         PostMessage(Handle(), WM_NULL, 0, 0);
 }
 
-void TWindow::QueueInput(uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t shift, uint64_t time) {
-    m_Input.push_back(TInput{msg, wParam, lParam, shift, time});
+void TWindow::QueueInput(uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t shift, uint64_t time,
+                         TLocks locks) {
+    m_Input.push_back(TInput{msg, wParam, lParam, shift, time, locks});
     PostMessage(Handle(), WM_KIVWINDOWINPUT, 0, 0);
 }
 
 void TWindow::HandleMessage(TMessage& message) {
     if (message.Msg == WM_NULL)
         return;
+    if (message.Msg == WM_KIVAPPFOCUSCHECK) {
+        if ((g_Active != nullptr) != g_AppActive) {
+            g_AppActive = g_Active != nullptr;
+            if (g_Activation && g_AppActive)
+                g_Activation->ApplicationActivated();
+            else if (g_Activation)
+                g_Activation->ApplicationDeactivated();
+        }
+        return;
+    }
     if (message.Msg == WM_KIVWINDOWINPUT) {
         if (m_Input.empty())
             return;
@@ -229,6 +525,8 @@ void TWindow::HandleMessage(TMessage& message) {
         }
         m_Shift = input.Shift;
         m_Time = input.Time;
+        TrackKeyState(input.Msg, input.WParam, input.LParam, input.Locks.Known, input.Locks.CapsLock,
+                      input.Locks.NumLock);
         TMessage translated{Handle(), input.Msg, input.WParam, input.LParam, 0};
         if (g_Filter && IsInputMessage(input.Msg) && g_Filter->FilterMessage(translated))
             return;

@@ -27,9 +27,20 @@
 // messages) unchanged. While a message is handled, ShiftState() and
 // MessageTime() describe the input event it came from.
 //
+//   WM_SYSKEYDOWN/UP, WM_SYSCHAR  the key messages while Alt is held (without
+//                 Ctrl): the key data has the context bit 29 set;
+//   WM_DISPLAYCHANGE to every top-level window when the screen changed:
+//                 WParam bits per pixel, LParam MAKELPARAM(width, height);
 // The application-wide message filter (SetApplicationFilter) sees every key
 // and mouse message of the process before the window's listener does, and
-// may swallow it.
+// may swallow it. GetKeyState answers as of the key message being handled.
+//
+// Desktop windows (TDesktopWindow) name top-level windows of any program on
+// the desktop: they are what stacking, the foreground and FindDesktopWindow
+// speak. An id that came from another process is never trusted: a call on a
+// window that is gone answers "not a window" (false, 0 or empty) and never
+// ends the program. docs/windowing.md records what the X11 backend does
+// without a window manager.
 //
 // Thread: a window and its backend calls belong to the thread that made it.
 
@@ -61,10 +72,15 @@ constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 constexpr uint32_t WM_NCDESTROY = 0x0082;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr uint32_t WM_SYSCHAR = 0x0106;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -100,6 +116,9 @@ constexpr uint32_t ShiftDouble = 64;
 
 // Virtual-key codes of the keys the backends map.
 enum : uint16_t {
+    VK_LBUTTON = 0x01,
+    VK_RBUTTON = 0x02,
+    VK_MBUTTON = 0x04,
     VK_BACK = 0x08,
     VK_TAB = 0x09,
     VK_RETURN = 0x0D,
@@ -124,6 +143,8 @@ enum : uint16_t {
     VK_RWIN = 0x5C,
     VK_APPS = 0x5D,
     VK_NUMPAD0 = 0x60,
+    VK_NUMPAD1 = 0x61,
+    VK_NUMPAD9 = 0x69,
     VK_MULTIPLY = 0x6A,
     VK_ADD = 0x6B,
     VK_SUBTRACT = 0x6D,
@@ -191,12 +212,45 @@ inline LPARAM MakeLParam(int32_t lo, int32_t hi) {
                                ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
 }
 
+// Key data bits of WM_KEYDOWN and its kin.
+constexpr uint32_t KeyDataExtended = 1u << 24;
+constexpr uint32_t KeyDataContext = 1u << 29;  // Alt was down
+constexpr uint32_t KeyDataPrevious = 1u << 30;
+constexpr uint32_t KeyDataTransition = 1u << 31;
+
 // How a top-level window presents itself to the desktop.
 struct TWindowStyles {
     bool Borderless = false;  // no frame and no title bar from the window manager
     bool TopMost = false;     // stays above normal windows
     bool ToolWindow = false;  // no task-bar (or pager) entry
+    bool NoActivate = false;  // showing it does not take the focus from another program
 };
+
+// A top-level window on the desktop, of this process or another; 0 is none.
+// The X11 backend uses the X window id, the headless one ids of its own.
+using TDesktopWindow = uint64_t;
+// Where SetWindowPos puts a window, besides after (below) a given window.
+constexpr TDesktopWindow HWND_TOP = 0;
+constexpr TDesktopWindow HWND_BOTTOM = 1;
+constexpr TDesktopWindow HWND_TOPMOST = static_cast<TDesktopWindow>(-1);
+constexpr TDesktopWindow HWND_NOTOPMOST = static_cast<TDesktopWindow>(-2);
+
+// What a desktop window is to the desktop (_NET_WM_WINDOW_TYPE).
+enum class TWindowType { Normal, Dock, Desktop, Dialog, Utility };
+
+// The class name the suite knows the task bar by; a dock window answers it.
+inline constexpr const char* TaskBarClassName = "Shell_TrayWnd";
+
+enum class TPointerButton { Left, Right, Middle };
+
+// A window region as rectangles in client coordinates.
+using TRegion = std::vector<RECT>;
+// The region that is a XOR b: for b inside a, a with a hole. Rectangles are
+// bands from top to bottom, left to right within a band.
+TRegion RegionXor(const RECT& a, const RECT& b);
+// The monitor of monitors that shares the most area with rect; when none
+// does, the one nearest to it (the first one when monitors is empty: rect).
+RECT MonitorNearest(const std::vector<RECT>& monitors, const RECT& rect);
 
 // Sees every key and mouse message (WM_KEYFIRST..WM_KEYLAST, WM_MOUSEFIRST..
 // WM_MOUSELAST) of the process before the window's listener; true swallows it.
@@ -210,6 +264,27 @@ public:
 // one it replaces.
 TMessageFilter* SetApplicationFilter(TMessageFilter* filter);
 TMessageFilter* ApplicationFilter();
+
+// Told, from the loop, when the process as a whole gains the keyboard focus
+// (one of its windows has it) or loses it to another program. A focus move
+// between the process's own windows is neither.
+class TApplicationActivation {
+public:
+    virtual ~TApplicationActivation() = default;
+    virtual void ApplicationActivated() = 0;
+    virtual void ApplicationDeactivated() = 0;
+};
+// Installs the listener (not owned; nullptr removes it); answers the old one.
+TApplicationActivation* SetApplicationActivation(TApplicationActivation* listener);
+bool IsApplicationActive();
+
+// Lock keys as a backend knows them at an input event (Known false: the
+// process's key table toggles them itself).
+struct TLocks {
+    bool Known = false;
+    bool CapsLock = false;
+    bool NumLock = false;
+};
 
 class TWindow : public TMessageHandler {
 public:
@@ -253,8 +328,10 @@ public:
         }
     }
 
-    virtual void SetCursor(int16_t cursor) { m_Cursor = cursor; }
+    void SetCursor(int16_t cursor);
     int16_t GetCursor() const { return m_Cursor; }
+    // What the window shows: the process cursor when one is set, else its own.
+    int16_t EffectiveCursor() const;
 
     // Asks for one WM_MOUSELEAVE when the pointer leaves (TME_LEAVE); false
     // when the backend cannot tell.
@@ -272,6 +349,8 @@ public:
     static TWindow* ActiveWindow();
     // The process's window of a handle; nullptr when none (any more).
     static TWindow* FromHandle(TWindowHandle handle);
+    // The process's window of a desktop window; nullptr when none.
+    static TWindow* FromDesktopWindow(TDesktopWindow window);
 
     // Desktop presentation; a backend applies it at once, shown or not.
     virtual void SetStyles(const TWindowStyles& styles) { m_Styles = styles; }
@@ -283,6 +362,35 @@ public:
     // Centres the window on the monitor that holds the owner's centre (the
     // first monitor without an owner); the client size stays.
     void CentreOnMonitor();
+    // Makes the window a child of parent (not owned; its bounds become
+    // relative to the parent's client area), or top-level again with nullptr.
+    virtual void SetParent(TWindow* parent);
+    TWindow* Parent() const { return m_Parent; }
+
+    // The window's name on the desktop (a child window's too).
+    virtual TDesktopWindow DesktopWindow() const = 0;
+    const std::string& ClassName() const { return m_ClassName; }
+    // The class is set once, by the backend that makes the window.
+    void SetClassName(const std::string& name) { m_ClassName = name; }
+
+    // Region: the window shows (and takes input) only inside it. An empty
+    // region hides the whole window; ClearRegion returns to the full window.
+    virtual void SetRegion(const TRegion& region);
+    virtual void ClearRegion();
+    const TRegion* Region() const { return m_HasRegion ? &m_Region : nullptr; }
+
+    // Routes the pointer to this window until ReleaseCapture.
+    virtual void SetCapture();
+    static TWindow* CaptureWindow();
+
+    virtual void Minimize();
+    virtual void Restore();
+    bool IsMinimized() const { return m_Minimized; }
+
+    // Constant opacity (255 opaque); false, and nothing changed, unless the
+    // backend has layered windows (TBackend::IsLayeredWindowSupported).
+    virtual bool SetOpacity(uint8_t alpha);
+    uint8_t Opacity() const { return m_Opacity; }
 
     // State of the input event being handled (see the header comment).
     uint32_t ShiftState() const { return m_Shift; }
@@ -290,12 +398,26 @@ public:
 
 protected:
     // Queues an input message for the loop. shift and time describe the event.
-    void QueueInput(uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t shift, uint64_t time);
+    void QueueInput(uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t shift, uint64_t time,
+                    TLocks locks = TLocks{});
+    // Queues a key press or release of virtual key vk as the message the
+    // modifiers make it (WM_KEYx or WM_SYSKEYx, context bit set while Alt is
+    // down), and for a press the character typed (0 none) after it.
+    void QueueKey(bool pressed, uint16_t vk, uint32_t keyData, char32_t typed, uint32_t shift, uint64_t time,
+                  TLocks locks = TLocks{});
+    void SetMinimizedState(bool minimized) { m_Minimized = minimized; }
+    void SetOpacityState(uint8_t alpha) { m_Opacity = alpha; }
     // The native window moved or was resized (no echo to the backend).
     void NativeBounds(int32_t left, int32_t top, int32_t width, int32_t height);
     void NativeFocus(bool focused);
     // Shows rect of the surface after a paint.
     virtual void Present(const RECT& rect) = 0;
+    // The cursor the window shows changed.
+    virtual void ShowCursor(int16_t) {}
+    // The window's capture ends (ReleaseCapture, or another window takes it).
+    virtual void ReleaseNativeCapture() {}
+    friend void SetProcessCursor(int16_t cursor);
+    friend void ReleaseCapture();
     TMessageHandler& Listener() { return m_Listener; }
 
 private:
@@ -305,6 +427,7 @@ private:
         LPARAM LParam;
         uint32_t Shift;
         uint64_t Time;
+        TLocks Locks;
     };
 
     void HandleMessage(TMessage& message) override;
@@ -333,7 +456,39 @@ private:
     uint64_t m_Time = 0;
     int m_PresentCount = 0;
     TWindowStyles m_Styles;
-    TWindow* m_Owner = nullptr;  // non-owning
+    TWindow* m_Owner = nullptr;   // non-owning
+    TWindow* m_Parent = nullptr;  // non-owning
+    std::string m_ClassName = "TKivWindow";
+    TRegion m_Region;
+    bool m_HasRegion = false;
+    bool m_Minimized = false;
+    uint8_t m_Opacity = 255;
+};
+
+// Ends the process's pointer capture.
+void ReleaseCapture();
+// Posts msg to every top-level window of the process (a display change).
+void PostToTopLevelWindows(uint32_t msg, WPARAM wParam, LPARAM lParam);
+
+// Key state as of the key message being handled: the high bit (negative)
+// while the key is down, the low bit while a lock key is toggled on. Mouse
+// buttons answer VK_LBUTTON, VK_RBUTTON and VK_MBUTTON.
+int16_t GetKeyState(uint16_t vk);
+// The backend's live left button state.
+bool IsLeftMouseButtonDown();
+
+// The cursor every window of the process shows (crDefault: each its own).
+void SetProcessCursor(int16_t cursor);
+int16_t ProcessCursor();
+
+// What the desktop says about a window; Valid false for "not a window".
+struct TDesktopWindowInfo {
+    bool Valid = false;
+    std::string ClassName;  // "Shell_TrayWnd" for a dock window
+    std::string Title;
+    TWindowType Type = TWindowType::Normal;
+    RECT Bounds{};
+    bool TopMost = false;
 };
 
 // The top-left corner that centres a width x height rectangle on monitor.
@@ -345,6 +500,8 @@ struct TWindowParams {
     int32_t Top = 0;
     int32_t Width = 320;
     int32_t Height = 240;
+    // What other programs find the window by (FindWindow).
+    std::string ClassName = "TKivWindow";
 };
 
 class TBackend {
@@ -362,7 +519,53 @@ public:
     // Key state as of the input being handled (GetKeyState's view).
     virtual uint32_t GetShiftState() = 0;
     virtual uint32_t DoubleClickTime() const { return 500; }
+
+    // ---- the desktop ----
+    // Moves the pointer (screen coordinates).
+    virtual bool SetCursorPos(POINT p) = 0;
+    virtual bool IsMouseButtonDown(TPointerButton button) = 0;
+    // The top-level windows bottom first, as the desktop stacks them.
+    virtual std::vector<TDesktopWindow> StackingOrder() = 0;
+    // Puts window after (below) insertAfter, or per HWND_TOP, HWND_BOTTOM,
+    // HWND_TOPMOST (into the top-most band, on top) and HWND_NOTOPMOST (out of
+    // it, on top of the others), without moving, sizing or activating it. A
+    // window put after another joins that one's band. False when either is
+    // not a window.
+    virtual bool SetWindowPos(TDesktopWindow window, TDesktopWindow insertAfter) = 0;
+    virtual TDesktopWindow GetForegroundWindow() = 0;
+    virtual bool SetForegroundWindow(TDesktopWindow window) = 0;
+    virtual TDesktopWindowInfo GetWindowInfo(TDesktopWindow window) = 0;
+    bool IsWindow(TDesktopWindow window) { return GetWindowInfo(window).Valid; }
+    // The first top-level window (top of the stack first) with that class and
+    // title; an empty one matches any. 0 when none.
+    virtual TDesktopWindow FindWindow(const std::string& className, const std::string& title) = 0;
+    // Posts msg to a window of any program of the suite: its loop turns it
+    // back into the message on its window's handle. False for not a window.
+    virtual bool PostWindowMessage(TDesktopWindow window, uint32_t msg, WPARAM wParam, LPARAM lParam) = 0;
+    // The deepest window under a screen point (0 none) and a window's parent
+    // (0 for a top-level window).
+    virtual TDesktopWindow WindowFromPointDesktop(POINT p) = 0;
+    virtual TDesktopWindow GetParentWindow(TDesktopWindow window) = 0;
+    // Layered windows work only while a compositor runs.
+    virtual bool IsLayeredWindowSupported() = 0;
+    // The monitor nearest to window.
+    RECT MonitorFromWindow(const TWindow& window) {
+        return MonitorNearest(GetMonitors(), window.GetBoundsRect());
+    }
+    // True when the foreground window is neither the desktop nor the bottom
+    // window and covers monitor exactly (a program running full screen).
+    bool ForegroundCoversMonitor(const RECT& monitor);
 };
+
+// ---- for backends ----
+// One place of a desktop stack (bottom first).
+struct TStackEntry {
+    TDesktopWindow Window = 0;
+    bool TopMost = false;
+};
+// Moves window within stack as TBackend::SetWindowPos describes; false (stack
+// unchanged) when window, or a named insertAfter, is not in it.
+bool PlaceInStack(std::vector<TStackEntry>& stack, TDesktopWindow window, TDesktopWindow insertAfter);
 
 // The process's backend: chosen at first use (X11 when DISPLAY names a display
 // that answers and KIV_WINDOWING is not "headless", else headless).

@@ -4,7 +4,12 @@
 // and keyboard mapped to the window messages of Windowing.h (keysyms to
 // virtual-key codes, server times to the tick clock), cursors from the cursor
 // theme, and screen and monitor geometry from XRandR. The display connection
-// is watched by the message loop of the thread that made the backend.
+// is watched by the message loop of the thread that made the backend. The
+// desktop services use EWMH where a window manager answers and fall back to
+// restacking and the input focus where none runs (docs/windowing.md).
+//
+// The classes live in X11BackendPrivate.h; the unit continues in
+// X11Backend_Input.cpp, X11Backend_Desktop.cpp and X11Backend_Probes.cpp.
 //
 // Thread: the thread that made the backend, for every call.
 
@@ -28,6 +33,19 @@ bool X11FakeClick(TBackend& backend, const TWindow& window, int32_t x, int32_t y
 // ... and a real key press and release (a keysym name such as "a", "Return",
 // "Left", "F5"), after giving the window the keyboard focus.
 bool X11FakeKey(TBackend& backend, TWindow& window, const char* keysymName);
+// ... and one real key press or release (to hold modifiers, toggle locks).
+enum class TKeyAction { Press, Release };
+bool X11FakeKeyEvent(TBackend& backend, const char* keysymName, TKeyAction action);
+// ... and the root's children bottom first, as the server stacks them ...
+bool X11RootChildren(TBackend& backend, std::vector<TDesktopWindow>& children);
+// ... and the bounding shape of a window (client coordinates) ...
+bool X11ShapeRectangles(TBackend& backend, const TWindow& window, std::vector<RECT>& rects);
+// ... and the screen's pixels in rect (0x00BBGGRR, rows top-down), and a
+// solid root background (COLORREF) to tell the root from windows.
+bool X11CaptureScreen(TBackend& backend, const RECT& rect, std::vector<uint32_t>& pixels);
+bool X11SetRootColour(TBackend& backend, uint32_t colour);
+// ... and whether the server still knows a window id.
+bool X11WindowExists(TBackend& backend, TDesktopWindow window);
 // ... and what the desktop is told about a window: its _NET_WM_STATE atom
 // names, whether the Motif hints ask for a frame, its WM_TRANSIENT_FOR, its
 // bounds as the server has them and its place among the root's children

@@ -1,0 +1,204 @@
+#pragma once
+// The X11 backend's classes, shared by its files (not for use outside them):
+//   X11Backend.cpp          the display, its events, windows and their surface
+//   X11Backend_Input.cpp    keys, buttons and the pointer; XTest input
+//   X11Backend_Desktop.cpp  stacking, foreground, other programs' windows,
+//                           posted messages, regions, layered windows
+//   X11Backend_Probes.cpp   what smoke tests read back from the server
+//
+// Xlib ends the process on an X error by default. The backend installs a
+// handler that only counts errors, and every request about a window that may
+// have gone (another program's, or one named by a peer) runs inside a
+// TErrorTrap, which answers whether it failed.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Windowing/X11Backend.h"
+
+namespace Platform::Windowing::X11 {
+
+struct TDisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using TUniqueDisplay = std::unique_ptr<Display, TDisplayCloser>;
+
+// Installs the counting error handler (once per process).
+void InstallErrorHandler();
+
+// Brackets requests whose errors the caller handles: Failed() syncs with the
+// server and answers whether any of them drew an error.
+class TErrorTrap {
+public:
+    explicit TErrorTrap(Display* display);
+    bool Failed();
+
+private:
+    Display* m_Display;
+    uint64_t m_Start;
+};
+
+struct TChannel {
+    int Shift = 0;
+    int Bits = 8;
+};
+
+uint16_t VirtualKeyOf(KeySym sym);
+bool IsExtendedKey(KeySym sym);
+uint32_t ShiftOf(unsigned int state);
+uint32_t MkFlags(uint32_t shift);
+
+class TX11Backend;
+
+class TX11Window : public TWindow {
+public:
+    TX11Window(TX11Backend& backend, TMessageHandler& listener, const TWindowParams& params);
+    ~TX11Window() override;
+
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    void Show(bool visible) override;
+    void SetTitle(const std::string& title) override;
+    void SetFocus() override;
+    void SetStyles(const TWindowStyles& styles) override;
+    void SetOwner(TWindow* owner) override;
+    void SetParent(TWindow* parent) override;
+    TDesktopWindow DesktopWindow() const override { return m_XWindow; }
+    void SetRegion(const TRegion& region) override;
+    void ClearRegion() override;
+    void SetCapture() override;
+    void Minimize() override;
+    void Restore() override;
+    bool SetOpacity(uint8_t alpha) override;
+
+    ::Window XWindow() const { return m_XWindow; }
+    void HandleEvent(XEvent& event);
+    bool Mapped() const { return m_Mapped; }
+    bool Exposed() const { return m_Exposed; }
+
+protected:
+    void Present(const RECT& rect) override;
+    void ShowCursor(int16_t cursor) override;
+    void ReleaseNativeCapture() override;
+
+private:
+    void FreeImage();
+    bool MakeImage();
+    void HandleKey(XKeyEvent& key, bool pressed);
+    void HandleButton(const XButtonEvent& button, bool pressed);
+
+    TX11Backend& m_Backend;
+    ::Window m_XWindow = 0;
+    XImage* m_Image = nullptr;
+    XShmSegmentInfo m_Shm{};
+    bool m_UsesShm = false;
+    bool m_Mapped = false;
+    bool m_Exposed = false;
+    std::set<unsigned int> m_KeysDown;
+};
+
+class TX11Backend : public TBackend {
+public:
+    explicit TX11Backend(TUniqueDisplay display);
+    ~TX11Backend() override;
+
+    const char* Name() const override { return "x11"; }
+    std::unique_ptr<TWindow> CreateWindow(TMessageHandler& listener, const TWindowParams& params) override;
+    POINT GetCursorPos() override;
+    TWindowHandle WindowFromPoint(POINT p) override;
+    RECT GetScreenRect() override;
+    std::vector<RECT> GetMonitors() override;
+    uint32_t GetShiftState() override { return m_Shift; }
+
+    bool SetCursorPos(POINT p) override;
+    bool IsMouseButtonDown(TPointerButton button) override;
+    std::vector<TDesktopWindow> StackingOrder() override;
+    bool SetWindowPos(TDesktopWindow window, TDesktopWindow insertAfter) override;
+    TDesktopWindow GetForegroundWindow() override;
+    bool SetForegroundWindow(TDesktopWindow window) override;
+    TDesktopWindowInfo GetWindowInfo(TDesktopWindow window) override;
+    TDesktopWindow FindWindow(const std::string& className, const std::string& title) override;
+    bool PostWindowMessage(TDesktopWindow window, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+    TDesktopWindow WindowFromPointDesktop(POINT p) override;
+    TDesktopWindow GetParentWindow(TDesktopWindow window) override;
+    bool IsLayeredWindowSupported() override;
+
+    // ---- for the windows and the probes ----
+    Display* Dpy() const { return m_Display.get(); }
+    ::Window Root() const { return m_Root; }
+    Visual* Vis() const { return m_Visual; }
+    int Depth() const { return m_Depth; }
+    bool HasShm() const { return m_HasShm; }
+    void DisableShm() { m_HasShm = false; }
+    Atom WmDelete() const { return m_WmDelete; }
+    Atom KivMessage() const { return m_KivMessage; }
+    Atom AtomOf(const char* name) { return XInternAtom(m_Display.get(), name, False); }
+    ::Window XWindowOf(const TWindow* window) const;
+    TX11Window* OwnWindow(::Window w) const;
+    // True while an EWMH window manager answers on the root.
+    bool HasWindowManager();
+    // An EWMH request to the window manager about window w (no effect without one).
+    void SendRootMessage(::Window w, Atom type, long l0, long l1, long l2, long l3 = 0);
+    void Register(::Window w, TX11Window* window) { m_Windows[w] = window; }
+    void Unregister(::Window w) { m_Windows.erase(w); }
+    unsigned long PixelOf(uint8_t r, uint8_t g, uint8_t b) const;
+    uint32_t ColorRefOf(unsigned long pixel) const;
+    Cursor CursorOf(int16_t id);
+    // Server time (ms, wrapping at 32 bits) on the tick clock.
+    uint64_t TickOf(Time time);
+    bool IsDoubleClick(::Window w, int button, int32_t x, int32_t y, uint64_t tick);
+    void SetShift(uint32_t shift) { m_Shift = shift; }
+    TLocks LocksOf(unsigned int state) const;
+    void Drain();
+    bool FakeKey(const char* keysymName, TKeyAction action);
+    bool FakeClick(const TWindow& window, int32_t x, int32_t y);
+    // A window property of 32-bit items (atoms, windows, cardinals); empty
+    // when absent or when the window is gone.
+    std::vector<unsigned long> Property32(::Window w, Atom property, Atom type);
+
+private:
+    void SyncServerTime();
+    bool HasState(::Window w, Atom state);
+    // The X parent of w; 0 when w is gone.
+    ::Window XParentOf(::Window w);
+
+    TUniqueDisplay m_Display;
+    int m_Screen = 0;
+    ::Window m_Root = 0;
+    ::Window m_TimeWindow = 0;
+    Visual* m_Visual = nullptr;
+    int m_Depth = 24;
+    TChannel m_Red, m_Green, m_Blue;
+    Atom m_WmDelete = 0;
+    Atom m_KivMessage = 0;
+    bool m_HasShm = false;
+    bool m_HasTest = false;
+    bool m_HasRandr = false;
+    int m_RandrEventBase = 0;
+    unsigned int m_NumLockMask = 0;
+    int m_FdWatch = 0;
+    int m_IdleToken = 0;
+    std::map<::Window, TX11Window*> m_Windows;
+    std::map<int16_t, Cursor> m_Cursors;
+    uint64_t m_CursorSerial = 0;
+    uint32_t m_Shift = 0;
+    // Server time to ticks: tick = server time (unwrapped) + m_TimeBase.
+    int64_t m_TimeBase = 0;
+    uint64_t m_LastXTime = 0;
+    ::Window m_LastDownWindow = 0;
+    int m_LastDownButton = -1;
+    uint64_t m_LastDownTick = 0;
+    int32_t m_LastDownX = 0;
+    int32_t m_LastDownY = 0;
+};
+
+TX11Backend* AsX11(TBackend& backend);
+
+}  // namespace Platform::Windowing::X11
