@@ -1,6 +1,8 @@
-// The PNG, GIF and TIFF decoders of ImageDecoder.h. Each reads the whole file
-// into memory first (bounded), so no library ever blocks on the disk or sees a
-// file that changes under it.
+// The PNG, GIF and TIFF decoders of ImageDecoder.h. GIF and TIFF read the
+// whole file into memory first (bounded): their libraries seek about. PNG is
+// read in order, straight from the file into the library's buffers, since a
+// photo-sized PNG is mostly its compressed data and a second copy of it would
+// cost as much as the decode.
 
 #include <algorithm>
 #include <csetjmp>
@@ -22,10 +24,13 @@ namespace {
 constexpr int64_t MaxFileBytes = int64_t(512) << 20;
 
 // ---- PNG ----
+// The chunk headers and checksums libpng reads between data blocks are a few
+// bytes each; they come out of a buffer rather than one system call apiece.
 struct TPngState {
-    const uint8_t* Data;
-    size_t Size;
-    size_t Position;
+    TImageFile* File;
+    std::vector<uint8_t>* Buffer;
+    size_t Start;
+    size_t End;
     char Message[200];
 };
 
@@ -39,10 +44,25 @@ void PngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 void PngRead(png_structp png, png_bytep to, png_size_t count) {
     auto* state = static_cast<TPngState*>(png_get_io_ptr(png));
-    if (count > state->Size - state->Position)
-        png_error(png, "file ends early");
-    std::memcpy(to, state->Data + state->Position, count);
-    state->Position += count;
+    while (count > 0) {
+        if (state->Start == state->End) {
+            if (count >= state->Buffer->size()) {
+                if (state->File->Read(to, int64_t(count)) != int64_t(count))
+                    png_error(png, "file ends early");
+                return;
+            }
+            const int64_t got = state->File->Read(state->Buffer->data(), int64_t(state->Buffer->size()));
+            if (got <= 0)
+                png_error(png, "file ends early");
+            state->Start = 0;
+            state->End = size_t(got);
+        }
+        const size_t n = std::min(count, state->End - state->Start);
+        std::memcpy(to, state->Buffer->data() + state->Start, n);
+        state->Start += n;
+        to += n;
+        count -= n;
+    }
 }
 
 // Plain data between setjmp and the library's longjmp: the buffers belong to
@@ -120,10 +140,9 @@ public:
 
     TDecodeResult Decode(TImageFile& file, const TDecodeOptions& options, TDecodedImage& image,
                          std::string& error) override {
-        std::vector<uint8_t> data;
-        if (!Detail::ReadWholeFile(file, MaxFileBytes, data, error))
-            return TDecodeResult::Malformed;
-        TPngState state{data.data(), data.size(), 0, {}};
+        file.SetPosition(0);
+        std::vector<uint8_t> buffer(size_t(64) << 10);
+        TPngState state{&file, &buffer, 0, 0, {}};
         TDecodedImage out;
         std::vector<uint8_t> wide;
         TDecodeResult result = DecodePngData(state, options, out, wide, error);

@@ -317,8 +317,71 @@ void TImageTagger::ClearEdits() {
     m_Impl->Edits.clear();
 }
 
+namespace {
+
+// Where a JPEG's scan starts: the SOS marker after the header segments, or 0
+// when the segments do not parse (the caller then hands the library the whole
+// file).
+size_t JpegScanStart(const std::string& image) {
+    if (image.size() < 4 || uint8_t(image[0]) != 0xFF || uint8_t(image[1]) != 0xD8)
+        return 0;
+    size_t at = 2;
+    while (at + 4 <= image.size()) {
+        if (uint8_t(image[at]) != 0xFF)
+            return 0;
+        const uint8_t marker = uint8_t(image[at + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA)
+            return at;
+        if (marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            return 0;
+        at += 2 + (size_t(uint8_t(image[at + 2])) << 8 | uint8_t(image[at + 3]));
+    }
+    return 0;
+}
+
+bool WriteWithLibrary(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
+                      std::string& error);
+
+}  // namespace
+
+bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits, std::string& head,
+                   size_t& keepFrom, std::string& error) {
+    // A JPEG's tags all live before its scan, and the library copies the scan
+    // through unchanged: it is given only the header segments (ended by an
+    // EOI), and the scan stays where it is. A photo's megabytes are then not
+    // copied through the library's buffers at all.
+    const size_t scan = JpegScanStart(image);
+    keepFrom = image.size();
+    if (scan == 0)
+        return WriteWithLibrary(image, edits, head, error);
+    std::string headOnly = image.substr(0, scan);
+    headOnly += "\xFF\xD9";
+    if (!WriteWithLibrary(headOnly, edits, head, error))
+        return false;
+    if (head.size() < 2 || uint8_t(head[head.size() - 2]) != 0xFF || uint8_t(head.back()) != 0xD9)
+        return WriteWithLibrary(image, edits, head, error);
+    head.resize(head.size() - 2);
+    keepFrom = scan;
+    return true;
+}
+
 bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
                    std::string& error) {
+    size_t keepFrom = 0;
+    if (!ApplyTagEdits(image, edits, out, keepFrom, error))
+        return false;
+    out.append(image, keepFrom, std::string::npos);
+    return true;
+}
+
+namespace {
+
+bool WriteWithLibrary(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
+                      std::string& error) {
     InitializeLibrary();
     try {
         Exiv2::Image::AutoPtr photo =
@@ -366,6 +429,8 @@ bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits,
         return false;
     }
 }
+
+}  // namespace
 
 }  // namespace Platform::Imaging
 

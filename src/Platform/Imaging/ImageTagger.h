@@ -23,6 +23,7 @@
 // The file's bytes are outside input: a file exiv2 cannot parse fails Open, and
 // every later tag then fails. Never raises. One tagger serves one thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,11 @@ private:
 // write the format or refuses the bytes. Thread-safe.
 bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
                    std::string& error);
+// The same in two parts, so a writer need not join them: the new file is head
+// followed by image's bytes from keepFrom on (keepFrom is image.size() when
+// head is the whole file).
+bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits, std::string& head,
+                   size_t& keepFrom, std::string& error);
 
 // Test seam: while reason is not empty, creating a tagger raises it, as when
 // the tag library is missing.

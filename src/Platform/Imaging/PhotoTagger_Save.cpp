@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/Imaging/PhotoTagger.h"
@@ -51,6 +53,23 @@ bool ReadAll(int fd, int64_t size, std::string& bytes) {
         if (n <= 0)
             return false;
         done += n;
+    }
+    return true;
+}
+
+// Compares the file with expected in pieces, so no second photo-sized buffer
+// is made.
+bool ReadsBackAs(int fd, size_t from, std::string_view expected) {
+    constexpr size_t Piece = size_t(1) << 20;
+    std::string buffer(std::min(Piece, expected.size()), '\0');
+    for (size_t at = 0; at < expected.size();) {
+        const size_t count = std::min(Piece, expected.size() - at);
+        const ssize_t n = ::pread(fd, buffer.data(), count, off_t(from + at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(buffer.data(), expected.data() + at, size_t(n)) != 0)
+            return false;
+        at += size_t(n);
     }
     return true;
 }
@@ -131,10 +150,11 @@ bool SavePhotoTags(const std::string& nativePath, const std::vector<TTagEdit>& e
     std::string bytes;
     if (!ReadAll(photo.Fd, st.st_size, bytes))
         return Fail(error, "the photo cannot be read", errno);
-    std::string tagged;
-    if (!ApplyTagEdits(bytes, edits, tagged, error))
+    std::string head;
+    size_t keepFrom = 0;
+    if (!ApplyTagEdits(bytes, edits, head, keepFrom, error))
         return false;
-    bytes = {};
+    const std::string_view tail = std::string_view(bytes).substr(keepFrom);
 
     TSafeFile copy;
     if (!copy.Create(nativePath, int(st.st_mode & 0777)))
@@ -151,18 +171,17 @@ bool SavePhotoTags(const std::string& nativePath, const std::vector<TTagEdit>& e
 
     if (Injected(TSaveStep::Copy))
         return Fail(error, "copy", EIO);
-    if (!copy.Write(tagged.data(), tagged.size()))
+    if (!copy.Write(head.data(), head.size()) || !copy.Write(tail.data(), tail.size()))
         return Fail(error, "copy", copy.Error());
     if (Injected(TSaveStep::Flush))
         return Fail(error, "flush", EIO);
     if (::fsync(copy.Handle()) != 0)
         return Fail(error, "flush", errno);
-    std::string readBack;
-    if (Injected(TSaveStep::ReadBack) || !ReadAll(copy.Handle(), int64_t(tagged.size()), readBack) ||
-        readBack != tagged)
+    if (Injected(TSaveStep::ReadBack) || !ReadsBackAs(copy.Handle(), 0, head) ||
+        !ReadsBackAs(copy.Handle(), head.size(), tail))
         return Fail(error, "the copy does not read back as written");
     struct stat written {};
-    if (::fstat(copy.Handle(), &written) != 0 || written.st_size != int64_t(tagged.size()))
+    if (::fstat(copy.Handle(), &written) != 0 || size_t(written.st_size) != head.size() + tail.size())
         return Fail(error, "the copy does not read back as written");
     if (Injected(TSaveStep::Rename))
         return Fail(error, "rename", EIO);

@@ -228,6 +228,30 @@ TEST_F(PhotoTaggerTest, UnchangedSaveTouchesNothing) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// A tagger that goes before its thread's loop ran still reports its save,
+// once; a second save while one runs is refused without a report.
+TEST_F(PhotoTaggerTest, ReportOnceWhenTaggerGoesFirst) {
+    const std::string path = PutJpeg("gone.jpg");
+    size_t expected = 0;
+    {
+        auto tagger = OpenTagger(path);
+        ASSERT_EQ(tagger->SetOrientation(2), PhotoOk);
+        ASSERT_EQ(tagger->Save(), PhotoOk);
+        // Busy while the first runs, else a second save of its own.
+        ASSERT_EQ(tagger->SetStringTag(270, "second"), PhotoOk);
+        const int32_t again = tagger->Save();
+        ASSERT_TRUE(again == PhotoBusy || again == PhotoOk) << again;
+        expected = again == PhotoOk ? 2 : 1;
+    }
+    ASSERT_EQ(m_Callback->Reports.size(), expected);
+    for (const TReport& report : m_Callback->Reports) EXPECT_EQ(report.Code, SaveProgressDone);
+    PumpReports(expected);
+    auto fresh = OpenTagger(path);
+    int32_t turns = -1;
+    EXPECT_EQ(fresh->GetOrientation(turns), PhotoOk);
+    EXPECT_EQ(turns, 2);
+}
+
 // A failure at any step of the write, and every refusal, leaves the photo
 // byte-identical with no temporary beside it, and is reported once.
 TEST_F(PhotoTaggerTest, FailedSaveLeavesPhotoIdentical) {
