@@ -1,5 +1,7 @@
 #include "Platform/Imaging/ImageTagger.h"
 
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 
 // exiv2 0.27 hands its objects out in std::auto_ptr.
@@ -70,12 +72,61 @@ bool ParseExifDate(const std::string& text, TDateTime& value) {
     return true;
 }
 
+// A wall-clock file time as EXIF date text, in exact integer arithmetic;
+// false outside the years EXIF's four digits hold.
+bool FormatExifDate(int64_t fileTime, std::string& text) {
+    using namespace std::chrono;
+    constexpr int64_t TicksPerSecond = 10'000'000;
+    constexpr int64_t UnixFrom1601 = 11'644'473'600;
+    if (fileTime < 0)
+        return false;
+    const sys_seconds at{seconds(fileTime / TicksPerSecond - UnixFrom1601)};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{at - day};
+    const int year = int(date.year());
+    if (year < 1 || year > 9999)
+        return false;
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%04d:%02u:%02u %02d:%02d:%02d", year, unsigned(date.month()),
+                  unsigned(date.day()), int(time.hours().count()), int(time.minutes().count()),
+                  int(time.seconds().count()));
+    text = buffer;
+    return true;
+}
+
+// The key of a tag the suite writes as text: in the main image directory when
+// the library types it EXIF ASCII there, else in the EXIF directory.
+bool TextKeyOf(uint16_t tag, std::string& key) {
+    for (const char* group : {"Image", "Photo"}) {
+        Exiv2::ExifKey candidate(tag, group);
+        if (candidate.defaultTypeId() == Exiv2::asciiString && candidate.tagName().rfind("0x", 0) != 0) {
+            key = candidate.key();
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const OrientationKey = "Exif.Image.Orientation";
+
 }  // namespace
 
 struct TImageTagger::TImpl {
     Exiv2::ExifData Exif;
     bool Opened = false;
     int64_t LastWriteSeconds = 0;
+    std::vector<TTagEdit> Edits;
+
+    void Record(const TTagEdit& edit) {
+        for (TTagEdit& held : Edits) {
+            if (held.Tag == edit.Tag) {
+                held = edit;
+                return;
+            }
+        }
+        Edits.push_back(edit);
+    }
 
     const Exiv2::Exifdatum* Find(uint16_t tag) const {
         const Exiv2::Exifdatum* found = nullptr;
@@ -138,6 +189,7 @@ bool TImageTagger::Open(TImageFile& file) {
 
 void TImageTagger::Close() {
     m_Impl->Exif.clear();
+    m_Impl->Edits.clear();
     m_Impl->Opened = false;
     m_Impl->LastWriteSeconds = 0;
 }
@@ -178,6 +230,207 @@ bool TImageTagger::GetDateTag(uint16_t tag, int64_t& fileTime) {
     fileTime = DateTimeToFileTimeValue(value);
     return true;
 }
+
+bool TImageTagger::SetTextTag(uint16_t tag, const std::string& value) {
+    if (!m_Impl->Opened)
+        return false;
+    if (value.find('\0') != std::string::npos) {
+        m_LastError = "text with a NUL character";
+        return false;
+    }
+    try {
+        std::string key;
+        if (!TextKeyOf(tag, key)) {
+            m_LastError = "no text tag";
+            return false;
+        }
+        std::string current;
+        if (GetTextTag(tag, current) && current == value)
+            return true;
+        m_Impl->Exif[key] = value;
+        m_Impl->Record({tag, TTagValueKind::Text, value, 0});
+        return true;
+    } catch (const std::exception& e) {
+        m_LastError = e.what();
+        return false;
+    }
+}
+
+bool TImageTagger::SetDateTag(uint16_t tag, int64_t fileTime) {
+    if (!m_Impl->Opened)
+        return false;
+    if (tag == TagFileDate)
+        return true;
+    if (tag != TagDateTime && tag != TagDateTimeOriginal && tag != TagDateTimeDigitized) {
+        m_LastError = "no date tag";
+        return false;
+    }
+    std::string text;
+    if (!FormatExifDate(fileTime, text)) {
+        m_LastError = "date out of range";
+        return false;
+    }
+    return SetTextTag(tag, text);
+}
+
+bool TImageTagger::GetOrientationValue(uint16_t& value) {
+    if (!m_Impl->Opened)
+        return false;
+    value = 1;
+    try {
+        auto it = m_Impl->Exif.findKey(Exiv2::ExifKey(OrientationKey));
+        if (it != m_Impl->Exif.end() && it->count() > 0) {
+            const long stored = it->toLong(0);
+            if (stored >= 1 && stored <= 8)
+                value = uint16_t(stored);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        m_LastError = e.what();
+        return false;
+    }
+}
+
+bool TImageTagger::SetOrientationValue(uint16_t value) {
+    if (!m_Impl->Opened || value < 1 || value > 8)
+        return false;
+    uint16_t current = 0;
+    if (!GetOrientationValue(current))
+        return false;
+    if (current == value)
+        return true;
+    try {
+        m_Impl->Exif[OrientationKey] = value;
+    } catch (const std::exception& e) {
+        m_LastError = e.what();
+        return false;
+    }
+    m_Impl->Record({TagOrientation, TTagValueKind::Short, std::string(), value});
+    return true;
+}
+
+const std::vector<TTagEdit>& TImageTagger::Edits() const {
+    return m_Impl->Edits;
+}
+
+void TImageTagger::ClearEdits() {
+    m_Impl->Edits.clear();
+}
+
+namespace {
+
+// Where a JPEG's scan starts: the SOS marker after the header segments, or 0
+// when the segments do not parse (the caller then hands the library the whole
+// file).
+size_t JpegScanStart(const std::string& image) {
+    if (image.size() < 4 || uint8_t(image[0]) != 0xFF || uint8_t(image[1]) != 0xD8)
+        return 0;
+    size_t at = 2;
+    while (at + 4 <= image.size()) {
+        if (uint8_t(image[at]) != 0xFF)
+            return 0;
+        const uint8_t marker = uint8_t(image[at + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA)
+            return at;
+        if (marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            return 0;
+        at += 2 + (size_t(uint8_t(image[at + 2])) << 8 | uint8_t(image[at + 3]));
+    }
+    return 0;
+}
+
+bool WriteWithLibrary(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
+                      std::string& error);
+
+}  // namespace
+
+bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits, std::string& head,
+                   size_t& keepFrom, std::string& error) {
+    // A JPEG's tags all live before its scan, and the library copies the scan
+    // through unchanged: it is given only the header segments (ended by an
+    // EOI), and the scan stays where it is. A photo's megabytes are then not
+    // copied through the library's buffers at all.
+    const size_t scan = JpegScanStart(image);
+    keepFrom = image.size();
+    if (scan == 0)
+        return WriteWithLibrary(image, edits, head, error);
+    std::string headOnly = image.substr(0, scan);
+    headOnly += "\xFF\xD9";
+    if (!WriteWithLibrary(headOnly, edits, head, error))
+        return false;
+    if (head.size() < 2 || uint8_t(head[head.size() - 2]) != 0xFF || uint8_t(head.back()) != 0xD9)
+        return WriteWithLibrary(image, edits, head, error);
+    head.resize(head.size() - 2);
+    keepFrom = scan;
+    return true;
+}
+
+bool ApplyTagEdits(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
+                   std::string& error) {
+    size_t keepFrom = 0;
+    if (!ApplyTagEdits(image, edits, out, keepFrom, error))
+        return false;
+    out.append(image, keepFrom, std::string::npos);
+    return true;
+}
+
+namespace {
+
+bool WriteWithLibrary(const std::string& image, const std::vector<TTagEdit>& edits, std::string& out,
+                      std::string& error) {
+    InitializeLibrary();
+    try {
+        Exiv2::Image::AutoPtr photo =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(image.data()), long(image.size()));
+        if (!photo.get()) {
+            error = "unknown image type";
+            return false;
+        }
+        if (photo->checkMode(Exiv2::mdExif) != Exiv2::amReadWrite) {
+            error = "tags of this format cannot be written";
+            return false;
+        }
+        photo->readMetadata();
+        Exiv2::ExifData exif = photo->exifData();
+        for (const TTagEdit& edit : edits) {
+            if (edit.Kind == TTagValueKind::Short) {
+                exif[Exiv2::ExifKey(edit.Tag, "Image").key()] = edit.Number;
+                continue;
+            }
+            std::string key;
+            if (!TextKeyOf(edit.Tag, key)) {
+                error = "no text tag";
+                return false;
+            }
+            exif[key] = edit.Text;
+        }
+        photo->setExifData(exif);
+        photo->writeMetadata();
+        Exiv2::BasicIo& io = photo->io();
+        if (io.open() != 0) {
+            error = "cannot read the written image";
+            return false;
+        }
+        const long size = io.size();
+        Exiv2::DataBuf written = io.read(size);
+        io.close();
+        if (written.size_ != size) {
+            error = "cannot read the written image";
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(written.pData_), size_t(written.size_));
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+}  // namespace
 
 }  // namespace Platform::Imaging
 
