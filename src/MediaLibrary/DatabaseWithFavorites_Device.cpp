@@ -39,8 +39,10 @@ bool ReadTextLines(const std::string& fileName, TStrings& lines) {
     return true;
 }
 
+// The logs are text files with CR LF line ends, as the centre writes them.
 std::unique_ptr<TStringList> PlainCopy(const TStrings& lines) {
     auto copy = std::make_unique<TStringList>();
+    copy->SetLineBreak("\r\n");
     for (int i = 0; i < lines.Count(); ++i) copy->AddObject(lines.Get(i), lines.Objects(i));
     return copy;
 }

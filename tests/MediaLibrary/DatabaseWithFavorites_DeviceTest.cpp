@@ -247,3 +247,21 @@ TEST_F(FavoriteDeviceTest, ColourChangeFlagsReadBothByteOrders) {
     m_Db->FlushWriter();
     EXPECT_FALSE(KivTestSupport::FileExists(colourLog));
 }
+
+TEST_F(FavoriteDeviceTest, EditsOfSharedListsWhileTheCentreIsAwayAreLogged) {
+    const int32_t shared = DeviceList("shared", {"C:\\a.mp3"}, 3);
+    const int32_t device = DeviceList("device", {"C:\\b.mp3"});
+    SetProductType(2);  // the centre's share is not there
+    ASSERT_FALSE(IsKivLinkMediaDriveAvaliable());
+    const int changed = m_Changed.Count;
+    for (int32_t id : {shared, device}) {
+        auto* details = m_Db->EditFavoriteDetails(id);
+        details->AddPath(0, "C:\\new.mp3", 1, -1);
+        details->Modified = true;
+    }
+    m_Db->CommitFavoriteEditors();
+    m_Db->FreeFavoriteEditors();
+    EXPECT_EQ(m_Changed.Count, changed) << "nobody to tell while the centre is away";
+    m_Db->FlushWriter();
+    EXPECT_EQ(KivTestSupport::ReadFile(Native(m_Db->ChangeLogFileName())), GuidText(GuidOf(shared)) + "\r\n");
+}

@@ -192,6 +192,19 @@ TEST_F(FavoriteFilesTest, AfterEveryChangeOfListsTheFilesRestoreTheSameLists) {
         {"a new location", [&] { ASSERT_TRUE(m_Db->SetFavoriteLocation(TDbId(7, first, -1), 6)); }},
         {"new entry identities", [&] { m_Db->RenewEntryGuids(first); }},
         {"the colour lists repaired", [&] { m_Db->CheckColorLists(); }},
+        {"the centre's lists applied",
+         [&] {
+             TMusicStringList masters, entries;
+             masters.Add(FavoriteAlbums12);
+             masters.AddObject("from the centre", NewNestedList({"0", "6", NewGuidField()}).release());
+             entries.Add(FavoriteTitles12);
+             entries.AddObject("E:\\x.mp3",
+                               NewNestedList({std::string(36, 'x'), NewGuidField(), "1"}).release());
+             TMemoryStream stream;
+             SaveCompressedStringList(masters, stream);
+             SaveCompressedStringList(entries, stream);
+             m_Db->ApplyDeviceFavorites(stream);
+         }},
     };
     int n = 0;
     for (const TStep& step : steps) {
