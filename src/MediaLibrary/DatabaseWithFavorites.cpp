@@ -360,9 +360,34 @@ bool TMusicFavoriteDetailsEdit::ListRowExists() {
     return m_Database->MasterRowExists(m_MasterId);
 }
 
+bool TMusicFavoriteDetailsEdit::RowHolds(const TFavoriteDetailItem& item, int64_t sequence) const {
+    auto it = m_Stored.find(item.Id);
+    if (it == m_Stored.end())
+        return false;
+    const TStoredRow& stored = it->second;
+    if (stored.Sequence != sequence || stored.Row.FileChecksum != item.FileChecksum ||
+        stored.Row.Guid != item.Guid || stored.Row.ItemType != item.ItemType)
+        return false;
+    if (item.ItemType == 2 || item.ItemType == 3 || item.FileId != 0)
+        return stored.Row.FileId == item.FileId && stored.Row.FilePath == item.FilePath;
+    return true;
+}
+
+void TMusicFavoriteDetailsEdit::Remember(Platform::TTable* cursor) {
+    auto* row = static_cast<TFavoriteDetailsTable*>(cursor);
+    TStoredRow& stored = m_Stored[row->FieldId()->AsInteger()];
+    stored.Sequence = row->FieldSequence()->AsInteger();
+    stored.Row.FileId = row->FieldFileId()->AsInteger();
+    stored.Row.FilePath = row->FieldFilePath()->AsString();
+    stored.Row.FileChecksum = row->FieldFileChecksum()->AsBytes();
+    stored.Row.Guid = row->FieldGUID()->AsBytes();
+    stored.Row.ItemType = static_cast<uint8_t>(row->FieldItemType()->AsInteger());
+}
+
 void TMusicFavoriteDetailsEdit::Store() {
     auto items = m_Items;
     auto deleted = m_Deleted;
+    auto stored = m_Stored;
     try {
         Modified = false;
         TFavoriteBatch batch(*m_Database);
@@ -378,13 +403,17 @@ void TMusicFavoriteDetailsEdit::Store() {
 
         auto* table = m_Database->m_DetailsTable;
         TDatabaseWithFavorites::Activate(table, "");
-        for (const auto& item : m_Deleted)
+        for (const auto& item : m_Deleted) {
+            m_Stored.erase(item.Id);
             if (table->FindKey({item.Id}))
                 table->Delete();
+        }
         m_Deleted.clear();
         for (size_t i = 0; i < m_Items.size(); ++i) {
             TFavoriteDetailItem& item = m_Items[i];
             const auto sequence = static_cast<int64_t>(i + 1);
+            if (item.Id != -1 && RowHolds(item, sequence))
+                continue;
             if (item.Id == -1) {
                 table->Insert();
                 table->FieldMasterId()->SetAsInteger(m_MasterId);
@@ -396,6 +425,7 @@ void TMusicFavoriteDetailsEdit::Store() {
                 table->FieldItemType()->SetAsInteger(item.ItemType);
                 table->Post();
                 item.Id = table->FieldId()->AsInteger();
+                Remember(table);
             } else if (table->FindKey({item.Id})) {
                 table->Edit();
                 table->FieldFileChecksum()->SetAsBytes(item.FileChecksum);
@@ -408,6 +438,7 @@ void TMusicFavoriteDetailsEdit::Store() {
                     table->FieldFilePath()->SetAsString(item.FilePath);
                 }
                 table->Post();
+                Remember(table);
             }
         }
         auto list = std::make_unique<TMusicStringList>();
@@ -417,6 +448,7 @@ void TMusicFavoriteDetailsEdit::Store() {
             m_Database->UpdateColoredChangeLog(listGuid, TChangeLogEdit::Add);
         batch.Commit();
     } catch (...) {
+        m_Stored = std::move(stored);
         m_Items = std::move(items);
         m_Deleted = std::move(deleted);
         Modified = true;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "MediaLibrary/DatabaseClass.h"
@@ -206,12 +207,22 @@ protected:
     int Insert(TFavoriteDetailItem entry, int index);
 
 private:
+    // The columns of a row as this editor last wrote or merged it, so that a
+    // store skips the rows that already hold what it would write.
+    struct TStoredRow {
+        int64_t Sequence = 0;
+        TFavoriteDetailItem Row;
+    };
+
     bool ListRowExists();
+    bool RowHolds(const TFavoriteDetailItem& item, int64_t sequence) const;
+    void Remember(Platform::TTable* cursor);
 
     TDatabaseWithFavorites* m_Database;
     int32_t m_MasterId;
     std::vector<TFavoriteDetailItem> m_Items;
     std::vector<TFavoriteDetailItem> m_Deleted;
+    std::unordered_map<int32_t, TStoredRow> m_Stored;
 };
 
 class TMusicPhotoFavoriteMasterEdit : public TMusicFavoriteMastersEdit {

@@ -392,9 +392,11 @@ void TMusicFavoriteDetailsEdit::MergeFromList(TMusicStringList& list) {
     }
     auto* table = m_Database->m_DetailsTable;
     TDatabaseWithFavorites::Activate(table, "");
-    for (const auto& entry : m_Deleted)
+    for (const auto& entry : m_Deleted) {
+        m_Stored.erase(entry.Id);
         if (table->FindKey({entry.Id}))
             table->Delete();
+    }
     m_Deleted.clear();
 
     if (list.Count() > 0) {
@@ -448,7 +450,7 @@ void TMusicFavoriteDetailsEdit::MergeFromList(TMusicStringList& list) {
             byGuid->Post();
             item.Id = byGuid->FieldId()->AsInteger();
             item.Guid = byGuid->FieldGUID()->AsBytes();
-            item.FileId = byGuid->FieldFileId()->AsInteger();
+            Remember(byGuid);
         }
     }
     batch.Commit();
