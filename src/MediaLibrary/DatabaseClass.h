@@ -156,7 +156,7 @@ public:
     virtual bool ResolveFileId(const TDbId& dbId, int32_t& fileId) = 0;
     virtual bool ResolveFileIdOf(int32_t id, int32_t viewId, int32_t& fileId) = 0;
     virtual bool ResolveEntryInView(const TDbId& dbId, TDbIdList& list, int32_t viewId);
-    virtual void MakeFileDbId(int32_t fileId, int32_t viewId, TDbId& dbId) = 0;
+    virtual bool MakeFileDbId(int32_t fileId, int32_t viewId, TDbId& dbId) = 0;
     virtual void FindNearestEntry(const TDbId& from, const TDbId& toView, TDbId& result) = 0;
     virtual int GetGroupFileCount(const TDbId& dbId);
     virtual bool DeleteFirstEntry(const TDbId& listDbId);

@@ -89,7 +89,7 @@ public:
     bool IsEntryHidden(const TDbId&) override { return false; }
     bool ResolveFileId(const TDbId&, int32_t&) override { return false; }
     bool ResolveFileIdOf(int32_t, int32_t, int32_t&) override { return false; }
-    void MakeFileDbId(int32_t, int32_t, TDbId&) override {}
+    bool MakeFileDbId(int32_t, int32_t, TDbId&) override { return false; }
     void FindNearestEntry(const TDbId&, const TDbId&, TDbId&) override {}
     int GetFileCount() override { return 0; }
 
