@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Messaging/Messaging.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/NativeFiles.h"
 #include "SyncFixture.h"
@@ -26,7 +27,11 @@ class SyncManagerTest : public SyncTest {
 protected:
     void SetUp() override {
         SyncTest::SetUp();
-        m_Manager = std::make_unique<TSyncManager>(DbFolder, 0);
+        MakeManager(0);
+    }
+    void MakeManager(Platform::TWindowHandle window) {
+        m_Manager.reset();
+        m_Manager = std::make_unique<TSyncManager>(DbFolder, window);
         m_Manager->OnSyncFinished = TNotifyEvent::Bind(&m_Finished, &TFinishCounter::Finished);
         m_Manager->SetTestHook([this](TSyncHookPoint point, const std::string& detail) {
             if (point == TSyncHookPoint::FileCopied) {
@@ -223,4 +228,42 @@ TEST_F(SyncManagerTest, AFullDiskDuringACopyOrASaveChangesNoFinalNameAndTheNextP
     WriteAt(DeviceFile("big"), "share", 3000);
     RunUntilIdle();
     EXPECT_EQ(ReadFile(ClientFile("big")), "share");
+}
+
+namespace {
+
+class TMessageLog : public Platform::TMessageHandler {
+public:
+    void HandleMessage(Platform::TMessage& message) override { Messages.push_back(message.Msg); }
+    std::vector<uint32_t> Messages;
+};
+
+}  // namespace
+
+TEST_F(SyncManagerTest, EntriesLeftInTheUnsyncedListAreReportedToTheTrayWindow) {
+    TMessageLog log;
+    Platform::TMessageWindow window;
+    ASSERT_TRUE(window.Create(log));
+    MakeManager(window.Handle());
+    // The source is gone: the copy fails and the entry stays for a later retry.
+    WriteAt(DeviceFile("t"), "share", 1000);
+    KivTestSupport::WriteFile(UnsyncedFile(), ClientPath("gone") + "=" + DevicePath("t") + "\n");
+    m_Manager->RetryUnsynced(
+        {TDbCommandKind::ReplacePair, ClientPath("gone"), DevicePath("t"), TSyncSection::Music, 0});
+    ASSERT_TRUE(WaitUntil([&] {
+        Platform::ProcessMessages();
+        return !log.Messages.empty();
+    }));
+    EXPECT_EQ(log.Messages, std::vector<uint32_t>{TSyncManager::UnsyncedFilesLeftMessage});
+    EXPECT_EQ(ReadFile(DeviceFile("t")), "share");
+
+    // Once the entry's copy succeeds the list is empty and nothing is posted.
+    WriteAt(ClientFile("gone"), "pc", 2000);
+    const int runs = m_Runs.load();
+    m_Manager->RetryUnsynced(
+        {TDbCommandKind::ReplacePair, ClientPath("gone"), DevicePath("t"), TSyncSection::Music, 0});
+    ASSERT_TRUE(WaitUntil([&] { return m_Runs.load() > runs; }));
+    Platform::ProcessMessages();
+    EXPECT_EQ(log.Messages.size(), 1u);
+    EXPECT_EQ(ReadFile(DeviceFile("t")), "pc");
 }
