@@ -1,6 +1,9 @@
 #include "Tray/Sync/SyncCopy.h"
 
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -43,6 +46,76 @@ const TCrc64Tables& Crc64Tables() {
     return tables;
 }
 
+// Carry-less multiplication folds 16 bytes per step; an unchanged pass reads
+// two blocks of every file of every pair, and even the sliced tables cost as
+// much as the reads. The constants follow from the polynomial P = x^64 + Poly:
+// x^192 and x^128 mod P fold a 128-bit remainder across 128 bits, and
+// Mu = floor(x^128 / P) - x^64 reduces the last one (Barrett).
+#if defined(__x86_64__)
+struct TCrc64FoldConstants {
+    uint64_t X192 = 0;
+    uint64_t X128 = 0;
+    uint64_t Mu = 0;
+    TCrc64FoldConstants() {
+        uint64_t r = 1;
+        for (int n = 1; n <= 192; ++n) {
+            const bool carry = (r >> 63) != 0;
+            r <<= 1;
+            if (carry)
+                r ^= Crc64Poly;
+            if (n == 128)
+                X128 = r;
+        }
+        X192 = r;
+        unsigned __int128 rem = static_cast<unsigned __int128>(Crc64Poly) << 64;
+        for (int i = 63; i >= 0; --i) {
+            if (((rem >> (64 + i)) & 1) != 0) {
+                Mu |= 1ull << i;
+                rem ^= (static_cast<unsigned __int128>(1) << (64 + i)) ^
+                       (static_cast<unsigned __int128>(Crc64Poly) << i);
+            }
+        }
+    }
+};
+
+const TCrc64FoldConstants& FoldConstants() {
+    static const TCrc64FoldConstants constants;
+    return constants;
+}
+
+bool HasCarrylessMultiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint64_t FoldCrc64(uint64_t crc, const uint8_t* p, size_t blocks) {
+    const TCrc64FoldConstants& k = FoldConstants();
+    const __m128i swap = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i fold = _mm_set_epi64x(static_cast<long long>(k.X192), static_cast<long long>(k.X128));
+    // The block as a polynomial: its first byte holds the highest coefficients.
+    __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), swap);
+    v = _mm_xor_si128(v, _mm_set_epi64x(static_cast<long long>(crc), 0));
+    for (size_t i = 1; i < blocks; ++i) {
+        const __m128i next =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), swap);
+        // high * x^192 + low * x^128 + next
+        v = _mm_xor_si128(
+            _mm_xor_si128(_mm_clmulepi64_si128(v, fold, 0x11), _mm_clmulepi64_si128(v, fold, 0x00)), next);
+    }
+    // v * x^64 mod P: high * x^128 + low * x^64, then Barrett.
+    const __m128i consts = _mm_set_epi64x(static_cast<long long>(k.Mu), static_cast<long long>(Crc64Poly));
+    const __m128i t =
+        _mm_xor_si128(_mm_clmulepi64_si128(v, _mm_set_epi64x(0, static_cast<long long>(k.X128)), 0x01),
+                      _mm_slli_si128(v, 8));
+    const uint64_t tHigh = static_cast<uint64_t>(_mm_extract_epi64(t, 1));
+    const uint64_t tLow = static_cast<uint64_t>(_mm_extract_epi64(t, 0));
+    const __m128i q0 = _mm_clmulepi64_si128(t, consts, 0x11);  // tHigh * Mu
+    const uint64_t q = static_cast<uint64_t>(_mm_extract_epi64(q0, 1)) ^ tHigh;
+    const __m128i qp = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(q)), consts, 0x00);
+    return tLow ^ static_cast<uint64_t>(_mm_extract_epi64(qp, 0));
+}
+#endif
+
 // Folded key of a path for the name lookups of the unsynced list.
 std::string FoldKey(std::string_view text) {
     return AnsiUpperCase(text);
@@ -58,18 +131,27 @@ std::string UnsyncedText(const std::vector<TFileCopyRecord>& list) {
 
 // ---- TUtil ----------------------------------------------------------------
 
+bool TUtil::NativeFileEntry(const std::string& nativePath, int64_t& size, int64_t& time) {
+    TNativeFileInfo info;
+    size = 0;
+    time = 0;
+    if (nativePath.empty() || !GetNativeFileInfo(nativePath, info) || info.Directory)
+        return false;
+    size = info.Size;
+    time = Platform::UnixToFileTime(info.ModifySeconds, info.ModifyNanoseconds);
+    return true;
+}
+
 int64_t TUtil::NativeFileSize(const std::string& nativePath) {
-    Platform::TFileEnumEntry entry;
-    if (nativePath.empty() || !Platform::FindFileEntry(nativePath, entry) || entry.IsDirectory())
-        return 0;
-    return static_cast<int64_t>(entry.Size);
+    int64_t size = 0, time = 0;
+    NativeFileEntry(nativePath, size, time);
+    return size;
 }
 
 int64_t TUtil::NativeFileTime(const std::string& nativePath) {
-    Platform::TFileEnumEntry entry;
-    if (nativePath.empty() || !Platform::FindFileEntry(nativePath, entry) || entry.IsDirectory())
-        return 0;
-    return entry.LastWriteTime;
+    int64_t size = 0, time = 0;
+    NativeFileEntry(nativePath, size, time);
+    return time;
 }
 
 int64_t TUtil::FileSize(const std::string& path) {
@@ -116,6 +198,14 @@ std::string TUtil::NativeSyncPath(std::string_view path) {
 uint64_t TSyncCopy::UpdateCrc64(uint64_t crc, const void* data, size_t size) {
     const auto& t = Crc64Tables().T;
     const auto* p = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+    if (size >= 64 && HasCarrylessMultiply()) {
+        const size_t blocks = size / 16;
+        crc = FoldCrc64(crc, p, blocks);
+        p += 16 * blocks;
+        size -= 16 * blocks;
+    }
+#endif
     while (size >= 8) {
         uint64_t word = 0;
         for (int i = 0; i < 8; ++i) word = (word << 8) | p[i];
@@ -146,7 +236,7 @@ std::string TSyncCopy::TempSuffix(uint16_t crc) {
     return buffer;
 }
 
-bool TSyncCopy::NativeFileCrc64(const std::string& nativePath, int64_t& crc) {
+bool TSyncCopy::NativeFileCrc64(const std::string& nativePath, int64_t& crc, int64_t knownSize) {
     if (nativePath.empty())
         return false;
     // One buffer per thread: the pass runs on the sync thread, and a device
@@ -157,7 +247,7 @@ bool TSyncCopy::NativeFileCrc64(const std::string& nativePath, int64_t& crc) {
         uint64_t value = ~0ull;
         const int64_t head = stream.Read(buffer.data(), CrcBlockSize);
         value = UpdateCrc64(value, buffer.data(), static_cast<size_t>(head > 0 ? head : 0));
-        const int64_t size = stream.GetSize();
+        const int64_t size = knownSize >= 0 ? knownSize : stream.GetSize();
         if (size > CrcBlockSize) {
             stream.Seek(size - CrcBlockSize, TSeekOrigin::soBeginning);
             const int64_t tail = stream.Read(buffer.data(), CrcBlockSize);

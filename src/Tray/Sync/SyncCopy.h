@@ -57,6 +57,9 @@ public:
     // The same helpers on native paths, for loops that map a path once.
     static int64_t NativeFileSize(const std::string& nativePath);
     static int64_t NativeFileTime(const std::string& nativePath);
+    // Size and time of a file in one look; false (both 0) when not found or a
+    // folder.
+    static bool NativeFileEntry(const std::string& nativePath, int64_t& size, int64_t& time);
 };
 
 class TSyncCopy : public TObject {
@@ -96,7 +99,8 @@ public:
     // last CrcBlockSize bytes (the blocks overlap below twice that size). False,
     // crc unchanged, when the file cannot be opened.
     static bool FileCrc64(const std::string& path, int64_t& crc);
-    static bool NativeFileCrc64(const std::string& nativePath, int64_t& crc);
+    // knownSize: the size a caller has just read (-1: ask the file).
+    static bool NativeFileCrc64(const std::string& nativePath, int64_t& crc, int64_t knownSize = -1);
     // CRC-64/WE (poly 0x42F0E1EBA9EA3693, MSB first, init and xor-out all ones)
     // continued over data: start from ~0, finish with ~crc.
     static uint64_t UpdateCrc64(uint64_t crc, const void* data, size_t size);

@@ -374,11 +374,14 @@ bool TSyncDb::Refresh() {
         TSides& s = sides[i];
         const std::string client = TUtil::NativeSyncPath(r.ClientPath);
         const std::string device = TUtil::NativeSyncPath(r.DevicePath);
-        s.DeviceTime = TUtil::NativeFileTime(device);
-        s.ClientTime = TUtil::NativeFileTime(client);
+        int64_t deviceSize = 0, clientSize = 0;
+        const bool deviceFound = TUtil::NativeFileEntry(device, deviceSize, s.DeviceTime);
+        const bool clientFound = TUtil::NativeFileEntry(client, clientSize, s.ClientTime);
         if (s.DeviceTime == s.ClientTime) {
-            TSyncCopy::NativeFileCrc64(client, s.ClientCrc);
-            TSyncCopy::NativeFileCrc64(device, s.DeviceCrc);
+            if (clientFound)
+                TSyncCopy::NativeFileCrc64(client, s.ClientCrc, clientSize);
+            if (deviceFound)
+                TSyncCopy::NativeFileCrc64(device, s.DeviceCrc, deviceSize);
         }
     }
     for (size_t i = 0; i < m_Records.size(); ++i) {

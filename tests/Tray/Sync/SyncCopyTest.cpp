@@ -72,7 +72,7 @@ TEST(SyncFingerprint, CheckValuesAndTemporarySuffix) {
     // Unaligned starts and odd lengths go through both the 8-byte and the byte loop.
     const std::string data = SyncTest::Pattern(1000, 3);
     for (size_t start : {0u, 1u, 7u})
-        for (size_t length : {0u, 5u, 8u, 999u - 7u})
+        for (size_t length : {0u, 5u, 8u, 64u, 79u, 160u, 999u - 7u})
             EXPECT_EQ(TSyncCopy::UpdateCrc64(~0ull, data.data() + start, length),
                       ReferenceCrc64(data.substr(start, length), ~0ull));
 }
