@@ -17,6 +17,8 @@ namespace Platform {
 namespace {
 
 std::atomic<int> g_InjectedFailures{0};
+std::atomic<int> g_InjectedWriteChunk{0};
+std::atomic<int> g_InjectedWriteError{0};
 
 class TFd {
 public:
@@ -90,6 +92,11 @@ void InjectCopyFailures(int count) {
     g_InjectedFailures.store(count);
 }
 
+void InjectCopyWriteError(int chunk, int error) {
+    g_InjectedWriteError.store(error);
+    g_InjectedWriteChunk.store(chunk);
+}
+
 namespace {
 
 // durable: the copy reaches the disk before it gets the target's name (a move
@@ -118,7 +125,13 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
     bool useRange = true;
     std::vector<char> buffer;
     bool injected = false;
+    const int failingChunk = g_InjectedWriteChunk.exchange(0);
+    int chunk = 0;
     for (;;) {
+        if (failingChunk > 0 && done < total && ++chunk == failingChunk) {
+            errno = g_InjectedWriteError.load();
+            return TCopyResult::TargetFailed;
+        }
         const ssize_t n = CopyChunk(in.Get(), out.Handle(), CopyChunkSize, useRange, buffer);
         if (n < 0)
             return TCopyResult::TargetFailed;

@@ -67,5 +67,10 @@ bool RemoveNativeDirectory(const std::string& path);
 // Test seam: the next count copies fail after their first chunk, as a full
 // disk would.
 void InjectCopyFailures(int count);
+// Test seam: the write of chunk number chunk (1 = the first) of the next copy
+// fails with error (ENOSPC as a full disk, EIO as a failing one) before any of
+// its bytes land; the copy answers TargetFailed like a real failed write. A
+// copy with fewer chunks uses the fault up without failing.
+void InjectCopyWriteError(int chunk, int error);
 
 }  // namespace Platform
