@@ -24,7 +24,7 @@ struct TSetting {
     int32_t Default;
 };
 
-constexpr TSetting Settings[PhotoSettingCount] = {
+constexpr TSetting Settings[PhotoSetting::Count] = {
     {"Removed", TSettingType::Boolean, 0},
     {"Transitions", TSettingType::Boolean, 1},
     {"SlideshowTime", TSettingType::Integer, 5},
@@ -50,7 +50,7 @@ constexpr const char* ThumbnailCacheFile = "ThumbnailCache.kiv";
 constexpr const char* MediaDriveRoot = "E:\\";
 
 bool IsKnown(int32_t index) {
-    return index >= 0 && index < PhotoSettingCount;
+    return index >= 0 && index < PhotoSetting::Count;
 }
 
 bool IsBoolean(int32_t index) {
@@ -126,7 +126,7 @@ void TPhotoConfigRegistryEditor::WriteValue(int32_t index, const TConfigValue& v
         WriteTypedValue(Settings[index].Name, ConfigValueAsBool(value));
     else
         WriteTypedValue(Settings[index].Name, ConfigValueAsInteger(value));
-    if (index == psTransitions) {
+    if (index == PhotoSetting::Transitions) {
         Registry().CreateKey(TransitionsMarker);
         Registry().WriteInteger(TransitionsMarker, 1);
     }
@@ -156,7 +156,7 @@ int32_t TPhotoConfigRegistryEditor::GetDefaultThumbnailCacheSize() {
 int32_t TPhotoConfigRegistryEditor::ResetThumbnailCacheSize() {
     const int32_t count = GetDefaultThumbnailCacheSize();
     if (count != 0)
-        Registry().WriteInteger(Settings[psThumbnailCacheSize].Name, count);
+        Registry().WriteInteger(Settings[PhotoSetting::ThumbnailCacheSize].Name, count);
     return count;
 }
 
@@ -164,7 +164,7 @@ int64_t TPhotoConfigRegistryEditor::GetThumbnailCacheBudgetBytes() {
     if (!Registry().HasCurrentKey())
         return 0;
     int32_t count = 0;
-    if (!Registry().TryReadInteger(Settings[psThumbnailCacheSize].Name, count))
+    if (!Registry().TryReadInteger(Settings[PhotoSetting::ThumbnailCacheSize].Name, count))
         count = ResetThumbnailCacheSize();
     if (count <= 0)
         return 0;

@@ -22,26 +22,26 @@
 // The photo browser's settings key under HKEY_CURRENT_USER.
 extern const char* const PhotoSettingsKey;
 
-// The settings' indexes.
-enum : int32_t {
-    psRemoved = 0,  // reserved; read and written by nobody
-    psTransitions = 1,
-    psSlideshowTime = 2,  // seconds
-    psShowInfo = 3,
-    psAutoRewindVideo = 4,
-    psSkipInterval = 5,  // seconds
-    psSlideShowMode = 6,
-    psErrorMessageTimeout = 7,  // seconds
-    psStatusbarTimeout = 8,     // seconds
-    psThumbnailCacheSize = 9,   // thumbnails
-    psTranscodedCacheSize = 10,
-    psImageLoadTime1 = 11,  // milliseconds
-    psImageLoadTime2 = 12,  // milliseconds
-    psNextReadAhead = 13,
-    psPrevReadAhead = 14,
-    psSizeToleranceLimit = 15,
-    PhotoSettingCount = 16,
-};
+// The settings' indexes, as the editor's operations take them.
+namespace PhotoSetting {
+inline constexpr int32_t Removed = 0;  // reserved; read and written by nobody
+inline constexpr int32_t Transitions = 1;
+inline constexpr int32_t SlideshowTime = 2;  // seconds
+inline constexpr int32_t ShowInfo = 3;
+inline constexpr int32_t AutoRewindVideo = 4;
+inline constexpr int32_t SkipInterval = 5;  // seconds
+inline constexpr int32_t SlideShowMode = 6;
+inline constexpr int32_t ErrorMessageTimeout = 7;  // seconds
+inline constexpr int32_t StatusbarTimeout = 8;     // seconds
+inline constexpr int32_t ThumbnailCacheSize = 9;   // thumbnails
+inline constexpr int32_t TranscodedCacheSize = 10;
+inline constexpr int32_t ImageLoadTime1 = 11;  // milliseconds
+inline constexpr int32_t ImageLoadTime2 = 12;  // milliseconds
+inline constexpr int32_t NextReadAhead = 13;
+inline constexpr int32_t PrevReadAhead = 14;
+inline constexpr int32_t SizeToleranceLimit = 15;
+inline constexpr int32_t Count = 16;
+}  // namespace PhotoSetting
 
 class TPhotoConfigRegistryEditor : public TConfigRegistryEditor {
 public:

@@ -75,12 +75,12 @@ TEST_F(PhotoSettingsTest, DefaultIsWrittenOnceAtTheFirstRead) {
         TPhotoConfigRegistryEditor editor;
         Platform::TRegistry registry;
         EXPECT_FALSE(PhotoKey(registry).ValueExists("SlideshowTime"));
-        EXPECT_EQ(editor.ReadValue(psSlideshowTime), std::optional<TConfigValue>(int32_t(5)));
+        EXPECT_EQ(editor.ReadValue(PhotoSetting::SlideshowTime), std::optional<TConfigValue>(int32_t(5)));
     }
     Platform::TRegistry registry;
     PhotoKey(registry).WriteInteger("SlideshowTime", 9);
     TPhotoConfigRegistryEditor editor;
-    EXPECT_EQ(editor.ReadValue(psSlideshowTime), std::optional<TConfigValue>(int32_t(9)));
+    EXPECT_EQ(editor.ReadValue(PhotoSetting::SlideshowTime), std::optional<TConfigValue>(int32_t(9)));
 }
 
 TEST_F(PhotoSettingsTest, IndexOutsideTheTableReadsNothingAndWritesNothing) {
@@ -100,19 +100,19 @@ TEST_F(PhotoSettingsTest, IndexOutsideTheTableReadsNothingAndWritesNothing) {
 // Only a write of "Transitions" leaves the marker (subkey and value).
 TEST_F(PhotoSettingsTest, WritingTransitionsLeavesTheMarker) {
     TPhotoConfigRegistryEditor editor;
-    editor.WriteValue(psSlideshowTime, int32_t(7));
-    editor.WriteValue(psShowInfo, true);
+    editor.WriteValue(PhotoSetting::SlideshowTime, int32_t(7));
+    editor.WriteValue(PhotoSetting::ShowInfo, true);
     {
         Platform::TRegistry registry;
         EXPECT_FALSE(PhotoKey(registry).ValueExists("IsDefaultTransitionsChanged"));
         EXPECT_FALSE(registry.KeyExists("IsDefaultTransitionsChanged"));
     }
-    editor.WriteValue(psTransitions, false);
+    editor.WriteValue(PhotoSetting::Transitions, false);
     Platform::TRegistry registry;
     EXPECT_EQ(PhotoKey(registry).ReadInteger("IsDefaultTransitionsChanged"), 1);
     EXPECT_TRUE(registry.KeyExists("IsDefaultTransitionsChanged"));
     EXPECT_EQ(registry.ReadInteger("Transitions"), 0);
-    EXPECT_EQ(editor.ReadValue(psTransitions), std::optional<TConfigValue>(false));
+    EXPECT_EQ(editor.ReadValue(PhotoSetting::Transitions), std::optional<TConfigValue>(false));
 }
 
 // A value of the wrong type is repaired with its default, which is answered.
@@ -123,8 +123,8 @@ TEST_F(PhotoSettingsTest, ValueOfTheWrongTypeIsRepairedWithItsDefault) {
         registry.WriteString("ShowInfo", "yes");
     }
     TPhotoConfigRegistryEditor editor;
-    EXPECT_EQ(editor.ReadValue(psSlideshowTime), std::optional<TConfigValue>(int32_t(5)));
-    EXPECT_EQ(editor.ReadValue(psShowInfo), std::optional<TConfigValue>(false));
+    EXPECT_EQ(editor.ReadValue(PhotoSetting::SlideshowTime), std::optional<TConfigValue>(int32_t(5)));
+    EXPECT_EQ(editor.ReadValue(PhotoSetting::ShowInfo), std::optional<TConfigValue>(false));
     Platform::TRegistry registry;
     EXPECT_EQ(PhotoKey(registry).GetDataType("SlideshowTime"), Platform::TRegDataType::rdInteger);
     EXPECT_EQ(registry.ReadInteger("SlideshowTime"), 5);
@@ -148,7 +148,7 @@ TEST_F(PhotoSettingsTest, ThumbnailCacheDefaultComesFromTheFileHeader) {
     std::memcpy(&header[64], &count, 4);
     KivTestSupport::WriteFile(native, header);
     EXPECT_EQ(editor.GetDefaultThumbnailCacheSize(), 8000);
-    EXPECT_EQ(editor.ReadValue(psThumbnailCacheSize), std::optional<TConfigValue>(int32_t(8000)));
+    EXPECT_EQ(editor.ReadValue(PhotoSetting::ThumbnailCacheSize), std::optional<TConfigValue>(int32_t(8000)));
 
     KivTestSupport::WriteFile(native, header.substr(0, 71));
     EXPECT_EQ(editor.GetDefaultThumbnailCacheSize(), 5000);
