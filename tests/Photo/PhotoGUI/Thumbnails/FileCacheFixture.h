@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,17 @@ protected:
         return value;
     }
 
+    // The first count bytes of the file, without reading a large file whole.
+    std::string Head(size_t count) const {
+        std::string head(count, '\0');
+        std::ifstream in(NativePath(), std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(count));
+        head.resize(static_cast<size_t>(in.gcount()));
+        return head;
+    }
+
+    uint64_t FileSize() const { return std::filesystem::file_size(NativePath()); }
+
     // The NUL-terminated text at the start of the file.
-    std::string StateText() const { return std::string(Bytes().c_str()); }
+    std::string StateText() const { return std::string(Head(32).c_str()); }
 };

@@ -14,8 +14,8 @@ TEST_F(FileCacheTest, FreshFileIsHeaderAndSlotsMarkedCleanWithoutIndex) {
     cache->Open();
     ASSERT_TRUE(cache->IsOpen());
     EXPECT_EQ(cache->ItemCount(), 5000u);
-    const std::string bytes = Bytes();
-    EXPECT_EQ(bytes.size(), 72u + 5000u * 10232u);
+    const std::string bytes = Head(72);
+    EXPECT_EQ(FileSize(), 72u + 5000u * 10232u);
     EXPECT_EQ(StateText(), "KivFileCache 0.92");
     EXPECT_EQ(std::string(bytes.c_str() + 32), "Thumbs");
     EXPECT_EQ(Le32(bytes, 64), 5000u);

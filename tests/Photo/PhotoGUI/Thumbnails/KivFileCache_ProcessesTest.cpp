@@ -16,12 +16,31 @@ namespace {
 constexpr int ItemSize = 64;
 constexpr int Slots = 16;
 
-std::unique_ptr<TChildProcess> StartPeer(const std::string& file) {
+std::unique_ptr<TChildProcess> StartPeer(const std::string& file, int itemSize = ItemSize,
+                                         int slots = Slots) {
     return std::make_unique<TChildProcess>(
-        std::vector<std::string>{KIV_FILECACHE_PEER, file, std::to_string(ItemSize), std::to_string(Slots)});
+        std::vector<std::string>{KIV_FILECACHE_PEER, file, std::to_string(itemSize), std::to_string(slots)});
 }
 
 }  // namespace
+
+// A fresh file has no index until its first Flush: killed before it, the
+// holder leaves a clean header over no index, and the next Open discards it.
+TEST_F(FileCacheTest, FreshFileReopenedBeforeAnyFlushIsDiscarded) {
+    auto peer = StartPeer(CachePath, 10232, 5000);
+    ASSERT_EQ(peer->ReadLine(), "open 5000");
+    ASSERT_EQ(peer->Ask("write early 3"), "ok");
+    peer->Kill();
+    EXPECT_EQ(StateText(), "KivFileCache 0.92");
+    EXPECT_EQ(FileSize(), 72u + 5000u * 10232u);
+
+    auto cache = MakeCache(10232, 5000, "Peer");
+    cache->Open();
+    ASSERT_TRUE(cache->IsOpen());
+    std::vector<uint8_t> item(10232);
+    EXPECT_FALSE(cache->Read("early", item.data()));
+    EXPECT_EQ(cache->SortedItemList(), std::vector<std::string>(5000));
+}
 
 // Killed between MarkOpen and Flush: the file says dirty, so the next Open
 // throws it away and starts with every slot empty and a clean header.
