@@ -22,7 +22,7 @@ public:
     void PrintRatio(const std::string& ours, const std::string& base, double goal) const {
         auto a = m_Times.find(ours), b = m_Times.find(base);
         if (a != m_Times.end() && b != m_Times.end() && b->second > 0)
-            std::printf("ratio %-40s / %-38s = %.2f (goal <= %.0f)\n", ours.c_str(), base.c_str(),
+            std::printf("ratio %-40s / %-38s = %.2f (goal <= %g)\n", ours.c_str(), base.c_str(),
                         a->second / b->second, goal);
     }
 
