@@ -414,24 +414,25 @@ void TMusicFavoriteDetailsEdit::MergeFromList(TMusicStringList& list) {
         // Which GUIDs some row already holds, asked once for the whole list:
         // an entry whose GUID no row holds (nor an earlier entry inserted)
         // needs no lookup of its own.
+        std::vector<std::pair<int, TFavoriteEntryRecord>> records;
         std::unordered_set<std::string> stored;
         {
             std::vector<Platform::TDbValue> guids;
             for (int i = 1; i < list.Count(); ++i) {
                 TFavoriteEntryRecord record;
-                if (ReadEntryItem(list, i, record))
-                    guids.push_back(Platform::TDbValue::Bytes(record.Guid));
+                if (!ReadEntryItem(list, i, record))
+                    continue;
+                guids.push_back(Platform::TDbValue::Bytes(record.Guid));
+                records.emplace_back(i, std::move(record));
             }
             const std::vector<bool> found = byGuid->HasKeys(guids);
             for (size_t k = 0; k < guids.size(); ++k)
                 if (found[k])
                     stored.insert(guids[k].Str());
         }
-        for (int i = 1; i < list.Count(); ++i) {
-            TFavoriteEntryRecord record;
-            if (!ReadEntryItem(list, i, record))
-                continue;
-            if (files && record.Checksum == std::string(ChecksumSize, '\0')) {
+        const std::string noChecksum(ChecksumSize, '\0');
+        for (auto& [i, record] : records) {
+            if (files && record.Checksum == noChecksum) {
                 // The centre knows no checksum: the local file of that path
                 // gives its own.
                 TDatabaseWithFavorites::Activate(files, "PathIndex");
