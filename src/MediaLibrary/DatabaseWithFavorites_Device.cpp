@@ -4,6 +4,7 @@
 // centre itself).
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "KivMediaCommunication/KivException.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
@@ -410,11 +411,28 @@ void TMusicFavoriteDetailsEdit::MergeFromList(TMusicStringList& list) {
         auto* files = dynamic_cast<TMusicPhotoFilesTableClass*>(m_Database->m_FileTable);
         auto* byGuid = m_Database->m_DetailsGuidTable;
         TDatabaseWithFavorites::Activate(byGuid, "GUIDIndex");
-        for (int i = 1; i < list.Count(); ++i) {
-            TFavoriteEntryRecord record;
-            if (!ReadEntryItem(list, i, record))
-                continue;
-            if (files && record.Checksum == std::string(ChecksumSize, '\0')) {
+        // Which GUIDs some row already holds, asked once for the whole list:
+        // an entry whose GUID no row holds (nor an earlier entry inserted)
+        // needs no lookup of its own.
+        std::vector<std::pair<int, TFavoriteEntryRecord>> records;
+        std::unordered_set<std::string> stored;
+        {
+            std::vector<Platform::TDbValue> guids;
+            for (int i = 1; i < list.Count(); ++i) {
+                TFavoriteEntryRecord record;
+                if (!ReadEntryItem(list, i, record))
+                    continue;
+                guids.push_back(Platform::TDbValue::Bytes(record.Guid));
+                records.emplace_back(i, std::move(record));
+            }
+            const std::vector<bool> found = byGuid->HasKeys(guids);
+            for (size_t k = 0; k < guids.size(); ++k)
+                if (found[k])
+                    stored.insert(guids[k].Str());
+        }
+        const std::string noChecksum(ChecksumSize, '\0');
+        for (auto& [i, record] : records) {
+            if (files && record.Checksum == noChecksum) {
                 // The centre knows no checksum: the local file of that path
                 // gives its own.
                 TDatabaseWithFavorites::Activate(files, "PathIndex");
@@ -424,14 +442,19 @@ void TMusicFavoriteDetailsEdit::MergeFromList(TMusicStringList& list) {
                     nested->Put(0, record.Checksum);
                 }
             }
+            // Appended as AddCopy would, but keeping the centre's GUID instead
+            // of drawing a new one that the stored row's GUID replaces below.
             TFavoriteDetailItem entry;
             entry.FileChecksum = record.Checksum;
             entry.FilePath = record.FilePath;
-            entry.ItemType = static_cast<uint8_t>(std::clamp(record.ItemType, 0, 255));
-            const int index = AddCopy(entry, -1);
-            TFavoriteDetailItem& item = m_Items[static_cast<size_t>(index)];
+            const auto itemType = static_cast<uint8_t>(std::clamp(record.ItemType, 0, 255));
+            entry.ItemType = (itemType == 2 || itemType == 3) ? itemType : 1;
+            entry.Guid = record.Guid;
+            m_Items.push_back(std::move(entry));
+            TFavoriteDetailItem& item = m_Items.back();
             TDatabaseWithFavorites::Activate(byGuid, "GUIDIndex");
-            if (!byGuid->FindKey({Platform::TDbValue::Bytes(record.Guid)})) {
+            if (!stored.contains(record.Guid) || !byGuid->FindKey({Platform::TDbValue::Bytes(record.Guid)})) {
+                stored.insert(record.Guid);
                 byGuid->Insert();
                 byGuid->FieldGUID()->SetAsBytes(record.Guid);
                 byGuid->FieldFileId()->SetAsInteger(0);

@@ -431,6 +431,37 @@ bool TTable::FindKey(const std::vector<TDbValue>& key) {
     return true;
 }
 
+std::vector<bool> TTable::HasKeys(const std::vector<TDbValue>& keys) {
+    CheckBrowseMode();
+    if (m_Keys.empty())
+        throw EKivDatabaseError("HasKeys: table '" + m_Schema.Name + "' has no active index");
+    // Keys go in fixed-size chunks (the last one padded with its first key),
+    // so the statement is prepared once per table. IS matches as FindKey
+    // does, NULL included.
+    constexpr size_t Chunk = 128;
+    std::vector<bool> found(keys.size(), false);
+    if (keys.empty())
+        return found;
+    std::string sql = "WITH kivkeys(n, v) AS (VALUES ";
+    for (size_t i = 0; i < Chunk; ++i) sql += i ? ", (?, ?)" : "(?, ?)";
+    sql += ") SELECT n FROM kivkeys WHERE EXISTS (SELECT 1 FROM " + m_Quoted + " WHERE ";
+    if (!m_BaseSql.empty())
+        sql += m_BaseSql + " AND ";
+    sql += m_Keys[0].Expr + " IS kivkeys.v)";
+    for (size_t start = 0; start < keys.size(); start += Chunk) {
+        TStmt s(CheckDatabase(), sql);
+        int next = 1;
+        for (size_t i = 0; i < Chunk; ++i) {
+            const size_t k = start + i < keys.size() ? start + i : start;
+            s.BindInt(next++, static_cast<int64_t>(k));
+            s.Bind(next++, Coerce(m_Keys[0].Field, keys[k]));
+        }
+        s.BindAll(m_BaseValues, next);
+        while (s.Step()) found[static_cast<size_t>(s.ColumnInt(0))] = true;
+    }
+    return found;
+}
+
 bool TTable::Locate(const std::string& fields, const std::vector<TDbValue>& values, TLocateOptions options) {
     CheckBrowseMode();
     std::vector<std::string> names = SplitFieldList(fields);
@@ -631,7 +662,8 @@ void TTable::Cancel() {
 }
 
 // The statement that writes the modified fields, built once per set of
-// modified fields; RETURNING gives the stored row back in the same step.
+// modified fields. Post reads the stored row back by its rowid: a RETURNING
+// clause would cost a temporary table for every row written.
 const std::string& TTable::WriteSql(bool insert) {
     std::string key(1, insert ? 'I' : 'U');
     for (bool m : m_Modified) key += m ? '1' : '0';
@@ -658,7 +690,6 @@ const std::string& TTable::WriteSql(bool insert) {
         }
         sql = "UPDATE " + m_Quoted + " SET " + set + " WHERE rowid = ?";
     }
-    sql += " RETURNING " + m_Columns;
     return m_WriteSql.emplace(key, sql).first->second;
 }
 
@@ -679,20 +710,29 @@ void TTable::Post() {
     const bool aheadCurrent = !insert && m_AheadValid && !m_PosOverride && m_AheadStamp == stampBefore;
     TRow row;
     {
-        TStmt s(CheckDatabase(), WriteSql(insert));
-        int next = 1;
-        for (size_t i = 0; i < m_Modified.size(); ++i)
-            if (m_Modified[i])
-                s.Bind(next++, m_Buffer[i]);
-        if (!insert)
-            s.BindInt(next, m_Current.RowId);
+        TDatabase& db = CheckDatabase();
+        row.RowId = m_Current.RowId;
+        {
+            TStmt s(db, WriteSql(insert));
+            int next = 1;
+            for (size_t i = 0; i < m_Modified.size(); ++i)
+                if (m_Modified[i])
+                    s.Bind(next++, m_Buffer[i]);
+            if (!insert)
+                s.BindInt(next, m_Current.RowId);
+            s.Run();
+            if (insert)
+                row.RowId = sqlite3_last_insert_rowid(db.Handle());
+            else if (sqlite3_changes(db.Handle()) == 0)
+                throw EKivDatabaseError("The row has been deleted by another cursor or user");
+        }
+        TStmt s(db, m_RefetchSql);
+        s.BindInt(1, row.RowId);
         if (!s.Step())
             throw EKivDatabaseError("The row has been deleted by another cursor or user");
         const int n = m_Schema.Fields.Count();
-        row.RowId = s.ColumnInt(0);
         row.Values.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) row.Values.push_back(s.Column(i + 1));
-        s.Run();
     }
     TDatabase::NoteChange(m_Cell);
     m_State = TDataSetState::dsBrowse;

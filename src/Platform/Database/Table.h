@@ -75,6 +75,10 @@ public:
     // Finds the first row whose leading index fields equal key (a full or
     // partial key of the active index, compared as the index compares).
     bool FindKey(const std::vector<TDbValue>& key);
+    // For each of keys (values of the active index's first field), whether
+    // FindKey({key}) would find a row: one query stands for many FindKey
+    // calls that mostly miss. Leaves the cursor where it was.
+    std::vector<bool> HasKeys(const std::vector<TDbValue>& keys);
     // Finds the first row in index order whose fields ("A;B") match values.
     bool Locate(const std::string& fields, const std::vector<TDbValue>& values, TLocateOptions options = 0);
     // Limits the cursor to rows whose leading index fields lie between start

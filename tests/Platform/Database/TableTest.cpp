@@ -210,6 +210,43 @@ TEST_F(CursorTest, ARowMovedByAnotherCursorDoesNotMakeTheWalkSkip) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "d", "e", "b"}));
 }
 
+TEST_F(CursorTest, HasKeysAnswersAsFindKeyWouldForEachKey) {
+    Fill();
+    AddFile(*m_T, "c:\\z", 0);
+    m_T->Edit();
+    m_T->FieldByName("Path")->Clear();  // a NULL key
+    m_T->Post();
+    for (int i = 0; i < 150; ++i) AddFile(*m_T, "d:\\" + std::to_string(i * 2), 7);  // beyond one chunk
+    struct Case {
+        const char* index;
+        std::vector<TDbValue> keys;
+    } cases[] = {
+        {"PathIndex", {"c:\\a", "C:\\É", "c:\\A2", TDbValue(), "c:\\b", 5}},  // case, NULL, coercion
+        {"LocPathIndex", {2, 4, 1, 0, 7, TDbValue()}},                        // leading field only
+        {"", {1, 999, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        m_T->SetIndexName(c.index);
+        std::vector<bool> expected;
+        for (const TDbValue& key : c.keys) expected.push_back(m_T->FindKey({key}));
+        EXPECT_EQ(m_T->HasKeys(c.keys), expected);
+    }
+    m_T->SetIndexName("PathIndex");
+    std::vector<TDbValue> many;
+    for (int i = 0; i < 300; ++i) many.emplace_back("D:\\" + std::to_string(i));
+    std::vector<bool> expected;
+    for (int i = 0; i < 300; ++i) expected.push_back(i % 2 == 0);
+    EXPECT_EQ(m_T->HasKeys(many), expected);
+
+    // The range limits what is found, as it does for FindKey; the cursor stays.
+    m_T->SetIndexName("LocationIndex");
+    m_T->SetRange({2}, {3});
+    ASSERT_TRUE(m_T->FindKey({3}));
+    EXPECT_EQ(m_T->HasKeys({1, 2, 3, 7}), (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(m_T->FieldByName("Name")->AsString(), "bravo");
+}
+
 TEST_F(CursorTest, SetRangeLimitsTheCursorToTheKeyInterval) {
     Fill();
     m_T->SetIndexName("LocationIndex");
