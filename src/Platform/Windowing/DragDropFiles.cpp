@@ -42,7 +42,7 @@ void TDragDropFilesEx::SetDragDropControl(TWindow* window) {
 TDragResult TDragDropFilesEx::Execute() {
     TFileTransfer* transfer = Transfer();
     if (m_Files.empty() || !transfer || m_DragRunning || m_SourceEffects == DropEffectNone)
-        return TDragResult::None;
+        return TDragResult::NoDrag;
     m_DragRunning = true;
     TDragResult result = transfer->RunDrag(*this);
     m_DragRunning = false;

@@ -30,8 +30,12 @@ constexpr TDragKeyState DragKeyShift = 0x04;
 constexpr TDragKeyState DragKeyCtrl = 0x08;
 constexpr TDragKeyState DragKeyMiddle = 0x10;
 
+// How long the suite waits for another program at one step of a drop, a drag
+// or a paste before it gives up with nothing.
+constexpr int PeerTimeoutMs = 3000;
+
 // Execute's answer; the values are those callers compare with.
-enum class TDragResult : int { None = 0, NotDropped = 1, Copy = 2, Move = 3, Link = 4 };
+enum class TDragResult : int { NoDrag = 0, NotDropped = 1, Copy = 2, Move = 3, Link = 4 };
 
 // What the continue query tells a running drag to do.
 enum class TDragContinue { Continue, Drop, Cancel };

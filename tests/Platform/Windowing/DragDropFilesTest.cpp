@@ -167,7 +167,7 @@ TEST_F(DragDropFilesTest, ExecuteAnswersByTheDropAndTheContinueQuery) {
     EXPECT_EQ(Transfer().OutgoingDrags()[0].UriList, NativePathToFileUri(DriveE() + "/a b.jpg") + "\r\n" +
                                                          NativePathToFileUri(DriveE() + "/c.jpg") + "\r\n");
     m_Files->Files().clear();
-    EXPECT_EQ(m_Files->Execute(), TDragResult::None);
+    EXPECT_EQ(m_Files->Execute(), TDragResult::NoDrag);
 }
 
 TEST_F(DragDropFilesTest, TheClipboardCarriesExistingFilesBothWays) {

@@ -1,0 +1,251 @@
+// Another desktop program for the file-transfer tests, written on bare Xlib
+// so that it shares no code with the suite: it owns or reads the CLIPBOARD
+// selection with text/uri-list. Arguments: the display and a folder whose
+// files its lists name. Commands on standard input, one a line:
+//   own <n>     own CLIPBOARD with n names ("<folder>/file <i> é.jpg"); lists
+//               over 4096 bytes go by INCR; answers "owned"
+//   own-silent  own CLIPBOARD and never answer; answers "owned"
+//   own-die     own CLIPBOARD, begin an INCR transfer and end itself with
+//               SIGKILL after the first chunk; answers "owned"
+//   read        read CLIPBOARD as text/uri-list; answers "read <lines> <first> <last>"
+//               or "read 0" when nothing came
+//   quit        the program ends
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Chunk = 4096;
+
+enum class TMode { Idle, Answer, Silent, Die };
+
+Display* g_Display = nullptr;
+Window g_Window = 0;
+Atom g_Clipboard, g_Targets, g_UriList, g_Incr, g_Property;
+TMode g_Mode = TMode::Idle;
+std::string g_Data;
+// The INCR transfer being fed.
+Window g_Requestor = 0;
+Atom g_RequestorProperty = 0;
+std::size_t g_Offset = 0;
+
+std::string Escape(const std::string& path) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void Own(TMode mode) {
+    g_Mode = mode;
+    XSetSelectionOwner(g_Display, g_Clipboard, g_Window, CurrentTime);
+    XSync(g_Display, False);
+    Say("owned");
+}
+
+void Answer(const XSelectionRequestEvent& request) {
+    if (g_Mode == TMode::Silent)
+        return;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    if (request.target == g_Targets) {
+        Atom targets[] = {g_Targets, g_UriList};
+        XChangeProperty(g_Display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(targets), 2);
+        reply.xselection.property = request.property;
+    } else if (request.target == g_UriList) {
+        if (g_Data.size() <= Chunk && g_Mode != TMode::Die) {
+            XChangeProperty(g_Display, request.requestor, request.property, g_UriList, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(g_Data.data()),
+                            static_cast<int>(g_Data.size()));
+        } else {
+            XSelectInput(g_Display, request.requestor, PropertyChangeMask);
+            long size = static_cast<long>(g_Data.size());
+            XChangeProperty(g_Display, request.requestor, request.property, g_Incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            g_Requestor = request.requestor;
+            g_RequestorProperty = request.property;
+            g_Offset = 0;
+        }
+        reply.xselection.property = request.property;
+    }
+    XSendEvent(g_Display, request.requestor, False, 0, &reply);
+    XFlush(g_Display);
+}
+
+void Feed() {
+    std::size_t n = std::min(Chunk, g_Data.size() - g_Offset);
+    XChangeProperty(g_Display, g_Requestor, g_RequestorProperty, g_UriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(g_Data.data() + g_Offset), static_cast<int>(n));
+    XSync(g_Display, False);
+    g_Offset += n;
+    if (g_Mode == TMode::Die)
+        raise(SIGKILL);
+    if (n == 0)
+        g_Requestor = 0;
+}
+
+void HandleEvent(XEvent& event) {
+    if (event.type == SelectionRequest)
+        Answer(event.xselectionrequest);
+    else if (event.type == PropertyNotify && event.xproperty.window == g_Requestor &&
+             event.xproperty.atom == g_RequestorProperty && event.xproperty.state == PropertyDelete)
+        Feed();
+}
+
+// Waits up to 20 s for an event of the type on the peer's window.
+bool WaitEvent(XEvent& event, int type) {
+    for (int i = 0; i < 2000; ++i) {
+        while (XPending(g_Display) > 0) {
+            XNextEvent(g_Display, &event);
+            if (event.type == type && event.xany.window == g_Window &&
+                (type != PropertyNotify || event.xproperty.state == PropertyNewValue))
+                return true;
+            HandleEvent(event);
+        }
+        pollfd fd{ConnectionNumber(g_Display), POLLIN, 0};
+        poll(&fd, 1, 10);
+    }
+    return false;
+}
+
+std::string ReadProperty(Atom& type) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    XGetWindowProperty(g_Display, g_Window, g_Property, 0, 1 << 24, True, AnyPropertyType, &type, &format,
+                       &count, &after, &value);
+    std::string out;
+    if (value && format == 8)
+        out.assign(reinterpret_cast<char*>(value), count);
+    if (value)
+        XFree(value);
+    return out;
+}
+
+void Read() {
+    XConvertSelection(g_Display, g_Clipboard, g_UriList, g_Property, g_Window, CurrentTime);
+    XEvent event;
+    std::string data;
+    if (WaitEvent(event, SelectionNotify) && event.xselection.property != None) {
+        Atom type = None;
+        data = ReadProperty(type);
+        if (type == g_Incr) {
+            data.clear();
+            while (WaitEvent(event, PropertyNotify)) {
+                std::string part = ReadProperty(type);
+                if (part.empty())
+                    break;
+                data += part;
+            }
+        }
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(data);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    if (lines.empty())
+        Say("read 0");
+    else
+        Say("read " + std::to_string(lines.size()) + " " + lines.front() + " " + lines.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
+    g_Display = XOpenDisplay(argv[1]);
+    if (!g_Display)
+        return 1;
+    std::string folder = argv[2];
+    g_Clipboard = XInternAtom(g_Display, "CLIPBOARD", False);
+    g_Targets = XInternAtom(g_Display, "TARGETS", False);
+    g_UriList = XInternAtom(g_Display, "text/uri-list", False);
+    g_Incr = XInternAtom(g_Display, "INCR", False);
+    g_Property = XInternAtom(g_Display, "PEER_SELECTION", False);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    g_Window = XCreateWindow(g_Display, DefaultRootWindow(g_Display), 0, 0, 1, 1, 0, CopyFromParent,
+                             InputOnly, CopyFromParent, CWEventMask, &attributes);
+    XSync(g_Display, False);
+    Say("ready");
+    std::string pending;
+    for (;;) {
+        while (XPending(g_Display) > 0) {
+            XEvent event;
+            XNextEvent(g_Display, &event);
+            HandleEvent(event);
+        }
+        pollfd fds[2] = {{0, POLLIN, 0}, {ConnectionNumber(g_Display), POLLIN, 0}};
+        poll(fds, 2, 100);
+        if (!(fds[0].revents & (POLLIN | POLLHUP)))
+            continue;
+        char buffer[256];
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::istringstream words(line);
+            std::string command;
+            words >> command;
+            if (command == "own") {
+                int count = 0;
+                words >> count;
+                g_Data.clear();
+                for (int i = 0; i < count; ++i)
+                    g_Data += Escape(folder + "/file " + std::to_string(i) + " \xC3\xA9.jpg") + "\r\n";
+                Own(TMode::Answer);
+            } else if (command == "own-silent") {
+                Own(TMode::Silent);
+            } else if (command == "own-die") {
+                g_Data.assign(3 * Chunk, '#');
+                Own(TMode::Die);
+            } else if (command == "read") {
+                Read();
+            } else if (command == "quit") {
+                XCloseDisplay(g_Display);
+                return 0;
+            }
+        }
+    }
+    XCloseDisplay(g_Display);
+    return 0;
+}
