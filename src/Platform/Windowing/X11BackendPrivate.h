@@ -6,6 +6,7 @@
 //                           posted messages, regions, layered windows
 //   X11Backend_Probes.cpp   what smoke tests read back from the server
 //   X11Backend_Clipboard.cpp the file-list clipboard (TX11FileTransfer)
+//   X11Backend_Dnd.cpp      drops from other programs (XDND target)
 //
 // Xlib ends the process on an X error by default. The backend installs a
 // handler that only counts errors, and every request about a window that may
@@ -61,7 +62,8 @@ uint32_t MkFlags(uint32_t shift);
 class TX11Backend;
 
 // The X11 side of file transfer: the CLIPBOARD selection with file lists
-// (owner and reader, INCR both ways). Its window is hidden and never mapped.
+// (owner and reader, INCR both ways) and XDND drops on registered windows.
+// Its own window is hidden and never mapped.
 class TX11FileTransfer : public TFileTransfer {
 public:
     explicit TX11FileTransfer(TX11Backend& backend);
@@ -83,11 +85,29 @@ private:
         uint64_t Deadline = 0;
     };
     enum class TConversion { Done, Refused, Silent };
+    // A drag of another program over one of the registered windows.
+    struct TIncoming {
+        ::Window Source = 0;
+        ::Window Target = 0;
+        int Version = 0;
+        bool HasUriList = false;
+        bool Positioned = false;
+        TDropEffects Answered = DropEffectNone;
+        POINT Point;
+    };
+    bool HandleDnd(XClientMessageEvent& message);
+    // Now plus the longest a whole transfer may take.
+    static uint64_t TransferDeadline();
+    void SendStatus(TDropEffects effect);
+    void SendFinished(::Window source, ::Window target, TDropEffects effect);
+    TDropEffects OfferedEffects(Atom action);
+    Atom ActionOf(TDropEffects effect);
+    TDragKeyState KeyState();
     void Answer(const XSelectionRequestEvent& request);
     void FeedIncr(TOutgoing& out);
     // Waits for an event that matches (bounded); false at the deadline.
     bool WaitFor(XEvent& event, int type, Atom property, uint64_t deadline);
-    TConversion Convert(Atom target, std::string& data, uint64_t deadline);
+    TConversion Convert(Atom selection, Atom target, Time time, std::string& data, uint64_t deadline);
 
     TX11Backend& m_Backend;
     ::Window m_Window = 0;
@@ -96,6 +116,10 @@ private:
     std::string m_CopiedText;
     bool m_Owner = false;
     std::vector<TOutgoing> m_Outgoing;
+    std::map<::Window, TDragDropFilesEx*> m_DropTargets;
+    TIncoming m_Incoming;
+    Atom m_XdndAware, m_XdndEnter, m_XdndPosition, m_XdndStatus, m_XdndLeave, m_XdndDrop, m_XdndFinished,
+        m_XdndSelection, m_XdndTypeList, m_XdndActionList, m_ActionCopy, m_ActionMove, m_ActionLink;
 };
 
 class TX11Window : public TWindow {

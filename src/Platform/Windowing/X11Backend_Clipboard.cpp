@@ -20,8 +20,8 @@ namespace {
 // Larger replies go by INCR: well below the 256 KiB a request may carry
 // without big requests.
 constexpr std::size_t IncrChunk = 64 * 1024;
-// A whole paste may take this many steps' time-outs at most, so that a peer
-// trickling bytes cannot hold the program.
+// A whole transfer may take this many steps' time-outs at most, so that a
+// peer trickling bytes cannot hold the program.
 constexpr int TransferSteps = 10;
 
 uint64_t NowMs() {
@@ -48,6 +48,10 @@ Bool Matches(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
+uint64_t TX11FileTransfer::TransferDeadline() {
+    return NowMs() + static_cast<uint64_t>(PeerTimeoutMs) * TransferSteps;
+}
+
 TFileTransfer* TX11Backend::FileTransfer() {
     if (!m_FileTransfer)
         m_FileTransfer = std::make_unique<TX11FileTransfer>(*this);
@@ -62,6 +66,19 @@ TX11FileTransfer::TX11FileTransfer(TX11Backend& backend) : m_Backend(backend) {
     m_CopiedFiles = backend.AtomOf("x-special/gnome-copied-files");
     m_Incr = backend.AtomOf("INCR");
     m_Property = backend.AtomOf("_KIV_SELECTION");
+    m_XdndAware = backend.AtomOf("XdndAware");
+    m_XdndEnter = backend.AtomOf("XdndEnter");
+    m_XdndPosition = backend.AtomOf("XdndPosition");
+    m_XdndStatus = backend.AtomOf("XdndStatus");
+    m_XdndLeave = backend.AtomOf("XdndLeave");
+    m_XdndDrop = backend.AtomOf("XdndDrop");
+    m_XdndFinished = backend.AtomOf("XdndFinished");
+    m_XdndSelection = backend.AtomOf("XdndSelection");
+    m_XdndTypeList = backend.AtomOf("XdndTypeList");
+    m_XdndActionList = backend.AtomOf("XdndActionList");
+    m_ActionCopy = backend.AtomOf("XdndActionCopy");
+    m_ActionMove = backend.AtomOf("XdndActionMove");
+    m_ActionLink = backend.AtomOf("XdndActionLink");
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     m_Window = XCreateWindow(d, backend.Root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
@@ -72,8 +89,6 @@ TX11FileTransfer::~TX11FileTransfer() {
     if (m_Window)
         XDestroyWindow(m_Backend.Dpy(), m_Window);
 }
-
-void TX11FileTransfer::Register(TWindow&, TDragDropFilesEx*) {}
 
 TDragResult TX11FileTransfer::RunDrag(TDragDropFilesEx&) {
     return TDragResult::NoDrag;
@@ -102,10 +117,11 @@ bool TX11FileTransfer::WaitFor(XEvent& event, int type, Atom property, uint64_t 
     }
 }
 
-TX11FileTransfer::TConversion TX11FileTransfer::Convert(Atom target, std::string& data, uint64_t deadline) {
+TX11FileTransfer::TConversion TX11FileTransfer::Convert(Atom selection, Atom target, Time time,
+                                                        std::string& data, uint64_t deadline) {
     Display* d = m_Backend.Dpy();
     XDeleteProperty(d, m_Window, m_Property);
-    XConvertSelection(d, m_Clipboard, target, m_Property, m_Window, CurrentTime);
+    XConvertSelection(d, selection, target, m_Property, m_Window, time);
     XEvent event;
     if (!WaitFor(event, SelectionNotify, 0, std::min(deadline, NowMs() + PeerTimeoutMs)))
         return TConversion::Silent;
@@ -162,11 +178,11 @@ bool TX11FileTransfer::GetClipboardFiles(std::vector<std::string>& paths) {
         paths = ParseFileList(m_CopiedText, TFileListFormat::CopiedFiles).Paths;
         return !paths.empty();
     }
-    uint64_t deadline = NowMs() + static_cast<uint64_t>(PeerTimeoutMs) * TransferSteps;
+    uint64_t deadline = TransferDeadline();
     for (auto [target, format] : {std::pair{m_CopiedFiles, TFileListFormat::CopiedFiles},
                                   std::pair{m_UriList, TFileListFormat::UriList}}) {
         std::string data;
-        TConversion result = Convert(target, data, deadline);
+        TConversion result = Convert(m_Clipboard, target, CurrentTime, data, deadline);
         if (result == TConversion::Silent)
             return false;
         if (result == TConversion::Done) {
@@ -271,6 +287,8 @@ bool TX11FileTransfer::HandleEvent(XEvent& event) {
         }
         case SelectionNotify:
             return event.xselection.requestor == m_Window;
+        case ClientMessage:
+            return HandleDnd(event.xclient);
         default:
             return false;
     }

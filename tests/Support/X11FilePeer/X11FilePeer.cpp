@@ -9,10 +9,18 @@
 //               SIGKILL after the first chunk; answers "owned"
 //   read        read CLIPBOARD as text/uri-list; answers "read <lines> <first> <last>"
 //               or "read 0" when nothing came
+//   names <a>|<b>...  the names (below the folder) of the next drag
+//   drag <window> <copy|move|link> <step>...  drags the names over the window
+//               with XDND 5, holding button 1 (pressed over the peer's own
+//               window) and the modifiers each step names; steps: enter,
+//               pos:<root x>,<root y>,<keys> (keys: 4 Shift, 8 Ctrl), leave,
+//               drop. Answers "status <accept> <action>" per position,
+//               "finished <success> <action>" after a drop, then "done"
 //   quit        the program ends
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -33,7 +41,9 @@ enum class TMode { Idle, Answer, Silent, Die };
 
 Display* g_Display = nullptr;
 Window g_Window = 0;
+Window g_Handle = 0;  // the mapped window the drag's button goes down on
 Atom g_Clipboard, g_Targets, g_UriList, g_Incr, g_Property;
+std::vector<std::string> g_Names;
 TMode g_Mode = TMode::Idle;
 std::string g_Data;
 // The INCR transfer being fed.
@@ -66,6 +76,50 @@ void Own(TMode mode) {
     XSetSelectionOwner(g_Display, g_Clipboard, g_Window, CurrentTime);
     XSync(g_Display, False);
     Say("owned");
+}
+
+Atom A(const char* name) {
+    return XInternAtom(g_Display, name, False);
+}
+
+std::string AtomName(Atom atom) {
+    if (atom == None)
+        return "none";
+    char* name = XGetAtomName(g_Display, atom);
+    std::string out = name ? name : "?";
+    if (name)
+        XFree(name);
+    return out;
+}
+
+void SendDnd(Window target, const char* type, long l1, long l2, long l3, long l4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = A(type);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(g_Window);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(g_Display, target, False, NoEventMask, &event);
+    XFlush(g_Display);
+}
+
+void HoldKeys(long keys) {
+    static long held = 0;
+    auto set = [&](long bit, const char* keysym) {
+        if ((keys & bit) != (held & bit))
+            XTestFakeKeyEvent(g_Display, XKeysymToKeycode(g_Display, XStringToKeysym(keysym)),
+                              (keys & bit) != 0, CurrentTime);
+    };
+    set(4, "Shift_L");
+    set(8, "Control_L");
+    if ((keys & 1) != (held & 1))
+        XTestFakeButtonEvent(g_Display, 1, (keys & 1) != 0, CurrentTime);
+    held = keys;
+    XSync(g_Display, False);
 }
 
 void Answer(const XSelectionRequestEvent& request) {
@@ -124,12 +178,13 @@ void HandleEvent(XEvent& event) {
 }
 
 // Waits up to 20 s for an event of the type on the peer's window.
-bool WaitEvent(XEvent& event, int type) {
+bool WaitEvent(XEvent& event, int type, Atom message = None) {
     for (int i = 0; i < 2000; ++i) {
         while (XPending(g_Display) > 0) {
             XNextEvent(g_Display, &event);
             if (event.type == type && event.xany.window == g_Window &&
-                (type != PropertyNotify || event.xproperty.state == PropertyNewValue))
+                (type != PropertyNotify || event.xproperty.state == PropertyNewValue) &&
+                (type != ClientMessage || event.xclient.message_type == message))
                 return true;
             HandleEvent(event);
         }
@@ -184,6 +239,50 @@ void Read() {
         Say("read " + std::to_string(lines.size()) + " " + lines.front() + " " + lines.back());
 }
 
+void Drag(std::istringstream& words) {
+    unsigned long target = 0;
+    std::string action, step;
+    words >> target >> action;
+    Atom actionAtom = action == "link"   ? A("XdndActionLink")
+                      : action == "move" ? A("XdndActionMove")
+                                         : A("XdndActionCopy");
+    g_Data.clear();
+    for (const auto& name : g_Names) g_Data += Escape(name) + "\r\n";
+    g_Mode = TMode::Answer;
+    XSetSelectionOwner(g_Display, A("XdndSelection"), g_Window, CurrentTime);
+    XWarpPointer(g_Display, None, g_Handle, 0, 0, 0, 0, 5, 5);
+    HoldKeys(1);
+    while (words >> step) {
+        XEvent event;
+        if (step == "enter") {
+            SendDnd(target, "XdndEnter", 5L << 24, static_cast<long>(g_UriList), 0, 0);
+        } else if (step.rfind("pos:", 0) == 0) {
+            int x = 0, y = 0;
+            long keys = 0;
+            std::sscanf(step.c_str() + 4, "%d,%d,%ld", &x, &y, &keys);
+            HoldKeys(keys | 1);
+            SendDnd(target, "XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+                    static_cast<long>(actionAtom));
+            if (WaitEvent(event, ClientMessage, A("XdndStatus")))
+                Say("status " + std::to_string(event.xclient.data.l[1] & 1) + " " +
+                    AtomName(static_cast<Atom>(event.xclient.data.l[4])));
+            else
+                Say("status timeout");
+        } else if (step == "leave") {
+            SendDnd(target, "XdndLeave", 0, 0, 0, 0);
+        } else if (step == "drop") {
+            SendDnd(target, "XdndDrop", 0, CurrentTime, 0, 0);
+            if (WaitEvent(event, ClientMessage, A("XdndFinished")))
+                Say("finished " + std::to_string(event.xclient.data.l[1] & 1) + " " +
+                    AtomName(static_cast<Atom>(event.xclient.data.l[2])));
+            else
+                Say("finished timeout");
+        }
+    }
+    HoldKeys(0);
+    Say("done");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +301,11 @@ int main(int argc, char** argv) {
     attributes.event_mask = PropertyChangeMask;
     g_Window = XCreateWindow(g_Display, DefaultRootWindow(g_Display), 0, 0, 1, 1, 0, CopyFromParent,
                              InputOnly, CopyFromParent, CWEventMask, &attributes);
+    XSetWindowAttributes handle{};
+    handle.override_redirect = True;
+    g_Handle = XCreateWindow(g_Display, DefaultRootWindow(g_Display), 400, 300, 40, 40, 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWOverrideRedirect, &handle);
+    XMapWindow(g_Display, g_Handle);
     XSync(g_Display, False);
     Say("ready");
     std::string pending;
@@ -238,6 +342,15 @@ int main(int argc, char** argv) {
             } else if (command == "own-die") {
                 g_Data.assign(3 * Chunk, '#');
                 Own(TMode::Die);
+            } else if (command == "names") {
+                std::string rest;
+                std::getline(words >> std::ws, rest);
+                g_Names.clear();
+                std::istringstream parts(rest);
+                for (std::string name; std::getline(parts, name, '|');)
+                    g_Names.push_back(folder + "/" + name);
+            } else if (command == "drag") {
+                Drag(words);
             } else if (command == "read") {
                 Read();
             } else if (command == "quit") {
