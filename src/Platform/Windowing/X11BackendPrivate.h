@@ -7,6 +7,7 @@
 //   X11Backend_Probes.cpp   what smoke tests read back from the server
 //   X11Backend_Clipboard.cpp the file-list clipboard (TX11FileTransfer)
 //   X11Backend_Dnd.cpp      drops from other programs (XDND target)
+//   X11Backend_DragSource.cpp drags of file lists out (XDND source)
 //
 // Xlib ends the process on an X error by default. The backend installs a
 // handler that only counts errors, and every request about a window that may
@@ -95,7 +96,28 @@ private:
         TDropEffects Answered = DropEffectNone;
         POINT Point;
     };
+    // The process's own drag being run (RunDrag).
+    struct TOutgoingDrag {
+        TDragDropFilesEx* Files = nullptr;
+        std::string UriList;
+        ::Window Target = 0;  // the XdndAware window under the pointer
+        ::Window Proxy = 0;   // where its messages go
+        int Version = 0;
+        bool AwaitingStatus = false;
+        uint64_t StatusDeadline = 0;
+        bool PositionPending = false;
+        TDropEffects Accepted = DropEffectNone;
+        bool Finished = false;
+        TDropEffects FinishedEffect = DropEffectNone;
+    };
     bool HandleDnd(XClientMessageEvent& message);
+    bool HandleSourceMessage(XClientMessageEvent& message);
+    // The XdndAware top-level window at the root point and where its
+    // messages go (its XdndProxy); 0 when none.
+    ::Window AwareWindowAt(int rootX, int rootY, ::Window& proxy, int& version);
+    void SendToTarget(Atom type, long l1, long l2, long l3, long l4);
+    void SendPosition(int rootX, int rootY, TDragKeyState keys);
+    TDropEffects EffectOf(Atom action);
     // Now plus the longest a whole transfer may take.
     static uint64_t TransferDeadline();
     void SendStatus(TDropEffects effect);
@@ -118,6 +140,7 @@ private:
     std::vector<TOutgoing> m_Outgoing;
     std::map<::Window, TDragDropFilesEx*> m_DropTargets;
     TIncoming m_Incoming;
+    TOutgoingDrag m_Drag;
     Atom m_XdndAware, m_XdndEnter, m_XdndPosition, m_XdndStatus, m_XdndLeave, m_XdndDrop, m_XdndFinished,
         m_XdndSelection, m_XdndTypeList, m_XdndActionList, m_ActionCopy, m_ActionMove, m_ActionLink;
 };

@@ -90,10 +90,6 @@ TX11FileTransfer::~TX11FileTransfer() {
         XDestroyWindow(m_Backend.Dpy(), m_Window);
 }
 
-TDragResult TX11FileTransfer::RunDrag(TDragDropFilesEx&) {
-    return TDragResult::NoDrag;
-}
-
 bool TX11FileTransfer::SetClipboardFiles(const std::vector<std::string>& paths) {
     Display* d = m_Backend.Dpy();
     m_UriListText = FormatFileList(paths, TFileListFormat::UriList);
@@ -205,36 +201,46 @@ void TX11FileTransfer::Answer(const XSelectionRequestEvent& request) {
     reply.xselection.property = None;
     // Clients older than the conventions name no property: the target is used.
     Atom property = request.property == None ? request.target : request.property;
+    // What the selection holds in the asked form; null: refused.
+    const std::string* data = nullptr;
+    bool offersTargets = false;
+    if (m_Drag.Files && request.selection == m_XdndSelection) {
+        offersTargets = true;
+        if (request.target == m_UriList)
+            data = &m_Drag.UriList;
+    } else if (m_Owner && request.selection == m_Clipboard) {
+        offersTargets = true;
+        if (request.target == m_UriList)
+            data = &m_UriListText;
+        else if (request.target == m_CopiedFiles)
+            data = &m_CopiedText;
+    }
     TErrorTrap trap(d);
     bool incr = false;
-    if (m_Owner && request.selection == m_Clipboard) {
-        if (request.target == m_Targets) {
-            Atom targets[] = {m_Targets, m_UriList, m_CopiedFiles};
-            XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(targets), 3);
-            reply.xselection.property = property;
-        } else if (request.target == m_UriList || request.target == m_CopiedFiles) {
-            const std::string& data = request.target == m_UriList ? m_UriListText : m_CopiedText;
-            if (data.size() <= IncrChunk) {
-                XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data.data()),
-                                static_cast<int>(data.size()));
-            } else {
-                // The requestor deletes the property for every next chunk.
-                XSelectInput(d, request.requestor, PropertyChangeMask);
-                long size = static_cast<long>(data.size());
-                XChangeProperty(d, request.requestor, property, m_Incr, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(&size), 1);
-                incr = true;
-            }
-            reply.xselection.property = property;
+    if (offersTargets && request.target == m_Targets) {
+        Atom targets[] = {m_Targets, m_UriList, m_CopiedFiles};
+        XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(targets), request.selection == m_Clipboard ? 3 : 2);
+        reply.xselection.property = property;
+    } else if (data) {
+        if (data->size() <= IncrChunk) {
+            XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data->data()),
+                            static_cast<int>(data->size()));
+        } else {
+            // The requestor deletes the property for every next chunk.
+            XSelectInput(d, request.requestor, PropertyChangeMask);
+            long size = static_cast<long>(data->size());
+            XChangeProperty(d, request.requestor, property, m_Incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            incr = true;
         }
+        reply.xselection.property = property;
     }
     XSendEvent(d, request.requestor, False, 0, &reply);
     if (trap.Failed() || !incr)
         return;
-    const std::string& data = request.target == m_UriList ? m_UriListText : m_CopiedText;
-    m_Outgoing.push_back({request.requestor, property, request.target, data, 0, NowMs() + PeerTimeoutMs});
+    m_Outgoing.push_back({request.requestor, property, request.target, *data, 0, NowMs() + PeerTimeoutMs});
 }
 
 void TX11FileTransfer::FeedIncr(TOutgoing& out) {
@@ -288,7 +294,7 @@ bool TX11FileTransfer::HandleEvent(XEvent& event) {
         case SelectionNotify:
             return event.xselection.requestor == m_Window;
         case ClientMessage:
-            return HandleDnd(event.xclient);
+            return HandleSourceMessage(event.xclient) || HandleDnd(event.xclient);
         default:
             return false;
     }

@@ -157,7 +157,7 @@ bool TX11FileTransfer::HandleDnd(XClientMessageEvent& message) {
         TDropEffects offered =
             m_Incoming.HasUriList ? OfferedEffects(static_cast<Atom>(message.data.l[4])) : 0;
         TDragKeyState keys = KeyState();
-        bool own = m_Backend.OwnWindow(source) != nullptr;
+        bool own = source == m_Window || m_Backend.OwnWindow(source) != nullptr;
         if (!m_Incoming.Positioned) {
             m_Incoming.Positioned = true;
             m_Incoming.Answered = files.TargetEnter(keys, m_Incoming.Point, offered, own);
@@ -177,7 +177,11 @@ bool TX11FileTransfer::HandleDnd(XClientMessageEvent& message) {
     TIncoming drop = m_Incoming;
     m_Incoming = {};
     std::vector<std::string> paths;
-    if (drop.Positioned && drop.Answered != DropEffectNone) {
+    if (drop.Positioned && drop.Answered != DropEffectNone && m_Drag.Files && drop.Source == m_Window) {
+        // The process's own drag: its list is at hand, and asking the
+        // selection of ourselves here would wait for our own answer.
+        paths = m_Drag.Files->Files();
+    } else if (drop.Positioned && drop.Answered != DropEffectNone) {
         std::string data;
         auto time = static_cast<Time>(static_cast<unsigned long>(message.data.l[2]));
         if (Convert(m_XdndSelection, m_UriList, time, data, TransferDeadline()) == TConversion::Done)

@@ -13,6 +13,7 @@
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/Windowing/DragDropFiles.h"
+#include "Platform/Windowing/UriList.h"
 #include "Wait.h"
 #include "X11Fixture.h"
 
@@ -120,6 +121,93 @@ TEST_F(X11DndTest, LinkIsTakenWhenOfferedAndRefusalsAndLeavesDropNothing) {
         EXPECT_EQ(recorder.Joined(), "enter 7,8 keys 1|leave");
         EXPECT_TRUE(recorder.Dropped.empty());
     }
+}
+
+// Our drag of two files, steered by pointer warps onto the peer's window from
+// the continue query; each case names what the query does and the answer.
+TEST_F(X11DndTest, ExecuteDeliversTheListAndEndsOnEscapeCancelOrSilence) {
+    KivTestSupport::WriteFile(DriveE() + "/a b.jpg", "a");
+    m_Files->Files() = {"E:\\a b.jpg", "E:\\c.jpg"};
+    const std::string list =
+        "2 " + NativePathToFileUri(DriveE() + "/a b.jpg") + " " + NativePathToFileUri(DriveE() + "/c.jpg");
+    enum class TEnd { DropWhenAccepted, Escape, QueryCancels };
+    struct TCase {
+        const char* Target;
+        TEnd End;
+        TDragResult Result;
+        const char* PeerSays;  // first line of the peer after the drag
+    };
+    const TCase cases[] = {
+        {"copy", TEnd::DropWhenAccepted, TDragResult::Copy, "dropped"},
+        {"link", TEnd::DropWhenAccepted, TDragResult::Link, "dropped"},
+        {"copy", TEnd::Escape, TDragResult::NotDropped, "left"},
+        {"copy", TEnd::QueryCancels, TDragResult::NotDropped, "left"},
+        {"nofinish", TEnd::DropWhenAccepted, TDragResult::NotDropped, "dropped"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(m_Peer->Ask(std::string("target ") + c.Target), "target");
+        int steps = 0;
+        bool escapeSent = false;
+        TDropEffects feedback = DropEffectNone;
+        m_Files->OnGiveFeedback = [&](TDropEffects effect) { feedback = effect; };
+        m_Files->OnQueryContinueDrag = [&](bool escapePressed, TDragKeyState, TDragContinue& result) {
+            ++steps;
+            if (steps == 1)
+                m_Backend->SetCursorPos(POINT{410, 310});
+            // A bound so that a fault ends the drag instead of hanging the test.
+            if (steps > 2000 || escapePressed) {
+                result = TDragContinue::Cancel;
+                return;
+            }
+            result = TDragContinue::Continue;
+            if (feedback == DropEffectNone)
+                return;
+            if (c.End == TEnd::DropWhenAccepted)
+                result = TDragContinue::Drop;
+            else if (c.End == TEnd::QueryCancels)
+                result = TDragContinue::Cancel;
+            else if (!escapeSent)
+                escapeSent = X11FakeKeyEvent(*m_Backend, "Escape", TKeyAction::Press) &&
+                             X11FakeKeyEvent(*m_Backend, "Escape", TKeyAction::Release);
+        };
+        EXPECT_EQ(m_Files->Execute(), c.Result) << c.Target << " " << static_cast<int>(c.End);
+        EXPECT_LE(steps, 2000);
+        std::string said = m_Peer->ReadLine();
+        EXPECT_EQ(said.substr(0, said.find(' ')), c.PeerSays) << c.Target;
+        if (said.rfind("dropped", 0) == 0) {
+            EXPECT_EQ(said, "dropped " + list);
+        }
+        m_Backend->SetCursorPos(POINT{600, 10});
+    }
+}
+
+TEST_F(X11DndTest, OwnDragsDropOnOwnWindows) {
+    m_Files->Files() = {"E:\\own.jpg"};
+    DropScript::TRecorder recorder(*m_Files);
+    int steps = 0;
+    TDropEffects feedback = DropEffectNone;
+    m_Files->OnGiveFeedback = [&](TDropEffects effect) { feedback = effect; };
+    m_Files->OnQueryContinueDrag = [&](bool, TDragKeyState, TDragContinue& result) {
+        if (++steps == 1)
+            m_Backend->SetCursorPos(POINT{50, 40});
+        result = steps > 2000                 ? TDragContinue::Cancel
+                 : feedback != DropEffectNone ? TDragContinue::Drop
+                                              : TDragContinue::Continue;
+    };
+    EXPECT_EQ(m_Files->Execute(), TDragResult::Link);
+    EXPECT_EQ(recorder.Dropped, std::vector<std::string>{"E:\\own.jpg"});
+    m_Files->SetOwnDrags(TOwnDrags::Refused);
+    m_Files->Files() = {"E:\\own.jpg"};
+    steps = 0;
+    feedback = DropEffectNone;
+    m_Backend->SetCursorPos(POINT{600, 10});
+    m_Files->OnQueryContinueDrag = [&](bool, TDragKeyState, TDragContinue& result) {
+        if (++steps == 1)
+            m_Backend->SetCursorPos(POINT{50, 40});
+        result = steps > 50 ? TDragContinue::Drop : TDragContinue::Continue;
+    };
+    EXPECT_EQ(m_Files->Execute(), TDragResult::NotDropped);
+    EXPECT_EQ(feedback, DropEffectNone);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 //               pos:<root x>,<root y>,<keys> (keys: 4 Shift, 8 Ctrl), leave,
 //               drop. Answers "status <accept> <action>" per position,
 //               "finished <success> <action>" after a drop, then "done"
+//   target <copy|link|nofinish>  the peer's window (40x40 at 400,300) takes
+//               drops: it accepts with a copy or a link (nofinish: a copy,
+//               and never sends XdndFinished); a drop reads the list and
+//               prints "dropped <lines> <first> <last>"
 //   quit        the program ends
 
 #include <X11/Xatom.h>
@@ -44,6 +48,8 @@ Window g_Window = 0;
 Window g_Handle = 0;  // the mapped window the drag's button goes down on
 Atom g_Clipboard, g_Targets, g_UriList, g_Incr, g_Property;
 std::vector<std::string> g_Names;
+std::string g_TargetMode;  // "" until a target command
+Window g_DragSource = 0;
 TMode g_Mode = TMode::Idle;
 std::string g_Data;
 // The INCR transfer being fed.
@@ -169,7 +175,16 @@ void Feed() {
         g_Requestor = 0;
 }
 
+std::string ReadSelection(Atom selection);
+void SendDnd(Window target, const char* type, long l1, long l2, long l3, long l4);
+
+void HandleDrop(XClientMessageEvent& message);
+
 void HandleEvent(XEvent& event) {
+    if (event.type == ClientMessage && event.xclient.window == g_Handle && !g_TargetMode.empty()) {
+        HandleDrop(event.xclient);
+        return;
+    }
     if (event.type == SelectionRequest)
         Answer(event.xselectionrequest);
     else if (event.type == PropertyNotify && event.xproperty.window == g_Requestor &&
@@ -208,8 +223,8 @@ std::string ReadProperty(Atom& type) {
     return out;
 }
 
-void Read() {
-    XConvertSelection(g_Display, g_Clipboard, g_UriList, g_Property, g_Window, CurrentTime);
+std::string ReadSelection(Atom selection) {
+    XConvertSelection(g_Display, selection, g_UriList, g_Property, g_Window, CurrentTime);
     XEvent event;
     std::string data;
     if (WaitEvent(event, SelectionNotify) && event.xselection.property != None) {
@@ -234,9 +249,12 @@ void Read() {
             lines.push_back(line);
     }
     if (lines.empty())
-        Say("read 0");
-    else
-        Say("read " + std::to_string(lines.size()) + " " + lines.front() + " " + lines.back());
+        return "0";
+    return std::to_string(lines.size()) + " " + lines.front() + " " + lines.back();
+}
+
+void Read() {
+    Say("read " + ReadSelection(g_Clipboard));
 }
 
 void Drag(std::istringstream& words) {
@@ -281,6 +299,37 @@ void Drag(std::istringstream& words) {
     }
     HoldKeys(0);
     Say("done");
+}
+
+void Reply(Window source, const char* type, long l1, long l2, long l4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = source;
+    event.xclient.message_type = A(type);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(g_Handle);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(g_Display, source, False, NoEventMask, &event);
+    XFlush(g_Display);
+}
+
+void HandleDrop(XClientMessageEvent& message) {
+    Atom type = message.message_type;
+    auto source = static_cast<Window>(message.data.l[0]);
+    Atom action = g_TargetMode == "link" ? A("XdndActionLink") : A("XdndActionCopy");
+    if (type == A("XdndEnter")) {
+        g_DragSource = source;
+    } else if (type == A("XdndPosition") && source == g_DragSource) {
+        Reply(source, "XdndStatus", 1 | 2, 0, static_cast<long>(action));
+    } else if (type == A("XdndLeave")) {
+        Say("left");
+    } else if (type == A("XdndDrop") && source == g_DragSource) {
+        Say("dropped " + ReadSelection(A("XdndSelection")));
+        if (g_TargetMode != "nofinish")
+            Reply(source, "XdndFinished", 1, static_cast<long>(action), 0);
+    }
 }
 
 }  // namespace
@@ -349,6 +398,13 @@ int main(int argc, char** argv) {
                 std::istringstream parts(rest);
                 for (std::string name; std::getline(parts, name, '|');)
                     g_Names.push_back(folder + "/" + name);
+            } else if (command == "target") {
+                words >> g_TargetMode;
+                long version = 5;
+                XChangeProperty(g_Display, g_Handle, A("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&version), 1);
+                XSync(g_Display, False);
+                Say("target");
             } else if (command == "drag") {
                 Drag(words);
             } else if (command == "read") {
