@@ -83,7 +83,9 @@ bool FileUriToNativePath(std::string_view uri, std::string_view hostName, std::s
             c = static_cast<char>(hi * 16 + lo);
             i += 2;
         }
-        if (c == '\0' || static_cast<unsigned char>(c) < 0x20)
+        // A backslash in a name would read as a folder separator in the
+        // suite's form and name another file.
+        if (c == '\0' || static_cast<unsigned char>(c) < 0x20 || c == '\\')
             return false;
         out += c;
     }

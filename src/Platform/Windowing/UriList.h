@@ -31,8 +31,9 @@ struct TFileList {
 
 // The native path of one URI: "file:///p", "file://localhost/p" and
 // "file://<hostName>/p" (host compared ignoring case) with percent escapes
-// decoded; false for another scheme or host, a bad escape, an escaped NUL or
-// slash-less path, and bytes that are not UTF-8.
+// decoded; false for another scheme or host, a bad escape, a control
+// character or backslash, a path without a leading slash, and bytes that are
+// not UTF-8.
 bool FileUriToNativePath(std::string_view uri, std::string_view hostName, std::string& native);
 // "file://" and the native path with every byte outside the unreserved set and
 // '/' percent-escaped.

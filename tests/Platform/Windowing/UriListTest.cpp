@@ -42,6 +42,8 @@ TEST_F(UriListTest, UriFormsAreReadOrRefused) {
         {"file:///a%zz", false, ""},
         {"file:///a%00b", false, ""},
         {"file:///a%0Ab", false, ""},
+        {"file:///a%5Cb", false, ""},  // a backslash would split the name in the suite's form
+        {"file:///a\\b", false, ""},
         {"file:///a%FFb", false, ""},  // not UTF-8
         {"file:///a?b", false, ""},
         {"file:///a#b", false, ""},
