@@ -31,12 +31,16 @@ TFileTransfer* TDragDropFilesEx::Transfer() const {
 void TDragDropFilesEx::SetDragDropControl(TWindow* window) {
     if (window == m_Control)
         return;
-    TFileTransfer* transfer = Transfer();
-    if (m_Control && transfer)
-        transfer->Register(*m_Control, nullptr);
+    // Unregistered where it was registered, even if the backend changed since.
+    if (m_Control && m_Registered)
+        m_Registered->Register(*m_Control, nullptr);
+    m_Registered = nullptr;
     m_Control = window;
-    if (m_Control && transfer)
+    TFileTransfer* transfer = Transfer();
+    if (m_Control && transfer) {
         transfer->Register(*m_Control, this);
+        m_Registered = transfer;
+    }
 }
 
 TDragResult TDragDropFilesEx::Execute() {

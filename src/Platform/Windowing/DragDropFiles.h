@@ -128,6 +128,7 @@ private:
 
     TFileTransfer* m_Transfer;
     TWindow* m_Control = nullptr;
+    TFileTransfer* m_Registered = nullptr;
     std::vector<std::string> m_Files;
     TDropEffects m_SourceEffects = DropEffectCopy | DropEffectMove | DropEffectLink;
     TDropEffects m_TargetEffects = DropEffectLink;
