@@ -16,6 +16,7 @@
 // Thread: the thread that makes the windows.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace Platform::Windowing {
 
 class THeadlessWindow;
+class THeadlessFileTransfer;
 
 class THeadlessBackend : public TBackend {
 public:
@@ -51,6 +53,8 @@ public:
     TDesktopWindow WindowFromPointDesktop(POINT p) override;
     TDesktopWindow GetParentWindow(TDesktopWindow window) override;
     bool IsLayeredWindowSupported() override { return m_Compositor == TCompositor::Running; }
+    // A THeadlessFileTransfer (HeadlessFileTransfer.h), made on first use.
+    TFileTransfer* FileTransfer() override;
 
     // ---- the desktop, set and read by tests ----
     struct TForeignWindow {
@@ -108,6 +112,7 @@ public:
     static uint32_t Pixel(const TWindow& window, int32_t x, int32_t y);
 
 private:
+    std::shared_ptr<THeadlessFileTransfer> m_FileTransfer;
     friend class THeadlessWindow;
 
     struct TForeignEntry {

@@ -504,6 +504,8 @@ struct TWindowParams {
     std::string ClassName = "TKivWindow";
 };
 
+class TFileTransfer;  // DragDropFiles.h
+
 class TBackend {
 public:
     virtual ~TBackend() = default;
@@ -548,6 +550,9 @@ public:
     virtual TDesktopWindow GetParentWindow(TDesktopWindow window) = 0;
     // Layered windows work only while a compositor runs.
     virtual bool IsLayeredWindowSupported() = 0;
+    // File drag-and-drop and the file-list clipboard (DragDropFiles.h); null
+    // where the backend has none.
+    virtual TFileTransfer* FileTransfer() { return nullptr; }
     // The monitor nearest to window.
     RECT MonitorFromWindow(const TWindow& window) {
         return MonitorNearest(GetMonitors(), window.GetBoundsRect());

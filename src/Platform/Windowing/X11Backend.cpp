@@ -146,6 +146,7 @@ TX11Backend::TX11Backend(TUniqueDisplay display) : m_Display(std::move(display))
 }
 
 TX11Backend::~TX11Backend() {
+    m_FileTransfer.reset();
     RemoveFdWatch(m_FdWatch);
     RemoveIdleHandler(m_IdleToken);
     for (auto& c : m_Cursors) XFreeCursor(m_Display.get(), c.second);
@@ -330,6 +331,8 @@ void TX11Backend::Drain() {
                                   MakeLParam(screen.right, screen.bottom));
             continue;
         }
+        if (m_FileTransfer && m_FileTransfer->HandleEvent(event))
+            continue;
         if (TX11Window* window = OwnWindow(event.xany.window))
             window->HandleEvent(event);
     }

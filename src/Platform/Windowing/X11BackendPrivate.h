@@ -5,6 +5,9 @@
 //   X11Backend_Desktop.cpp  stacking, foreground, other programs' windows,
 //                           posted messages, regions, layered windows
 //   X11Backend_Probes.cpp   what smoke tests read back from the server
+//   X11Backend_Clipboard.cpp the file-list clipboard (TX11FileTransfer)
+//   X11Backend_Dnd.cpp      drops from other programs (XDND target)
+//   X11Backend_DragSource.cpp drags of file lists out (XDND source)
 //
 // Xlib ends the process on an X error by default. The backend installs a
 // handler that only counts errors, and every request about a window that may
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Windowing/DragDropFiles.h"
 #include "Platform/Windowing/X11Backend.h"
 
 namespace Platform::Windowing::X11 {
@@ -57,6 +61,89 @@ uint32_t ShiftOf(unsigned int state);
 uint32_t MkFlags(uint32_t shift);
 
 class TX11Backend;
+
+// The X11 side of file transfer: the CLIPBOARD selection with file lists
+// (owner and reader, INCR both ways) and XDND drops on registered windows.
+// Its own window is hidden and never mapped.
+class TX11FileTransfer : public TFileTransfer {
+public:
+    explicit TX11FileTransfer(TX11Backend& backend);
+    ~TX11FileTransfer() override;
+    void Register(TWindow& window, TDragDropFilesEx* files) override;
+    TDragResult RunDrag(TDragDropFilesEx& files) override;
+    bool SetClipboardFiles(const std::vector<std::string>& paths) override;
+    bool GetClipboardFiles(std::vector<std::string>& paths) override;
+    // Selection events of its window and of requestors being fed; true when taken.
+    bool HandleEvent(XEvent& event);
+
+private:
+    struct TOutgoing {
+        ::Window Requestor = 0;
+        Atom Property = 0;
+        Atom Type = 0;
+        std::string Data;
+        std::size_t Offset = 0;
+        uint64_t Deadline = 0;
+    };
+    enum class TConversion { Done, Refused, Silent };
+    // A drag of another program over one of the registered windows.
+    struct TIncoming {
+        ::Window Source = 0;
+        ::Window Target = 0;
+        int Version = 0;
+        bool HasUriList = false;
+        bool Positioned = false;
+        TDropEffects Answered = DropEffectNone;
+        POINT Point;
+    };
+    // The process's own drag being run (RunDrag).
+    struct TOutgoingDrag {
+        TDragDropFilesEx* Files = nullptr;
+        std::string UriList;
+        ::Window Target = 0;  // the XdndAware window under the pointer
+        ::Window Proxy = 0;   // where its messages go
+        int Version = 0;
+        bool AwaitingStatus = false;
+        uint64_t StatusDeadline = 0;
+        bool PositionPending = false;
+        TDropEffects Accepted = DropEffectNone;
+        bool Finished = false;
+        TDropEffects FinishedEffect = DropEffectNone;
+    };
+    bool HandleDnd(XClientMessageEvent& message);
+    bool HandleSourceMessage(XClientMessageEvent& message);
+    // The XdndAware top-level window at the root point and where its
+    // messages go (its XdndProxy); 0 when none.
+    ::Window AwareWindowAt(int rootX, int rootY, ::Window& proxy, int& version);
+    void SendToTarget(Atom type, long l1, long l2, long l3, long l4);
+    void SendPosition(int rootX, int rootY, TDragKeyState keys);
+    TDropEffects EffectOf(Atom action);
+    // Now plus the longest a whole transfer may take.
+    static uint64_t TransferDeadline();
+    void SendStatus(TDropEffects effect);
+    void SendFinished(::Window source, ::Window target, TDropEffects effect);
+    TDropEffects OfferedEffects(Atom action);
+    Atom ActionOf(TDropEffects effect);
+    TDragKeyState KeyState();
+    void Answer(const XSelectionRequestEvent& request);
+    void FeedIncr(TOutgoing& out);
+    // Waits for an event that matches (bounded); false at the deadline.
+    bool WaitFor(XEvent& event, int type, Atom property, uint64_t deadline);
+    TConversion Convert(Atom selection, Atom target, Time time, std::string& data, uint64_t deadline);
+
+    TX11Backend& m_Backend;
+    ::Window m_Window = 0;
+    Atom m_Clipboard, m_Targets, m_UriList, m_CopiedFiles, m_Incr, m_Property;
+    std::string m_UriListText;
+    std::string m_CopiedText;
+    bool m_Owner = false;
+    std::vector<TOutgoing> m_Outgoing;
+    std::map<::Window, TDragDropFilesEx*> m_DropTargets;
+    TIncoming m_Incoming;
+    TOutgoingDrag m_Drag;
+    Atom m_XdndAware, m_XdndEnter, m_XdndPosition, m_XdndStatus, m_XdndLeave, m_XdndDrop, m_XdndFinished,
+        m_XdndSelection, m_XdndTypeList, m_XdndActionList, m_ActionCopy, m_ActionMove, m_ActionLink;
+};
 
 class TX11Window : public TWindow {
 public:
@@ -129,6 +216,7 @@ public:
     TDesktopWindow WindowFromPointDesktop(POINT p) override;
     TDesktopWindow GetParentWindow(TDesktopWindow window) override;
     bool IsLayeredWindowSupported() override;
+    TFileTransfer* FileTransfer() override;
 
     // ---- for the windows and the probes ----
     Display* Dpy() const { return m_Display.get(); }
@@ -197,6 +285,8 @@ private:
     uint64_t m_LastDownTick = 0;
     int32_t m_LastDownX = 0;
     int32_t m_LastDownY = 0;
+    // Last: it goes before the display closes.
+    std::unique_ptr<TX11FileTransfer> m_FileTransfer;
 };
 
 TX11Backend* AsX11(TBackend& backend);
