@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr uint64_t DeferredOpenProbeMs = 299;
+
 int Occurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -322,4 +324,31 @@ TEST_F(IpcSourceControlTest, StartSourceStartsTheRegisteredProgram) {
     EXPECT_EQ(Occurrences(text, "ready"), 1) << text;
     std::ofstream(status + ".quit").put('q');
     ASSERT_TRUE(Pump([&] { return !m_Ipc->IsClientAttached(Id("VaZozur")); }, 40000));
+}
+
+// With a configuration program up, the hidden source reopens 300 ms after the
+// one in front closed (on the fake clock), not at once.
+TEST_F(IpcSourceControlTest, TheReopenWaitsWhileAConfigurationRuns) {
+    int music = Source("DoDivEzivu");
+    int photo = Source("VaZozur");
+    MakeNode();
+    Open("DoDivEzivu");
+    Open("VaZozur");
+    WaitPeer(music, "Hide ");
+    TKivIpcClient config(nullptr);
+    config.SetClientName("SystemConfig");
+    config.SetIpc(m_Ipc.get());
+
+    Platform::TScopedFakeClock clock;
+    m_Node->CloseCurrent(0);
+    ASSERT_TRUE(m_Node->HasDeferredOpen());
+    WaitPeer(photo, "Close -1 0");
+    clock->Advance(DeferredOpenProbeMs);
+    Platform::ProcessMessages();
+    EXPECT_TRUE(m_Node->HasDeferredOpen());
+    EXPECT_EQ(Occurrences(PeerText(music), "Open "), 1);
+    clock->Advance(TIpcSourceControl::DeferredOpenMs - DeferredOpenProbeMs);
+    ASSERT_TRUE(Pump([&] { return !m_Node->HasDeferredOpen(); }));
+    ASSERT_TRUE(Pump([&] { return Occurrences(PeerText(music), "Open ") == 2; })) << PeerText(music);
+    config.SetIpc(nullptr);
 }
