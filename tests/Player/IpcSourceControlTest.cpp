@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -351,4 +352,41 @@ TEST_F(IpcSourceControlTest, TheReopenWaitsWhileAConfigurationRuns) {
     ASSERT_TRUE(Pump([&] { return !m_Node->HasDeferredOpen(); }));
     ASSERT_TRUE(Pump([&] { return Occurrences(PeerText(music), "Open ") == 2; })) << PeerText(music);
     config.SetIpc(nullptr);
+}
+
+// "RBSystemRestart" tells "System" to shut down and, once the delay passed,
+// starts the registered "System" again when it is gone; "Construct" starts a
+// source's program or sends it "Destroy".
+TEST_F(IpcSourceControlTest, RestartAndConstructStartRegisteredPrograms) {
+    MakeNode();
+    std::string systemStatus = Status(0), sourceStatus = Status(1);
+    ASSERT_TRUE(m_Ipc->RegisterClients("System", KIV_SOURCE_PEER,
+                                       {{"mode", "system"}, {"group", m_Group}, {"status", systemStatus}}));
+    ASSERT_TRUE(m_Ipc->RegisterClients("VaZozur", KIV_SOURCE_PEER,
+                                       {{"mode", "source"},
+                                        {"group", m_Group},
+                                        {"status", sourceStatus},
+                                        {"name", "VaZozur"},
+                                        {"types", "Source"}}));
+    Send("RBSystemRestart", std::string(4, '\0'));
+    ASSERT_TRUE(Pump([&] { return m_Ipc->IsClientAttached(Id("System")); }, 40000));
+
+    TSourceConstruct construct{static_cast<int32_t>(Id("VaZozur")), 1, 0};
+    std::string record(reinterpret_cast<const char*>(&construct), sizeof construct);
+    Send("Construct", record.substr(0, 11));  // one byte short
+    Send("Construct", record);
+    WaitPeer(1, "Create");
+    EXPECT_EQ(Occurrences(PeerText(1), "ready"), 1);
+    auto attached = [&] {
+        const std::vector<uint32_t>& list = m_Node->GetAttachedSources();
+        return std::find(list.begin(), list.end(), Id("VaZozur")) != list.end();
+    };
+    ASSERT_TRUE(Pump(attached));
+    // "Destroy": the source announces "OnDestroy" and leaves the node's list.
+    construct.Action = 0;
+    Send("Construct", std::string(reinterpret_cast<const char*>(&construct), sizeof construct));
+    ASSERT_TRUE(Pump([&] { return !attached(); }));
+    for (const std::string& status : {systemStatus, sourceStatus}) std::ofstream(status + ".quit").put('q');
+    ASSERT_TRUE(Pump([&] { return !m_Ipc->IsClientAttached(Id("System")); }, 40000));
+    ASSERT_TRUE(Pump([&] { return !m_Ipc->IsClientAttached(Id("VaZozur")); }, 40000));
 }
