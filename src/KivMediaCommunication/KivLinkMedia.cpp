@@ -171,6 +171,13 @@ void SetProductType(uint8_t productType) {
     WriteValue([&](Platform::TRegistry& reg) { reg.WriteInteger("ProductType", productType); });
 }
 
+int32_t ProductNameCode() {
+    int32_t code = 0;
+    if (ReadInt("ProductCode", code))
+        return code;
+    return IsKivLinkPcHardwarePresent() ? 1 : 0;
+}
+
 std::string ProductName() {
     return ReadText("ProductName", ProductNameArray[DefaultProductIndex]);
 }

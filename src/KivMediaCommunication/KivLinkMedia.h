@@ -42,6 +42,10 @@ extern const char* const KivLinkMediaKey;
 uint8_t ProductType();
 void SetProductType(uint8_t productType);
 std::string ProductName();
+// The product as a number, for the rules that compare it with 0 and 1: the
+// DWORD "ProductCode" when present, else 1 (KivPort) with the link hardware,
+// else 0 (KivPlayer).
+int32_t ProductNameCode();
 std::string ProductFriendlyName();
 // The friendly name of the product named name: the stored friendly name when
 // name is the configured product (without regard to case), else name itself.

@@ -65,6 +65,18 @@ bool WritePlayerBinary(const std::string& name, const void* buffer, int size) {
     }
 }
 
+bool WritePlayerString(const std::string& name, const std::string& value) {
+    try {
+        Platform::TRegistry reg;
+        if (!OpenPlayerKey(reg, TPlayerKey::Create))
+            return false;
+        reg.WriteString(name, value);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool ReadPlayerBool(const std::string& name, bool& value) {
     uint8_t byte = 0;
     if (!ReadPlayerBinary(name, &byte, 1))

@@ -23,6 +23,8 @@ bool ReadPlayerBinary(const std::string& name, void* buffer, int size);
 // Writes size bytes as a binary value, creating the player key; true when
 // written.
 bool WritePlayerBinary(const std::string& name, const void* buffer, int size);
+// Writes a string value, creating the player key; true when written.
+bool WritePlayerString(const std::string& name, const std::string& value);
 // ReadPlayerBinary of one byte: value := the byte is not 0.
 bool ReadPlayerBool(const std::string& name, bool& value);
 // WritePlayerBinary of one byte, 1 or 0.
