@@ -1,0 +1,135 @@
+#pragma once
+// A small media database kind on the photo tables for the tests of the hiding
+// level: the photo file table (view 1 groups files by folder, view 8 by hidden
+// group), the letters and hidden tables and the favourite tables. Files are
+// added as plain rows with their letter reference; the hide time can be set so
+// that a test crosses a midnight without waiting for one.
+
+#include <string>
+
+#include "MediaLibrary/DatabaseWithFavoritesLettersHidden.h"
+#include "MediaLibrary/MusicTables.h"
+
+class TPhotoTestDatabase : public TDatabaseWithFavoritesLettersHidden {
+public:
+    static constexpr const char* Version = "KivPhotoTestDb 1.0";
+    static constexpr const char* VersionFile = "PhotoTestDbVersion.txt";
+    static constexpr int32_t FolderViewId = 1;
+
+    explicit TPhotoTestDatabase(TComponent* owner) : TDatabaseWithFavoritesLettersHidden(owner) {
+        m_DetailsEditClass = [](TDatabaseWithFavorites* db, int32_t id) {
+            return new TMusicPhotoFavoriteDetailsEdit(db, id);
+        };
+    }
+
+    using TDatabaseWithFavorites::Activate;
+    using TDatabaseWithFavorites::FlushWriter;
+    TFavoriteEditorLease<TMusicFavoriteMastersEdit> LeaseMastersForTest() { return LeaseMasters(); }
+    TFavoriteEditorLease<TMusicFavoriteDetailsEdit> LeaseDetailsForTest(int32_t id) {
+        return LeaseDetails(id);
+    }
+
+    TPhotoFilesTable* Files() const { return static_cast<TPhotoFilesTable*>(m_FileTable); }
+    TFavoriteMastersTable* Masters() const { return m_MastersTable; }
+    TFavoriteDetailsTable* Details() const { return m_DetailsTable; }
+
+    // The local date-time HideTime answers; 0 means now.
+    TDateTime FixedHideTime = 0;
+
+    void GetVersionString(std::string& s) const override { s = Version; }
+    void GetVersionFileName(std::string& s) const override { s = VersionFile; }
+
+    void CreateTables() override {
+        for (const TMediaTableEntry& entry : PhotoDatabaseTables()) {
+            const std::string name = entry.TableName;
+            if (name == "Photofiles") {
+                m_FileTable = AddTable(Cast<TPhotoFilesTable>(entry.Make(&Engine())));
+                m_FileChecksumTable = AddTable(Cast<TPhotoFilesTable>(entry.Make(&Engine())));
+            } else if (name == "PhotoFavoriteMaster") {
+                m_MastersTable = AddTable(Cast<TFavoriteMastersTable>(entry.Make(&Engine())));
+                m_MastersGuidTable = AddTable(Cast<TFavoriteMastersTable>(entry.Make(&Engine())));
+            } else if (name == "PhotoFavoriteDetails") {
+                m_DetailsTable = AddTable(Cast<TFavoriteDetailsTable>(entry.Make(&Engine())));
+                m_DetailsMasterTable = AddTable(Cast<TFavoriteDetailsTable>(entry.Make(&Engine())));
+                m_DetailsMasterFileItemTypeTable =
+                    AddTable(Cast<TFavoriteDetailsTable>(entry.Make(&Engine())));
+                m_DetailsGuidTable = AddTable(Cast<TFavoriteDetailsTable>(entry.Make(&Engine())));
+            } else if (name == "PhotoLetters") {
+                m_LettersTable = AddTable(Cast<TLettersTable>(entry.Make(&Engine())));
+                m_LettersNameTable = AddTable(Cast<TLettersTable>(entry.Make(&Engine())));
+            } else if (name == "PhotoHidden") {
+                m_HiddenTable = AddTable(Cast<THiddenTable>(entry.Make(&Engine())));
+                m_HiddenNameTable = AddTable(Cast<THiddenTable>(entry.Make(&Engine())));
+            }
+        }
+    }
+
+    // A visible file row with its letter reference; answers its key.
+    int32_t AddFileRow(const std::string& path, const std::string& checksum = std::string(36, 'c')) {
+        const std::string name = path.substr(path.find_last_of('\\') + 1);
+        const int32_t letter = AddLetterRef(name.substr(0, 1));
+        Activate(m_FileTable, "");
+        m_FileTable->Insert();
+        Files()->FieldFilePath()->SetAsString(path);
+        Files()->FieldFileName()->SetAsString(name);
+        Files()->FieldChecksum()->SetAsBytes(checksum);
+        Files()->FieldLetterId()->SetAsInteger(letter);
+        Files()->FieldHiddenId()->SetAsInteger(-1);
+        Files()->FieldFolderId()->SetAsInteger(1);
+        Files()->FieldLGReferenceID()->SetAsInteger(-1);
+        m_FileTable->Post();
+        return m_FileTable->FieldId()->AsInteger();
+    }
+    // Positions the primary file cursor on fileId (for SetFileHidden).
+    TFilesTableClass* FileRow(int32_t fileId) {
+        Activate(m_FileTable, "");
+        return m_FileTable->FindKey({fileId}) ? m_FileTable : nullptr;
+    }
+
+    Platform::TField* GetCategoryField(int32_t viewId, TFilesTableClass* fileTable) override {
+        auto* files = static_cast<TPhotoFilesTable*>(fileTable);
+        if (viewId == FolderViewId)
+            return files->FieldFolderId();
+        if (viewId == HiddenViewId)
+            return files->FieldHiddenId();
+        return nullptr;
+    }
+    void ListEntries(const TDbId&, TDbIdList&) override {}
+    void ValidateAllFavorites() override {}
+    void FindFavoriteEntriesOf(int32_t, TDbIdList&) override {}
+    void RemoveFromFavorite(const TDbIdList&) override {}
+    int32_t AddFile(const TMusicFileItem&) override { return 0; }
+    void RemoveFile(int32_t, TFavoriteEntries) override {}
+    void UpdateFile(const TMusicFileRecord&, const TMusicFileItem&) override {}
+    void GetViewName(int32_t viewId, std::string& name) override { name = "view " + std::to_string(viewId); }
+    void GetGroupName(const TDbId& id, std::string& name) override {
+        name = "group " + std::to_string(id.GroupId);
+    }
+    bool GetViewList(TDbIdList&) override { return false; }
+    bool GetGroupList(const TDbId&, TDbIdList&) override { return false; }
+    bool GetGroupListEx(const TDbId&, TDbIdList&, int32_t) override { return false; }
+    bool GetFileList(const TDbId&, TDbIdList&) override { return false; }
+    bool GetFileListEx(const TDbId&, TDbIdList&) override { return false; }
+    bool GetGroupFileListEx(const TDbId&, TDbIdList&, int32_t) override { return false; }
+    // A file id stands for its one file (view 7: the entry's file).
+    bool GetFileEntry(const TDbId& id, TDbIdList& list) override {
+        int32_t fileId = id.FileId;
+        if (id.ViewId == FavoriteViewId && !ResolveFileIdOf(id.FileId, id.ViewId, fileId))
+            return false;
+        Activate(m_FileTable, "");
+        if (!m_FileTable->FindKey({fileId}))
+            return false;
+        list.AddItem(1, Files()->FieldFolderId()->AsInteger(), fileId, Files()->FieldFileName()->AsString(),
+                     "", 0, 0);
+        return true;
+    }
+
+protected:
+    TDateTime HideTime() override { return FixedHideTime != 0 ? FixedHideTime : Now(); }
+
+private:
+    template <class T>
+    static std::unique_ptr<T> Cast(std::unique_ptr<TMediaTable> table) {
+        return std::unique_ptr<T>(static_cast<T*>(table.release()));
+    }
+};
