@@ -5,18 +5,23 @@
 // added as plain rows with their letter reference; the hide time can be set so
 // that a test crosses a midnight without waiting for one.
 
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "MediaLibrary/DatabaseWithFavoritesLettersHidden.h"
+#include "MediaLibrary/KivSearchUtils.h"
+#include "MediaLibrary/MusicPhotoDatabase.h"
 #include "MediaLibrary/MusicTables.h"
+#include "Platform/Database/DatabaseError.h"
+#include "Platform/Text/TextUtils.h"
 
-class TPhotoTestDatabase : public TDatabaseWithFavoritesLettersHidden {
+class TPhotoTestDatabase : public TMusicPhotoDatabase {
 public:
     static constexpr const char* Version = "KivPhotoTestDb 1.0";
     static constexpr const char* VersionFile = "PhotoTestDbVersion.txt";
     static constexpr int32_t FolderViewId = 1;
 
-    explicit TPhotoTestDatabase(TComponent* owner) : TDatabaseWithFavoritesLettersHidden(owner) {
+    explicit TPhotoTestDatabase(TComponent* owner) : TMusicPhotoDatabase(owner) {
         m_DetailsEditClass = [](TDatabaseWithFavorites* db, int32_t id) {
             return new TMusicPhotoFavoriteDetailsEdit(db, id);
         };
@@ -29,7 +34,7 @@ public:
         return LeaseDetails(id);
     }
 
-    TPhotoFilesTable* Files() const { return static_cast<TPhotoFilesTable*>(m_FileTable); }
+    TPhotoFilesTable* PhotoFiles() const { return static_cast<TPhotoFilesTable*>(m_FileTable); }
     TFavoriteMastersTable* Masters() const { return m_MastersTable; }
     TFavoriteDetailsTable* Details() const { return m_DetailsTable; }
 
@@ -45,6 +50,14 @@ public:
             if (name == "Photofiles") {
                 m_FileTable = AddTable(Cast<TPhotoFilesTable>(entry.Make(&Engine())));
                 m_FileChecksumTable = AddTable(Cast<TPhotoFilesTable>(entry.Make(&Engine())));
+                m_FilePathTable = AddTable(Cast<TPhotoFilesTable>(entry.Make(&Engine())));
+                m_FileLocationTable = AddTable(Cast<TPhotoFilesTable>(entry.Make(&Engine())));
+            } else if (name == "PhotoFolders") {
+                m_FoldersTable = AddTable(Cast<TFoldersTable>(entry.Make(&Engine())));
+                m_FoldersPathTable = AddTable(Cast<TFoldersTable>(entry.Make(&Engine())));
+                m_FoldersNameTable = AddTable(Cast<TFoldersTable>(entry.Make(&Engine())));
+            } else if (name == "PhotoRenameFolders") {
+                m_RenameFoldersTable = AddTable(Cast<TRenameFoldersTable>(entry.Make(&Engine())));
             } else if (name == "PhotoFavoriteMaster") {
                 m_MastersTable = AddTable(Cast<TFavoriteMastersTable>(entry.Make(&Engine())));
                 m_MastersGuidTable = AddTable(Cast<TFavoriteMastersTable>(entry.Make(&Engine())));
@@ -70,7 +83,7 @@ public:
         const int32_t letter = AddLetterRef(name.substr(0, 1));
         Activate(m_FileTable, "");
         m_FileTable->Insert();
-        Files()->FieldFilePath()->SetAsString(path);
+        PhotoFiles()->FieldFilePath()->SetAsString(path);
         Files()->FieldFileName()->SetAsString(name);
         Files()->FieldChecksum()->SetAsBytes(checksum);
         Files()->FieldLetterId()->SetAsInteger(letter);
@@ -79,6 +92,15 @@ public:
         Files()->FieldLGReferenceID()->SetAsInteger(-1);
         m_FileTable->Post();
         return m_FileTable->FieldId()->AsInteger();
+    }
+    // Edits the file row's columns.
+    void EditRow(int32_t fileId, const std::function<void(TPhotoFilesTable*)>& change) {
+        Activate(m_FileTable, "");
+        if (!m_FileTable->FindKey({fileId}))
+            return;
+        m_FileTable->Edit();
+        change(PhotoFiles());
+        m_FileTable->Post();
     }
     // Positions the primary file cursor on fileId (for SetFileHidden).
     TFilesTableClass* FileRow(int32_t fileId) {
@@ -94,13 +116,62 @@ public:
             return files->FieldHiddenId();
         return nullptr;
     }
-    void ListEntries(const TDbId&, TDbIdList&) override {}
     void ValidateAllFavorites() override {}
     void FindFavoriteEntriesOf(int32_t, TDbIdList&) override {}
     void RemoveFromFavorite(const TDbIdList&) override {}
-    int32_t AddFile(const TMusicFileItem&) override { return 0; }
-    void RemoveFile(int32_t, TFavoriteEntries) override {}
-    void UpdateFile(const TMusicFileRecord&, const TMusicFileItem&) override {}
+    // The per-kind file operations of a kind without category tables: the
+    // row, its folder and its letter; the folder is the changed group.
+    int32_t AddFile(const TMusicFileItem& item) override {
+        if (FailAddOnPath == item.Path)
+            throw Platform::EKivDatabaseError("injected failure");
+        const std::string name = item.Path.substr(item.Path.find_last_of('\\') + 1);
+        const int32_t folder = AddFolder(item.Path);
+        const int32_t letter = AddLetterRef(AnsiUpperCase(name.substr(0, 1)));
+        Activate(m_FileTable, "");
+        m_FileTable->Insert();
+        Files()->FieldFilePath()->SetAsString(item.Path);
+        Files()->FieldFileName()->SetAsString(name);
+        Files()->FieldChecksum()->SetAsBytes(
+            std::string(reinterpret_cast<const char*>(item.Checksum.data()), item.Checksum.size()));
+        Files()->FieldLetterId()->SetAsInteger(letter);
+        Files()->FieldHiddenId()->SetAsInteger(-1);
+        Files()->FieldFolderId()->SetAsInteger(folder);
+        Files()->FieldLocation()->SetAsInteger(LocalLocation);
+        Files()->FieldLGReferenceID()->SetAsInteger(-1);
+        Files()->FieldAttributes()->SetAsBytes(MakeStampBlock(item));
+        m_FileTable->Post();
+        if (ChangedGroups)
+            ChangedGroups->AddItem(1, folder, -1, "", "", 0, 0);
+        return m_FileTable->FieldId()->AsInteger();
+    }
+    void RemoveFile(int32_t fileId, TFavoriteEntries) override {
+        Activate(m_FileTable, "");
+        if (!m_FileTable->FindKey({fileId}))
+            return;
+        const int32_t folder = Files()->FieldFolderId()->AsInteger();
+        const int32_t letter = Files()->FieldLetterId()->AsInteger();
+        const TWasHidden hidden = Files()->IsHidden() ? TWasHidden::Yes : TWasHidden::No;
+        m_FileTable->Delete();
+        ReleaseFolder(folder, hidden);
+        ReleaseLetterRef(letter, "", TKeepSameName::No, hidden);
+        if (ChangedGroups)
+            ChangedGroups->AddItem(1, folder, -1, "", "", 0, 0);
+    }
+    void UpdateFile(const TMusicFileRecord& record, const TMusicFileItem& item) override {
+        Activate(m_FileTable, "");
+        if (!m_FileTable->FindKey({record.FileId}))
+            return;
+        m_FileTable->Edit();
+        Files()->FieldAttributes()->SetAsBytes(MakeStampBlock(item));
+        m_FileTable->Post();
+    }
+    void UpdateGroups(const TDbIdList& groups) override { UpdatedGroups.push_back(groups.Count()); }
+    int64_t GetGroupSize(const TDbId&) override { return 0; }
+
+    // The path whose AddFile raises (a failing engine write).
+    std::string FailAddOnPath;
+    // The size of every group list UpdateGroups was given.
+    std::vector<int> UpdatedGroups;
     void GetViewName(int32_t viewId, std::string& name) override { name = "view " + std::to_string(viewId); }
     void GetGroupName(const TDbId& id, std::string& name) override {
         name = "group " + std::to_string(id.GroupId);

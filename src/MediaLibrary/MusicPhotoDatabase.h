@@ -1,0 +1,146 @@
+#pragma once
+// The media database level that the music and the photo databases share: file
+// rows with paths, folders with unique display names, where each file lies
+// (the PC or the music centre's media drive), hidden files, bulk changes in
+// transactions, and favourite entries resolved against the file rows.
+//
+// Favourite entries name their file three ways (FileId, FilePath,
+// FileChecksum); the look-ups try them in that order and repair the entry row
+// when a later way finds the file, so that the next look-up succeeds by key.
+// Every change of favourite rows made here outside the editors rewrites the
+// touched lists' favourite files in the same transaction (docs/favourites.md).
+//
+// Paths compare as whole components: "C:\Music" never contains
+// "C:\Musical\x". Paths that differ only in case are one row (the path
+// indexes ignore case).
+//
+// Per-kind subclasses set the cursors in CreateTables and supply the pure
+// slots. Main thread only.
+//
+// Continuation files: MusicPhotoDatabase_Files.cpp (files, folders, bulk
+// changes and the merge of a search result).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MediaLibrary/DatabaseWithFavoritesLettersHidden.h"
+
+// The stamp block of a file row ("Attributes"): last write, creation, size,
+// last access, 8 bytes each, little-endian.
+constexpr size_t StampBlockSize = 32;
+// Two stamp blocks describe the same file version when these bytes agree.
+constexpr size_t StampCompareSize = 24;
+// The merge of a search result commits after this many changes.
+constexpr int MergeCommitInterval = 1024;
+// The music centre's own name of its share root.
+constexpr const char* DeviceShareRoot = "E:\\zq-share";
+
+std::string MakeStampBlock(const TMusicFileItem& item);
+void ReadStampBlock(const std::string& block, TMusicFileRecord& record);
+// True when folder (a trailing "\" ignored) is path or one of its parents,
+// comparing whole components without case.
+bool IsPathUnder(const std::string& path, const std::string& folder);
+// The folder of a file path without a trailing "\" ('' without one).
+std::string FolderOfPath(const std::string& path);
+
+class TMusicPhotoDatabase : public TDatabaseWithFavoritesLettersHidden {
+public:
+    explicit TMusicPhotoDatabase(TComponent* owner);
+
+    // ---- overrides of the levels above ----
+
+    void FreeTables() override;
+    // Then the folders and the rename-folders tables.
+    void CreateTableFiles() override;
+    bool GetFileEntry(const TDbId& dbId, TDbIdList& list) override;
+    void ApplyFavoriteToFiles() override;
+    void ListEntries(const TDbId& dbId, TDbIdList& list) override;
+    int GetGroupFileCount(const TDbId& dbId) override;
+    // Then rewrites the list's favourite files.
+    bool DeleteFirstEntry(const TDbId& listDbId) override;
+    // Counts the file's folder first.
+    void HideFileRow(TFilesTableClass* table, THideChange change, THiddenDate date) override;
+
+    // ---- virtual operations of this level ----
+
+    virtual int32_t AddFolder(const std::string& filePath);
+    virtual void ReleaseFolder(int32_t folderId, TWasHidden wasHidden);
+    // False when a chunk failed: that chunk was rolled back (the chunks
+    // committed before it stay) and OnTransactionFailed fired.
+    virtual bool MergeSearchResult(const TMusicFileRecords& known, const std::vector<TMusicFileItem>& found);
+    virtual int64_t GetFileSize(const TDbId& dbId);
+    virtual int64_t GetGroupSize(const TDbId& dbId) = 0;
+    // Only paths of entries resolved to a file row: an unresolved path may
+    // come from the music centre or an old file and must never reach a copy
+    // or a deletion.
+    virtual void GetFavoriteFilePaths(const TDbId& listDbId, TStrings& paths);
+    virtual void UpdateGroups(const TDbIdList& groups) = 0;
+    // Keeps the entry or deletes it; answers 1 when kept, else 0.
+    virtual int RepairFavoriteEntry(TFavoriteMastersTable* masters, TFavoriteDetailsTable* details,
+                                    bool& changed, int32_t listLocationType);
+    virtual void ApplyGroupColorCode(int32_t listNumber, int32_t code, int32_t fileId, int32_t itemType);
+    virtual bool ApplySearchResult(const TMusicFileRecords& known, const std::vector<TMusicFileItem>& found);
+    // Entries of lists whose location type is 3 (SkipMarked) are left alone.
+    virtual void ValidateFavorites(bool skipMarked);
+
+    // ---- operations ----
+
+    static bool IsEntryKindAllowed(int32_t listLocationType, int32_t fileKind);
+    void RemoveFileFromFavorites(int32_t fileId, int32_t itemType);
+    bool FindFileByPathAndChecksum(TFilesTableClass* pathCursor, const std::string& path,
+                                   const std::string& checksum);
+    void BeginFileChanges();
+    void EndFileChanges();
+    // Records of every row in primary order whose folder lies under one of
+    // roots (none: every row) and under none of cuts; device-only rows are
+    // left out while ShowDeviceFiles is False.
+    void GetFileRecordsUnder(const std::vector<std::string>& roots, const std::vector<std::string>& cuts,
+                             TMusicFileRecords& records);
+    void GetAllFileRecords(TMusicFileRecords& records) { GetFileRecordsUnder({}, {}, records); }
+    void GetFileRecordsExcept(const std::vector<std::string>& cuts, TMusicFileRecords& records) {
+        GetFileRecordsUnder({}, cuts, records);
+    }
+    // As GetFileRecordsUnder, device rows included, and when paths is not
+    // empty only the rows with one of those paths (ignoring case).
+    void GetFileRecordsOf(const std::vector<std::string>& roots, const std::vector<std::string>& cuts,
+                          TMusicFileRecords& records, const std::vector<std::string>& paths);
+
+    bool ShowDeviceFiles = true;
+    bool FavoritesChangePending = false;
+    // Only during a batch of file changes or a hide.
+    std::unique_ptr<TDbIdList> ChangedGroups;
+    bool InFileChanges() const { return m_ChangesDepth > 0; }
+    int32_t SizeToleranceLimit = 5;
+    std::string MediaFolder;
+
+    TFoldersTable* FoldersTable() const { return m_FoldersTable; }
+    TRenameFoldersTable* RenameFoldersTable() const { return m_RenameFoldersTable; }
+
+protected:
+    TMusicPhotoFilesTableClass* Files() const {
+        return static_cast<TMusicPhotoFilesTableClass*>(m_FileTable);
+    }
+    TMusicPhotoFilesTableClass* Checksums() const {
+        return static_cast<TMusicPhotoFilesTableClass*>(m_FileChecksumTable);
+    }
+    // The file kind of the primary cursor's row: 3 linked, 2 device only, 1 PC.
+    int32_t FileKind() const;
+    // The entry's file on the primary cursor: by FileId, then path and
+    // checksum, then checksum among visible rows; repairs the entry row.
+    bool FindEntryFile(TFavoriteDetailsTable* details);
+    void WalkFileRecords(const std::vector<std::string>& roots, const std::vector<std::string>& cuts,
+                         TMusicFileRecords& records, const std::vector<std::string>* paths);
+
+    // Set by the subclass in CreateTables.
+    TMusicPhotoFilesTableClass* m_FilePathTable = nullptr;
+    TMusicPhotoFilesTableClass* m_FileLocationTable = nullptr;
+    TFoldersTable* m_FoldersTable = nullptr;
+    TFoldersTable* m_FoldersPathTable = nullptr;
+    TFoldersTable* m_FoldersNameTable = nullptr;
+    TRenameFoldersTable* m_RenameFoldersTable = nullptr;
+
+private:
+    int m_ChangesDepth = 0;
+};
