@@ -134,19 +134,7 @@ TEST_F(LettersHiddenTest, RemovingFilesFromAListRewritesItsFiles) {
     EXPECT_EQ(m_Db->Masters()->FieldRefCount()->AsInteger(), 1);
 
     // A restore from the files must not bring the removed entries back.
-    m_Db->FlushWriter();
-    auto fresh = Open("fresh");
-    const std::string from = DriveC() + "/db/photo/Favorites";
-    const std::string to = DriveC() + "/db/fresh/Favorites";
-    std::filesystem::create_directories(to);
-    for (const auto& f : std::filesystem::directory_iterator(from))
-        std::filesystem::copy_file(f.path(), to + "/" + f.path().filename().string());
-    ASSERT_TRUE(fresh->RestoreFavoritesFromFiles());
-    auto restored = fresh->LeaseMastersForTest();
-    ASSERT_EQ(restored->Count(), 1);
-    auto entries = fresh->LeaseDetailsForTest(restored->GetItem(0).Id);
-    ASSERT_EQ(entries->Count(), 1);
-    EXPECT_EQ(entries->GetItem(0).FilePath, "C:\\P\\berry.jpg");
+    EXPECT_EQ(RestoredElsewhere("fresh"), (std::vector<std::string>{"list", "  C:\\P\\berry.jpg"}));
 }
 
 }  // namespace

@@ -77,6 +77,43 @@ protected:
         m_Db->SetFileHidden(m_Db->FileRow(fileId), THideChange::Unhide, THiddenDate::With);
     }
 
+    // A list with entries (file key, path) stored through the editors.
+    int32_t MakeList(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& entries) {
+        auto masters = m_Db->LeaseMastersForTest();
+        const int index = masters->Add(name);
+        masters->Store();
+        const int32_t id = masters->GetItem(index).Id;
+        masters.Release();
+        auto details = m_Db->LeaseDetailsForTest(id);
+        for (const auto& [fileId, path] : entries) details->AddPath(fileId, path, 1, -1);
+        details->Store();
+        return id;
+    }
+    // Lists and their entry paths, in Sequence order.
+    static std::vector<std::string> Snapshot(TPhotoTestDatabase& db) {
+        std::vector<std::string> lines;
+        auto masters = db.LeaseMastersForTest();
+        for (int i = 0; i < masters->Count(); ++i) {
+            lines.push_back(masters->GetItem(i).Name);
+            auto details = db.LeaseDetailsForTest(masters->GetItem(i).Id);
+            for (int k = 0; k < details->Count(); ++k) lines.push_back("  " + details->GetItem(k).FilePath);
+        }
+        return lines;
+    }
+    // The favourite files of m_Db restored into a fresh database.
+    std::vector<std::string> RestoredElsewhere(const std::string& name) {
+        m_Db->FlushWriter();
+        auto fresh = Open(name);
+        const std::string from = DriveC() + "/db/photo/Favorites";
+        const std::string to = DriveC() + "/db/" + name + "/Favorites";
+        std::filesystem::create_directories(to);
+        for (const auto& f : std::filesystem::directory_iterator(from))
+            std::filesystem::copy_file(f.path(), to + "/" + f.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(fresh->RestoreFavoritesFromFiles());
+        return Snapshot(*fresh);
+    }
+
     TDatabasePtr m_Db;
     TCounter m_Changed;
 };

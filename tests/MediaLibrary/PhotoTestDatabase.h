@@ -182,18 +182,6 @@ public:
     bool GetFileList(const TDbId&, TDbIdList&) override { return false; }
     bool GetFileListEx(const TDbId&, TDbIdList&) override { return false; }
     bool GetGroupFileListEx(const TDbId&, TDbIdList&, int32_t) override { return false; }
-    // A file id stands for its one file (view 7: the entry's file).
-    bool GetFileEntry(const TDbId& id, TDbIdList& list) override {
-        int32_t fileId = id.FileId;
-        if (id.ViewId == FavoriteViewId && !ResolveFileIdOf(id.FileId, id.ViewId, fileId))
-            return false;
-        Activate(m_FileTable, "");
-        if (!m_FileTable->FindKey({fileId}))
-            return false;
-        list.AddItem(1, Files()->FieldFolderId()->AsInteger(), fileId, Files()->FieldFileName()->AsString(),
-                     "", 0, 0);
-        return true;
-    }
 
 protected:
     TDateTime HideTime() override { return FixedHideTime != 0 ? FixedHideTime : Now(); }
