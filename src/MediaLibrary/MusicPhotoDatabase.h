@@ -18,7 +18,10 @@
 // slots. Main thread only.
 //
 // Continuation files: MusicPhotoDatabase_Files.cpp (files, folders, bulk
-// changes and the merge of a search result).
+// changes and the merge of a search result), MusicPhotoDatabase_Device.cpp
+// (links between PC files and their copies on the media drive),
+// MusicPhotoDatabase_Hidden.cpp (hiding by path and folder, the location
+// filter).
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +29,19 @@
 #include <vector>
 
 #include "MediaLibrary/DatabaseWithFavoritesLettersHidden.h"
+
+// The filter file in the database folder: exactly one byte, ShowDeviceFiles.
+constexpr const char* LocationFilterFileName = "XVMFilter.kiv";
+
+// A linked pair: the PC file and its copy on the media drive.
+struct TSyncFilePair {
+    std::string PcPath;
+    std::string DevicePath;
+    bool operator==(const TSyncFilePair&) const = default;
+};
+using TSyncFilePairList = std::vector<TSyncFilePair>;
+
+class TMusicStringList;
 
 // The stamp block of a file row ("Attributes"): last write, creation, size,
 // last access, 8 bytes each, little-endian.
@@ -62,8 +78,32 @@ public:
     bool DeleteFirstEntry(const TDbId& listDbId) override;
     // Counts the file's folder first.
     void HideFileRow(TFilesTableClass* table, THideChange change, THiddenDate date) override;
+    void HideLinkedCopy(int32_t fileId) override;
+    void UnhideLinkedCopy(int32_t fileId) override;
+    // Then UpdateGroups with the groups whose counters changed.
+    void HideEntries(TDbIdList& list) override;
+    void UnhideEntries(TDbIdList& list) override;
 
     // ---- virtual operations of this level ----
+
+    // Reads the stored filter (a file of any size but one byte counts as
+    // missing); when value differs, stores it and hides (HiddenId 0) or shows
+    // every device-only row. Reading or writing the file never raises.
+    virtual void LoadLocationFilter(bool showDeviceFiles);
+    // The unlinked row of the other side with the same checksum, a size within
+    // SizeToleranceLimit and the longest common path tail; -1 when none.
+    virtual int32_t FindLinkCandidate(int32_t fileId);
+    virtual bool LinkFile(int32_t fileId);
+    virtual void HidePaths(const std::vector<std::string>& paths);
+    virtual void UnhideAllFiles() { UnhideFilesUnder({}, {}); }
+    virtual void UnhideAllFilesExcept(const std::vector<std::string>& skip) { UnhideFilesUnder({}, skip); }
+    // Unhides the rows under one of folders (none: every row) and under none
+    // of skip; folders match whole components.
+    virtual void UnhideFilesUnder(const std::vector<std::string>& folders,
+                                  const std::vector<std::string>& skip);
+    virtual void UnhideFilesUnderPaths(const std::vector<std::string>& folders) {
+        UnhideFilesUnder(folders, {});
+    }
 
     virtual int32_t AddFolder(const std::string& filePath);
     virtual void ReleaseFolder(int32_t folderId, TWasHidden wasHidden);
@@ -87,6 +127,12 @@ public:
 
     // ---- operations ----
 
+    TSyncFilePairList GetSyncFilePairs();
+    void GetLinkedFilePath(const std::string& path, std::string& linked);
+    // One entry per row in checksum order: the checksum, with an item holding
+    // the path. The caller owns the list.
+    std::unique_ptr<TMusicStringList> GetChecksumList();
+    void SetSizeToleranceLimit(int32_t value) { SizeToleranceLimit = value; }
     static bool IsEntryKindAllowed(int32_t listLocationType, int32_t fileKind);
     void RemoveFileFromFavorites(int32_t fileId, int32_t itemType);
     bool FindFileByPathAndChecksum(TFilesTableClass* pathCursor, const std::string& path,
@@ -127,6 +173,22 @@ protected:
     }
     // The file kind of the primary cursor's row: 3 linked, 2 device only, 1 PC.
     int32_t FileKind() const;
+    // The components of a path relative to its drive and to MediaFolder.
+    std::vector<std::string> RelativeComponents(const std::string& path) const;
+    // Raises or lowers the folder's and the letter's hidden counters.
+    void CountHidden(int32_t folderId, int32_t letterId, int delta);
+    // Runs work with ChangedGroups, then hands the groups to UpdateGroups.
+    template <class TWork>
+    void WithChangedGroups(TWork work) {
+        BeginFileChanges();
+        try {
+            work();
+        } catch (...) {
+            EndFileChanges();
+            throw;
+        }
+        EndFileChanges();
+    }
     // The entry's file on the primary cursor: by FileId, then path and
     // checksum, then checksum among visible rows; repairs the entry row.
     bool FindEntryFile(TFavoriteDetailsTable* details);
