@@ -377,3 +377,103 @@ bool TMusicPhotoDatabase::DeleteFirstEntry(const TDbId& listDbId) {
     batch.Commit();
     return deleted;
 }
+
+bool TMusicPhotoDatabase::ResolveEntryInView(const TDbId& dbId, TDbIdList& list, int32_t viewId) {
+    TDbIdList files;
+    const bool found = GetFileEntry(dbId, files) && files.Count() == 1;
+    if (!found) {
+        list.AddItem(viewId, -1, -1, files.Count() > 0 ? files[files.Count() - 1].Name() : "", "", 0, 0);
+        return false;
+    }
+    Platform::TField* column = GetCategoryField(viewId, m_FileTable);
+    if (!column || !FindFileRow(files[0].FileId))
+        return false;
+    list.AddItem(viewId, column->AsInteger(), files[0].FileId, files[0].Name(), "", 0, 0);
+    return true;
+}
+
+int32_t TMusicPhotoDatabase::GetEntryLocation(const TDbId& id) {
+    if (IsFavoriteEntry(id) && id.IsGroup())
+        return GetFavoriteLocation(id.GroupId);
+    if (!id.IsFile())
+        return 0;
+    TDbIdList children;
+    GetChildren(id, children);
+    return children.Count() == 1 && FindFileRow(children[0].FileId) ? Files()->FieldLocation()->AsInteger()
+                                                                    : 0;
+}
+
+int64_t TMusicPhotoDatabase::GetFavoriteSize(const TDbId& listDbId) {
+    std::vector<int32_t> fileIds;
+    auto* details = m_DetailsMasterTable;
+    Activate(details, "MasterIndex");
+    if (details->FindKey({listDbId.GroupId}))
+        for (; !details->Eof() && details->FieldMasterId()->AsInteger() == listDbId.GroupId; details->Next())
+            fileIds.push_back(details->FieldFileId()->AsInteger());
+    int64_t size = 0;
+    for (int32_t fileId : fileIds) size += GetFileSize(TDbId(1, 0, fileId));
+    return size;
+}
+
+bool TMusicPhotoDatabase::GetGroupEntryPaths(int32_t, int32_t, TStrings&) {
+    return false;
+}
+
+void TMusicPhotoDatabase::FindListsContainingPaths(const TDbId& dbId, const TStrings& paths,
+                                                   TDbIdList& list) {
+    struct TRow {
+        int32_t MasterId, FileId, ItemType;
+        std::string Path;
+    };
+    std::vector<TRow> rows;
+    Activate(m_DetailsTable, "");
+    for (m_DetailsTable->First(); !m_DetailsTable->Eof(); m_DetailsTable->Next())
+        rows.push_back(
+            {m_DetailsTable->FieldMasterId()->AsInteger(), m_DetailsTable->FieldFileId()->AsInteger(),
+             m_DetailsTable->FieldItemType()->AsInteger(), m_DetailsTable->FieldFilePath()->AsString()});
+    for (const TRow& row : rows) {
+        bool taken = false;
+        if (row.ItemType == 2 || row.ItemType == 3) {
+            TStringList groupPaths;
+            if (GetGroupEntryPaths(row.FileId, row.ItemType, groupPaths))
+                for (int i = 0; i < groupPaths.Count() && !taken; ++i)
+                    taken = paths.IndexOf(groupPaths.Get(i)) >= 0;
+        } else {
+            taken = paths.IndexOf(row.Path) >= 0;
+        }
+        if (taken)
+            list.AddItem(dbId.ViewId, row.MasterId, -1, "", "", 0, 0);
+    }
+}
+
+int32_t TMusicPhotoDatabase::FindDetailId(int32_t masterId, int32_t fileId, int32_t itemType) {
+    Activate(m_DetailsMasterFileItemTypeTable, "MasterFileItemTypeIndex");
+    return m_DetailsMasterFileItemTypeTable->FindKey({masterId, fileId, itemType})
+               ? m_DetailsMasterFileItemTypeTable->FieldId()->AsInteger()
+               : -1;
+}
+
+bool TMusicPhotoDatabase::ResolveFavoriteEntry(int32_t masterId, TDbIdList* list) {
+    auto* details = m_DetailsMasterTable;
+    if (!list || !FindFileRow(details->FieldFileId()->AsInteger()) ||
+        Files()->FieldLGReferenceID()->AsInteger() != -1)
+        return false;
+    list->AddItem(FavoriteViewId, masterId, details->FieldId()->AsInteger(), "", "", 0, 0);
+    return true;
+}
+
+void TMusicPhotoDatabase::RefreshFavoriteTypes(TDbIdList& list) {
+    std::vector<int32_t> marked;
+    Activate(m_MastersTable, "");
+    for (m_MastersTable->First(); !m_MastersTable->Eof(); m_MastersTable->Next())
+        if (m_MastersTable->FieldLocationType()->AsInteger() == LocationTypeBoth)
+            marked.push_back(m_MastersTable->FieldId()->AsInteger());
+    for (int32_t id : marked) {
+        TDbIdList repaired;
+        ListEntries(TDbId(FavoriteViewId, id, -1), repaired);
+        auto* details = m_DetailsMasterTable;
+        Activate(details, "MasterIndex");
+        if (details->FindKey({id}))
+            ResolveFavoriteEntry(id, &list);
+    }
+}

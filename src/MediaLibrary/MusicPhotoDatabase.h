@@ -43,6 +43,11 @@ using TSyncFilePairList = std::vector<TSyncFilePair>;
 
 class TMusicStringList;
 
+// Whether GetFilePathsUnder locks the file table for its walk.
+enum class TTableLock { Unlocked, Locked };
+// Which rows GetGroupRefCount counts.
+enum class TGroupCount { Visible, All };
+
 // The stamp block of a file row ("Attributes"): last write, creation, size,
 // last access, 8 bytes each, little-endian.
 constexpr size_t StampBlockSize = 32;
@@ -76,6 +81,9 @@ public:
     int GetGroupFileCount(const TDbId& dbId) override;
     // Then rewrites the list's favourite files.
     bool DeleteFirstEntry(const TDbId& listDbId) override;
+    bool ResolveEntryInView(const TDbId& dbId, TDbIdList& list, int32_t viewId) override;
+    // A list's Location; for a file with exactly one child, its row's.
+    int32_t GetEntryLocation(const TDbId& id) override;
     // Counts the file's folder first.
     void HideFileRow(TFilesTableClass* table, THideChange change, THiddenDate date) override;
     void HideLinkedCopy(int32_t fileId) override;
@@ -117,6 +125,15 @@ public:
     // or a deletion.
     virtual void GetFavoriteFilePaths(const TDbId& listDbId, TStrings& paths);
     virtual void UpdateGroups(const TDbIdList& groups) = 0;
+    // The visible files of the list found by key; missing or hidden count 0.
+    virtual int64_t GetFavoriteSize(const TDbId& listDbId);
+    // Appends (view, list, -1) for every entry whose path is in paths.
+    virtual void FindListsContainingPaths(const TDbId& dbId, const TStrings& paths, TDbIdList& list);
+    // The paths of a group entry's files; none at this level.
+    virtual bool GetGroupEntryPaths(int32_t fileId, int32_t itemType, TStrings& paths);
+    // True (and the entry appended) when the current entry row's file
+    // exists and has no linked copy.
+    virtual bool ResolveFavoriteEntry(int32_t masterId, TDbIdList* list);
     // Keeps the entry or deletes it; answers 1 when kept, else 0.
     virtual int RepairFavoriteEntry(TFavoriteMastersTable* masters, TFavoriteDetailsTable* details,
                                     bool& changed, int32_t listLocationType);
@@ -125,14 +142,52 @@ public:
     // Entries of lists whose location type is 3 (SkipMarked) are left alone.
     virtual void ValidateFavorites(bool skipMarked);
 
+    virtual bool RemoveFileByPath(const std::string& path);
+    virtual bool ImportFile(const std::string& sourcePath, const std::string& newPath) = 0;
+    virtual bool RenameFile(const std::string& oldPath, const std::string& newPath) = 0;
+    virtual void GetFileIds(const std::vector<TMusicFileItem>& items, THideChange hidden,
+                            std::vector<int32_t>& ids);
+    virtual void AddFiles(const std::vector<TMusicFileItem>& items, THideChange hidden);
+    virtual void GetFilePath(const TDbId& dbId, std::string& path);
+    virtual bool GetFileDetails(const TDbId& dbId, std::string& path, std::string& checksum,
+                                std::string& stamps);
+    virtual void GetFolderPath(const TDbId& dbId, std::string& path);
+    virtual void GetDbIdOfPath(const std::string& path, int32_t viewId, TDbId& dbId);
+    virtual int64_t GetSize(const TDbId& dbId);
+    // The paths of the folder's rows, read while the FolderId stays the same
+    // (the folder's RefCount is not trusted for the count).
+    virtual bool GetFolderFilePaths(const std::string& folderPath, std::vector<std::string>& paths);
+    // With Locked: every visible row under prefix (whole components) in table
+    // order, the table locked for the walk; otherwise GetFolderFilePaths.
+    virtual bool GetFilePathsUnder(const std::string& prefix, std::vector<std::string>& paths,
+                                   TTableLock lock);
+    virtual void RemoveFilesUnder(const std::vector<std::string>& folders);
+    virtual void AddFileItems(const std::vector<TMusicFileItem>& items);
+    virtual void DeleteFiles(const TDbIdList& list);
+    // Groups of view 1 (folders) and 5 (letters): RefCount, or without All
+    // the visible ones; -1 otherwise.
+    virtual int GetGroupRefCount(const TDbId& dbId, TGroupCount count);
+
     // ---- operations ----
+
+    // Copied and Moved hold "old=new" lines; Deleted paths.
+    void ApplyFileChanges(const TStrings& copied, const TStrings& moved, const TStrings& deleted);
+    bool IsFileInList(const TDbId& dbId, const TStrings& strings);
 
     TSyncFilePairList GetSyncFilePairs();
     void GetLinkedFilePath(const std::string& path, std::string& linked);
     // One entry per row in checksum order: the checksum, with an item holding
     // the path. The caller owns the list.
     std::unique_ptr<TMusicStringList> GetChecksumList();
+    // Moves the entries of device-only files out of every PC list into a new
+    // list of the same name on the media drive, right after it; both lists'
+    // favourite files are rewritten.
+    void SplitDeviceEntries();
     void SetSizeToleranceLimit(int32_t value) { SizeToleranceLimit = value; }
+    int32_t FindDetailId(int32_t masterId, int32_t fileId, int32_t itemType);
+    // Repairs the entries of every list of location type 3 and collects their
+    // resolved entries.
+    void RefreshFavoriteTypes(TDbIdList& list);
     static bool IsEntryKindAllowed(int32_t listLocationType, int32_t fileKind);
     void RemoveFileFromFavorites(int32_t fileId, int32_t itemType);
     bool FindFileByPathAndChecksum(TFilesTableClass* pathCursor, const std::string& path,
@@ -177,6 +232,23 @@ protected:
     std::vector<std::string> RelativeComponents(const std::string& path) const;
     // Raises or lowers the folder's and the letter's hidden counters.
     void CountHidden(int32_t folderId, int32_t letterId, int delta);
+    // Runs work in a transaction inside a batch of file changes; a failure
+    // rolls it back, fires OnTransactionFailed and is swallowed.
+    template <class TWork>
+    void RunBulk(TWork work) {
+        WithChangedGroups([&] {
+            Engine().StartTransaction();
+            try {
+                work();
+                Engine().Commit();
+            } catch (const std::exception&) {
+                CancelCursorEdits();
+                Engine().Rollback();
+                if (OnTransactionFailed)
+                    OnTransactionFailed(this);
+            }
+        });
+    }
     // Runs work with ChangedGroups, then hands the groups to UpdateGroups.
     template <class TWork>
     void WithChangedGroups(TWork work) {

@@ -2,9 +2,11 @@
 // centre's media drive.
 
 #include <algorithm>
+#include <cmath>
 
 #include "MediaLibrary/MusicPhotoDatabase.h"
 #include "MediaLibrary/MusicStringList.h"
+#include "Platform/Messaging/Messaging.h"
 #include "Platform/Text/TextUtils.h"
 
 namespace {
@@ -181,4 +183,74 @@ std::unique_ptr<TMusicStringList> TMusicPhotoDatabase::GetChecksumList() {
         list->AddObject(cursor->FieldChecksum()->AsBytes(),
                         new TMusicStringItem(cursor->FieldFilePath()->AsString()));
     return list;
+}
+
+void TMusicPhotoDatabase::SplitDeviceEntries() {
+    std::vector<int32_t> lists;
+    Activate(m_MastersTable, "");
+    for (m_MastersTable->First(); !m_MastersTable->Eof(); m_MastersTable->Next())
+        lists.push_back(m_MastersTable->FieldId()->AsInteger());
+    Activate(m_DetailsTable, "");
+    const int total = std::max(1, m_DetailsTable->RecordCount());
+    int seen = 0, lastPercent = -1;
+    TFavoriteBatch batch(*this);
+    for (int32_t listId : lists) {
+        TDbIdList repaired;
+        ListEntries(TDbId(FavoriteViewId, listId, -1), repaired);
+        Activate(m_MastersTable, "");
+        if (!m_MastersTable->FindKey({listId}) ||
+            m_MastersTable->FieldLocation()->AsInteger() == DeviceLocation)
+            continue;
+        const std::string name = m_MastersTable->FieldName()->AsString();
+        std::vector<int32_t> moving;
+        auto* details = m_DetailsMasterTable;
+        Activate(details, "MasterIndex");
+        if (details->FindKey({listId}))
+            for (; !details->Eof() && details->FieldMasterId()->AsInteger() == listId; details->Next()) {
+                if (ProgressWindow != 0) {
+                    const int percent =
+                        static_cast<int>(std::lround(static_cast<double>(++seen) * 100 / total / 4));
+                    if (percent > lastPercent && percent < 30 && percent + 65 < 90)
+                        Platform::PostMessage(ProgressWindow, ColorListProgressMessage, 0, percent + 65);
+                    lastPercent = percent;
+                }
+                if (FindFileRow(details->FieldFileId()->AsInteger()) &&
+                    Files()->FieldLGReferenceID()->AsInteger() == -1 &&
+                    Files()->FieldLocation()->AsInteger() == DeviceLocation)
+                    moving.push_back(details->FieldId()->AsInteger());
+            }
+        if (moving.empty())
+            continue;
+        int32_t newId = -1;
+        {
+            auto masters = LeaseMasters();
+            const int index = masters->Add(name, masters->IndexOfId(listId) + 1);
+            masters->Store();
+            newId = masters->GetItem(index).Id;
+        }
+        SetFavoriteLocation(TDbId(FavoriteViewId, newId, -1), DeviceLocation);
+        SetFavoriteLocationType(TDbId(FavoriteViewId, newId, -1), LocationTypeDevice);
+        Activate(m_DetailsTable, "");
+        for (int32_t detailId : moving)
+            if (m_DetailsTable->FindKey({detailId})) {
+                m_DetailsTable->Edit();
+                m_DetailsTable->FieldMasterId()->SetAsInteger(newId);
+                m_DetailsTable->Post();
+            }
+        {
+            auto old = LeaseDetails(listId);
+            old->Modified = true;
+            old->Store();
+        }
+        Activate(m_MastersTable, "");
+        if (m_MastersTable->FindKey({newId})) {
+            m_MastersTable->Edit();
+            m_MastersTable->FieldRefCount()->SetAsInteger(static_cast<int64_t>(moving.size()));
+            m_MastersTable->Post();
+        }
+        // The old list's file was written by its store; the new list's
+        // entries moved outside an editor.
+        QueueFavoriteFiles({newId});
+    }
+    batch.Commit();
 }

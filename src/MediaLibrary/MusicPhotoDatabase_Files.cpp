@@ -1,6 +1,7 @@
 // TMusicPhotoDatabase: files, folders, bulk changes and the merge of a search
 // result.
 
+#include <algorithm>
 #include <cmath>
 
 #include "MediaLibrary/KivSearchUtils.h"
@@ -326,4 +327,180 @@ void TMusicPhotoDatabase::GetFileRecordsOf(const std::vector<std::string>& roots
                                            const std::vector<std::string>& cuts, TMusicFileRecords& records,
                                            const std::vector<std::string>& paths) {
     WalkFileRecords(roots, cuts, records, &paths);
+}
+
+// ----------------------------------------------------------- single changes
+
+bool TMusicPhotoDatabase::RemoveFileByPath(const std::string& path) {
+    TDbId dbId;
+    GetDbIdOfPath(path, 1, dbId);
+    if (!dbId.IsFile())
+        return false;
+    RemoveFile(dbId.FileId, TFavoriteEntries::Remove);
+    return true;
+}
+
+void TMusicPhotoDatabase::RemoveFilesUnder(const std::vector<std::string>& folders) {
+    std::vector<int32_t> rows;
+    Activate(m_FileTable, "");
+    for (m_FileTable->First(); !m_FileTable->Eof(); m_FileTable->Next())
+        if (UnderAny(FolderOfPath(Files()->FieldFilePath()->AsString()), folders))
+            rows.push_back(Files()->FieldId()->AsInteger());
+    for (int32_t id : rows) RemoveFile(id, TFavoriteEntries::Remove);
+}
+
+void TMusicPhotoDatabase::GetFileIds(const std::vector<TMusicFileItem>& items, THideChange hidden,
+                                     std::vector<int32_t>& ids) {
+    ids.clear();
+    for (const TMusicFileItem& item : items) {
+        Activate(m_FilePathTable, "PathIndex");
+        const int32_t id =
+            m_FilePathTable->FindKey({item.Path}) ? m_FilePathTable->FieldId()->AsInteger() : AddFile(item);
+        ids.push_back(id);
+        if (FindFileRow(id))
+            SetFileHidden(m_FileTable, hidden, THiddenDate::With);
+    }
+}
+
+void TMusicPhotoDatabase::AddFiles(const std::vector<TMusicFileItem>& items, THideChange hidden) {
+    std::vector<int32_t> ids;
+    WithChangedGroups([&] { GetFileIds(items, hidden, ids); });
+}
+
+void TMusicPhotoDatabase::AddFileItems(const std::vector<TMusicFileItem>& items) {
+    RunBulk([&] {
+        for (const TMusicFileItem& item : items) AddFile(item);
+    });
+}
+
+void TMusicPhotoDatabase::DeleteFiles(const TDbIdList& list) {
+    RunBulk([&] {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list[i].IsFile())
+                RemoveFile(list[i].FileId, TFavoriteEntries::Remove);
+    });
+}
+
+void TMusicPhotoDatabase::ApplyFileChanges(const TStrings& copied, const TStrings& moved,
+                                           const TStrings& deleted) {
+    RunBulk([&] {
+        for (int i = 0; i < copied.Count(); ++i) ImportFile(copied.Names(i), copied.ValueFromIndex(i));
+        for (int i = 0; i < moved.Count(); ++i) RenameFile(moved.Names(i), moved.ValueFromIndex(i));
+        for (int i = 0; i < deleted.Count(); ++i) RemoveFileByPath(deleted.Get(i));
+    });
+}
+
+// ------------------------------------------------------------ path queries
+
+void TMusicPhotoDatabase::GetDbIdOfPath(const std::string& path, int32_t viewId, TDbId& dbId) {
+    if (viewId == FavoriteViewId) {
+        GetDbIdOfPath(path, 1, dbId);
+        if (dbId.IsFile()) {
+            TDbId nearest;
+            FindNearestFavorite(dbId, TDbId(FavoriteViewId, -1, -1), nearest);
+            dbId = nearest;
+        }
+        return;
+    }
+    dbId.Clear();
+    Activate(m_FilePathTable, "PathIndex");
+    Platform::TField* column = GetCategoryField(viewId, m_FilePathTable);
+    if (!column || !m_FilePathTable->FindKey({path}) || column->AsInteger() == -1)
+        return;
+    dbId.Make(viewId, column->AsInteger(), m_FilePathTable->FieldId()->AsInteger(), 0);
+    dbId.SetName(m_FilePathTable->FieldFileName()->AsString());
+}
+
+void TMusicPhotoDatabase::GetFilePath(const TDbId& dbId, std::string& path) {
+    path.clear();
+    TDbIdList children;
+    GetChildren(dbId, children);
+    if (children.Count() == 1 && FindFileRow(children[0].FileId))
+        path = Files()->FieldFilePath()->AsString();
+}
+
+bool TMusicPhotoDatabase::GetFileDetails(const TDbId& dbId, std::string& path, std::string& checksum,
+                                         std::string& stamps) {
+    TDbIdList children;
+    GetChildren(dbId, children);
+    if (children.Count() != 1 || !FindFileRow(children[0].FileId))
+        return false;
+    path = Files()->FieldFilePath()->AsString();
+    checksum = Files()->FieldChecksum()->AsBytes();
+    stamps = Files()->FieldAttributes()->AsBytes();
+    return true;
+}
+
+void TMusicPhotoDatabase::GetFolderPath(const TDbId& dbId, std::string& path) {
+    path.clear();
+    if (!dbId.IsGroup() || dbId.ViewId != 1)
+        return;
+    Activate(m_FoldersTable, "");
+    if (m_FoldersTable->FindKey({dbId.GroupId}))
+        path = m_FoldersTable->FieldPath()->AsString();
+}
+
+int64_t TMusicPhotoDatabase::GetSize(const TDbId& dbId) {
+    if (dbId.IsFile())
+        return GetFileSize(dbId);
+    if (dbId.IsGroup())
+        return GetGroupSize(dbId);
+    return 0;
+}
+
+int TMusicPhotoDatabase::GetGroupRefCount(const TDbId& dbId, TGroupCount count) {
+    TMediaSubTable* table = dbId.ViewId == 1   ? static_cast<TMediaSubTable*>(m_FoldersTable)
+                            : dbId.ViewId == 5 ? static_cast<TMediaSubTable*>(m_LettersTable)
+                                               : nullptr;
+    if (!table)
+        return -1;
+    Activate(table, "");
+    if (!table->FindKey({dbId.GroupId}))
+        return -1;
+    const int refCount = table->FieldRefCount()->AsInteger();
+    return count == TGroupCount::All ? refCount : refCount - table->FieldHiddenCount()->AsInteger();
+}
+
+bool TMusicPhotoDatabase::GetFolderFilePaths(const std::string& folderPath, std::vector<std::string>& paths) {
+    paths.clear();
+    Activate(m_FoldersPathTable, "PathIndex");
+    if (!m_FoldersPathTable->FindKey({TrimTrailingBackslash(folderPath)}))
+        return false;
+    const int32_t folderId = m_FoldersPathTable->FieldId()->AsInteger();
+    auto* cursor = Files();
+    Activate(cursor, "FolderIndex");
+    if (cursor->FindKey({folderId}))
+        for (; !cursor->Eof() && cursor->FieldFolderId()->AsInteger() == folderId; cursor->Next())
+            paths.push_back(cursor->FieldFilePath()->AsString());
+    cursor->SetIndexName("");
+    return true;
+}
+
+bool TMusicPhotoDatabase::GetFilePathsUnder(const std::string& prefix, std::vector<std::string>& paths,
+                                            TTableLock lock) {
+    if (lock == TTableLock::Unlocked)
+        return GetFolderFilePaths(prefix, paths);
+    paths.clear();
+    Activate(m_FileTable, "");
+    m_FileTable->LockTable();
+    try {
+        for (m_FileTable->First(); !m_FileTable->Eof(); m_FileTable->Next()) {
+            const std::string path = Files()->FieldFilePath()->AsString();
+            if (!m_FileTable->IsHidden() && IsPathUnder(path, prefix))
+                paths.push_back(path);
+        }
+    } catch (...) {
+        m_FileTable->UnlockTable();
+        throw;
+    }
+    m_FileTable->UnlockTable();
+    return true;
+}
+
+bool TMusicPhotoDatabase::IsFileInList(const TDbId& dbId, const TStrings& strings) {
+    if (strings.Count() == 0 || !dbId.IsFile())
+        return false;
+    std::string path;
+    GetFilePath(dbId, path);
+    return strings.IndexOf(path) >= 0;
 }

@@ -173,4 +173,33 @@ TEST_F(MusicPhotoFavoritesTest, ColourListsMarkTheirFilesAndLinkedCopies) {
     EXPECT_EQ(m_Db->FileRow(copy)->FieldColorFavDependency()->AsInteger(), 0x01);
 }
 
+TEST_F(MusicPhotoFavoritesTest, ListSizesCountVisibleFilesInSixtyFourBits) {
+    const int32_t big = m_Db->AddFileRow("C:\\P\\big.mov");
+    const int32_t hidden = m_Db->AddFileRow("C:\\P\\small.jpg");
+    TMusicFileItem stamp;
+    stamp.Size = 5'000'000'000ULL;
+    m_Db->EditRow(big, [&](TPhotoFilesTable* t) { t->FieldAttributes()->SetAsBytes(MakeStampBlock(stamp)); });
+    stamp.Size = 10;
+    m_Db->EditRow(hidden,
+                  [&](TPhotoFilesTable* t) { t->FieldAttributes()->SetAsBytes(MakeStampBlock(stamp)); });
+    Hide(hidden);
+    const int32_t list = MakeList("list", {{big, "C:\\P\\big.mov"}, {hidden, "C:\\P\\small.jpg"}});
+    const int32_t other = MakeList("other", {{big, "C:\\P\\big.mov"}});
+    EXPECT_EQ(m_Db->GetFavoriteSize(TDbId(FavoriteViewId, list, -1)), 5'000'000'000LL);
+    EXPECT_EQ(m_Db->GetSize(TDbId(1, 1, big)), 5'000'000'000LL);
+    EXPECT_EQ(m_Db->GetSize(TDbId(1, 1, hidden)), 0);
+
+    TStringList paths;
+    paths.Add("C:\\P\\big.mov");
+    TDbIdList lists;
+    m_Db->FindListsContainingPaths(TDbId(FavoriteViewId, -1, -1), paths, lists);
+    ASSERT_EQ(lists.Count(), 2);
+    EXPECT_EQ(lists[0].GroupId, list);
+    EXPECT_EQ(lists[1].GroupId, other);
+    EXPECT_EQ(m_Db->FindDetailId(other, big, 1), EntryIds(other)[0]);
+    EXPECT_EQ(m_Db->FindDetailId(other, hidden, 1), -1);
+    m_Db->EditRow(big, [](TPhotoFilesTable* t) { t->FieldLocation()->SetAsInteger(DeviceLocation); });
+    EXPECT_EQ(m_Db->GetEntryLocation(TDbId(1, 1, big)), DeviceLocation);
+}
+
 }  // namespace

@@ -111,4 +111,32 @@ TEST_F(MusicPhotoDeviceTest, LinkingJoinsThePairAndKeepsHiddenCountsExact) {
     EXPECT_EQ(dynamic_cast<TMusicStringItem*>(sums->Objects(5))->Value.substr(0, 2), "C:");
 }
 
+TEST_F(MusicPhotoDeviceTest, DeviceOnlyEntriesMoveToAListOfTheSameNameOnTheDrive) {
+    const int32_t pc = File("C:\\Music\\p.jpg", 10, 'p');
+    const int32_t d1 = File("E:\\zq-share\\d1.jpg", 10, '1');
+    const int32_t d2 = File("E:\\zq-share\\d2.jpg", 10, '2');
+    const int32_t first = MakeList(
+        "mix", {{d1, "E:\\zq-share\\d1.jpg"}, {pc, "C:\\Music\\p.jpg"}, {d2, "E:\\zq-share\\d2.jpg"}});
+    MakeList("after", {{pc, "C:\\Music\\p.jpg"}});
+    m_Db->SplitDeviceEntries();
+
+    const std::vector<std::string> expected = {
+        "mix",   "  C:\\Music\\p.jpg", "mix", "  E:\\zq-share\\d1.jpg", "  E:\\zq-share\\d2.jpg",
+        "after", "  C:\\Music\\p.jpg"};
+    EXPECT_EQ(Snapshot(*m_Db), expected);
+    auto* t = m_Db->Masters();
+    m_Db->Activate(t, "");
+    int32_t moved = -1;
+    for (t->First(); !t->Eof(); t->Next())
+        if (t->FieldName()->AsString() == "mix" && t->FieldId()->AsInteger() != first)
+            moved = t->FieldId()->AsInteger();
+    ASSERT_TRUE(t->FindKey({moved}));
+    EXPECT_EQ(t->FieldLocation()->AsInteger(), DeviceLocation);
+    EXPECT_EQ(t->FieldLocationType()->AsInteger(), LocationTypeDevice);
+    EXPECT_EQ(t->FieldRefCount()->AsInteger(), 2);
+    ASSERT_TRUE(t->FindKey({first}));
+    EXPECT_EQ(t->FieldRefCount()->AsInteger(), 1);
+    EXPECT_EQ(RestoredElsewhere("fresh"), expected);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "Platform/Classes/Strings.h"
+
 #include "MediaLibrary/MusicPhotoDatabase.h"
 #include "PhotoFixture.h"
 
@@ -152,6 +154,71 @@ TEST_F(MusicPhotoFilesTest, FileRecordsUnderARootMatchWholeComponents) {
     EXPECT_EQ(Paths(records), (std::vector<std::string>{"E:\\zq-share\\d.mp3"}));
     EXPECT_TRUE(IsPathUnder("C:\\Music", "c:\\music\\"));
     EXPECT_FALSE(IsPathUnder("C:\\Musical\\x", "C:\\Music"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MusicPhotoFilesTest, PathQueriesTrustRowsNotCountsAndMatchWholeComponents) {
+    TMusicFileRecords none;
+    ASSERT_TRUE(m_Db->ApplySearchResult(none, {Item("C:\\Music\\a.mp3"), Item("C:\\Music\\b.mp3"),
+                                               Item("C:\\Music\\Rock\\c.mp3"), Item("C:\\Musical\\d.mp3")}));
+    // A count that went wrong must not make the walk run into another folder.
+    auto* folders = m_Db->FoldersTable();
+    m_Db->Activate(folders, "");
+    ASSERT_TRUE(folders->FindKey({1}));
+    folders->Edit();
+    folders->FieldRefCount()->SetAsInteger(9);
+    folders->Post();
+    std::vector<std::string> paths;
+    EXPECT_TRUE(m_Db->GetFolderFilePaths("C:\\Music\\", paths));
+    EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Music\\a.mp3", "C:\\Music\\b.mp3"}));
+    EXPECT_FALSE(m_Db->GetFolderFilePaths("C:\\Nothing", paths));
+    EXPECT_TRUE(paths.empty());
+
+    TMusicFileRecords all;
+    m_Db->GetAllFileRecords(all);
+    Hide(all[1].FileId);
+    EXPECT_TRUE(m_Db->GetFilePathsUnder("C:\\Music", paths, TTableLock::Locked));
+    EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Music\\a.mp3", "C:\\Music\\Rock\\c.mp3"}));
+    EXPECT_EQ(m_Db->GetGroupRefCount(TDbId(1, 1, -1), TGroupCount::All), 9);
+    EXPECT_EQ(m_Db->GetGroupRefCount(TDbId(1, 1, -1), TGroupCount::Visible), 8);
+    EXPECT_EQ(m_Db->GetGroupRefCount(TDbId(2, 1, -1), TGroupCount::All), -1);
+
+    TDbId id;
+    m_Db->GetDbIdOfPath("c:\\musical\\D.MP3", 1, id);
+    EXPECT_EQ(id.FileId, all[3].FileId);
+    std::string path;
+    m_Db->GetFolderPath(TDbId(1, id.GroupId, -1), path);
+    EXPECT_EQ(path, "C:\\Musical");
+
+    m_Db->RemoveFilesUnder({"C:\\Music"});
+    m_Db->GetAllFileRecords(all);
+    EXPECT_EQ(Paths(all), (std::vector<std::string>{"C:\\Musical\\d.mp3"}));
+    EXPECT_TRUE(m_Db->RemoveFileByPath("C:\\Musical\\d.mp3"));
+    EXPECT_FALSE(m_Db->RemoveFileByPath("C:\\Musical\\d.mp3"));
+}
+
+TEST_F(MusicPhotoFilesTest, AFailedBulkChangeIsRolledBackAndReported) {
+    TCounter failed;
+    m_Db->OnTransactionFailed = TNotifyEvent::Bind(&failed, &TCounter::Fire);
+    m_Db->FailAddOnPath = "C:\\M\\bad.jpg";
+    m_Db->AddFileItems({Item("C:\\M\\a.jpg"), Item("C:\\M\\bad.jpg")});
+    EXPECT_EQ(failed.Count, 1);
+    EXPECT_EQ(m_Db->GetFileCount(), 0);
+    EXPECT_TRUE(Folders().empty());
+
+    m_Db->AddFileItems({Item("C:\\M\\a.jpg"), Item("C:\\M\\b.jpg")});
+    TStringList copied, moved, deleted;
+    copied.Add("C:\\M\\a.jpg=D:\\a.jpg");
+    moved.Add("C:\\M\\b.jpg=D:\\b.jpg");
+    deleted.Add("C:\\M\\a.jpg");
+    m_Db->ApplyFileChanges(copied, moved, deleted);
+    EXPECT_EQ(m_Db->Imported, std::vector<std::string>{"C:\\M\\a.jpg>D:\\a.jpg"});
+    EXPECT_EQ(m_Db->Renamed, std::vector<std::string>{"C:\\M\\b.jpg>D:\\b.jpg"});
+    EXPECT_EQ(m_Db->GetFileCount(), 1);
+    EXPECT_EQ(failed.Count, 1);
 }
 
 }  // namespace

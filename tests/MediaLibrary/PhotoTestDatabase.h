@@ -167,6 +167,16 @@ public:
     }
     void UpdateGroups(const TDbIdList& groups) override { UpdatedGroups.push_back(groups.Count()); }
     int64_t GetGroupSize(const TDbId&) override { return 0; }
+    // Copies and moves as the file copy manager reports them.
+    std::vector<std::string> Imported, Renamed;
+    bool ImportFile(const std::string& from, const std::string& to) override {
+        Imported.push_back(from + ">" + to);
+        return true;
+    }
+    bool RenameFile(const std::string& from, const std::string& to) override {
+        Renamed.push_back(from + ">" + to);
+        return true;
+    }
 
     // The path whose AddFile raises (a failing engine write).
     std::string FailAddOnPath;
