@@ -247,6 +247,7 @@ void TMusicPhotoDatabase::ValidateFavorites(bool skipMarked) {
             QueueFavoriteFiles(touched);
         batch.Commit();
     }
+    RelinkFavoriteEntries();
     if (changed && OnFavoritesChanged)
         OnFavoritesChanged(this);
 }

@@ -125,6 +125,8 @@ public:
     // or a deletion.
     virtual void GetFavoriteFilePaths(const TDbId& listDbId, TStrings& paths);
     virtual void UpdateGroups(const TDbIdList& groups) = 0;
+    // Links the entries of the kind's group lists again after a validation.
+    virtual void RelinkFavoriteEntries() = 0;
     // The visible files of the list found by key; missing or hidden count 0.
     virtual int64_t GetFavoriteSize(const TDbId& listDbId);
     // Appends (view, list, -1) for every entry whose path is in paths.
@@ -138,6 +140,7 @@ public:
     virtual int RepairFavoriteEntry(TFavoriteMastersTable* masters, TFavoriteDetailsTable* details,
                                     bool& changed, int32_t listLocationType);
     virtual void ApplyGroupColorCode(int32_t listNumber, int32_t code, int32_t fileId, int32_t itemType);
+    virtual int GetGroupCount(int32_t) { return 0; }
     virtual bool ApplySearchResult(const TMusicFileRecords& known, const std::vector<TMusicFileItem>& found);
     // Entries of lists whose location type is 3 (SkipMarked) are left alone.
     virtual void ValidateFavorites(bool skipMarked);
@@ -167,6 +170,7 @@ public:
     // Groups of view 1 (folders) and 5 (letters): RefCount, or without All
     // the visible ones; -1 otherwise.
     virtual int GetGroupRefCount(const TDbId& dbId, TGroupCount count);
+    virtual int GetDefaultValue() { return 0; }
 
     // ---- operations ----
 

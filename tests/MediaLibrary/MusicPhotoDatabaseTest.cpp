@@ -112,6 +112,7 @@ TEST_F(MusicPhotoFavoritesTest, ValidationDropsEntriesOfTheWrongSideAndOnlyThatC
 
     m_Db->ValidateFavorites(false);
     EXPECT_EQ(m_Changed.Count, 1);
+    EXPECT_EQ(m_Db->Relinks, 1);
     EXPECT_EQ(ColorCode(pc), 1);  // red cleared, green kept
     const auto snapshot = Snapshot(*m_Db);
     const std::vector<std::string> expected = {"Red",

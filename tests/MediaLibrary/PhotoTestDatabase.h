@@ -167,6 +167,8 @@ public:
     }
     void UpdateGroups(const TDbIdList& groups) override { UpdatedGroups.push_back(groups.Count()); }
     int64_t GetGroupSize(const TDbId&) override { return 0; }
+    int Relinks = 0;
+    void RelinkFavoriteEntries() override { ++Relinks; }
     // Copies and moves as the file copy manager reports them.
     std::vector<std::string> Imported, Renamed;
     bool ImportFile(const std::string& from, const std::string& to) override {
