@@ -12,7 +12,8 @@
 //
 // The class is split by concern: MusicListView.cpp (tree, item access,
 // updates), MusicListView_Skin.cpp (skin tables), MusicListView_Scroll.cpp
-// (clamping, wheel, thumb, snap, markers).
+// (clamping, wheel, thumb, snap, markers), MusicListView_Motion.cpp (fades,
+// cursor glide).
 //
 // Ownership: the list owns its parts, the rows (freed from the last to the
 // first by Clear and on destruction) and its working lists; the skin bitmaps
@@ -117,11 +118,15 @@ struct TMusicListViewSkin {
 };
 
 enum class EScrollMotion : uint8_t { Jump, Animate };
+enum class EGlideAxis : uint8_t { Horizontal = 0, Vertical = 1, Both = 2 };
 
 class TMusicListView : public TDisplayListView {
 public:
     static constexpr int32_t InitialPanelHeight = 65536;
     static constexpr int32_t FrameMs = 10;
+    static constexpr int32_t FadeDurationMs = 500;
+    static constexpr int32_t GlideDurationMs = 500;
+    static constexpr int32_t GlideStepMs = 10;
 
     explicit TMusicListView(TKivObjects* objects = nullptr);
     ~TMusicListView() override;
@@ -200,6 +205,17 @@ public:
     using TEasing = int (*)(int64_t elapsed, int64_t duration, int distance);
     TEasing Easing = nullptr;
 
+    // ---- fades and glide ----
+    // The list's image with its background colour fading out (in) resp. in
+    // (out) over 500 ms, painted straight to the host window at the list's
+    // place; OnFadeInStep / OnFadeOutStep after every frame with the level
+    // 0-255, the last one 255. The widget tree is not changed.
+    void FadeIn(int32_t arg);
+    void FadeOut(int32_t arg);
+    // Moves the mouse cursor to a screen point, in 500 ms along a straight
+    // line when animated; stops as soon as the user moves the mouse.
+    void GlideCursorTo(TPoint point, EGlideAxis axis, EScrollMotion motion);
+
     // ---- state the rows read ----
     TDbId ContentDbId;
     TDbId ParentDbId;
@@ -221,6 +237,9 @@ public:
     bool TrackMarkersEnabled = false;
 
     using TItemActivatedEvent = TMethod<void(int32_t viewId)>;
+    using TFadeStepEvent = TMethod<void(TObject* sender, int32_t alpha, int32_t arg)>;
+    TFadeStepEvent OnFadeInStep;
+    TFadeStepEvent OnFadeOutStep;
     TKivNotifyEvent OnScrollStateChange;
     TItemActivatedEvent OnItemActivated;
 
@@ -232,6 +251,8 @@ private:
     void ApplyMarkerRule();
     void EasePanelBy(int32_t distance, int32_t durationMs);
     void ClearSkin();
+    enum class EFade : uint8_t { In, Out };
+    void Fade(int32_t arg, EFade direction);
     void PanelResized(TObject* sender);
 
     TKivBitmap* m_RowBuffer = nullptr;
