@@ -54,16 +54,48 @@ bool TDisplayListViewPanel::ContainsPoint(int32_t x, int32_t y) const {
     return TKivBitmap::ContainsPoint(x, y);
 }
 
-int32_t TDisplayListViewPanel::FlowTop(int32_t index) const {
-    return Children(index)->Top();
+int32_t TDisplayListViewPanel::FirstRowReaching(int32_t y) const {
+    // The rows are flowed from the top in child order, so their bottoms rise
+    // monotonically (a hidden row has its top where the next one starts).
+    int32_t low = 0, high = std::max(0, ChildCount() - m_LeadingCount);
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        const TKivBitmap* row = Children(m_LeadingCount + mid);
+        if (row->Top() + row->Height() <= y)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
 }
 
-void TDisplayListViewPanel::AddChild(TKivBitmap* child) {
-    TKivBitmap::AddChild(child);
+void TDisplayListViewPanel::PaintChild(TKivBitmap* child, TKivBitmap* target, const TRect& destRect,
+                                       const TRect& srcRect) {
+    if (!child->Visible())
+        return;
+    if (child->Dirty())
+        child->UpdateBuffer();
+    TRect r = Bounds(destRect.Left - srcRect.Left + child->Left(), destRect.Top - srcRect.Top + child->Top(),
+                     child->Width(), child->Height());
+    child->BitBlt(target, r, child->GetClientRect(), destRect);
 }
 
-void TDisplayListViewPanel::RemoveChild(TKivBitmap* child) {
-    TKivBitmap::RemoveChild(child);
+void TDisplayListViewPanel::PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                                            const TRect& /*clipRect*/) {
+    const int32_t count = ChildCount();
+    if (count == 0)
+        return;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < std::min(m_LeadingCount, count); ++i)
+        PaintChild(Children(i), target, destRect, srcRect);
+    // The band of the panel that lands in destRect, in panel coordinates.
+    const int32_t bandTop = srcRect.Top, bandBottom = srcRect.Top + (destRect.Bottom - destRect.Top);
+    for (int32_t i = m_LeadingCount + FirstRowReaching(bandTop); i < count; ++i) {
+        TKivBitmap* row = Children(i);
+        if (row->Top() >= bandBottom)
+            break;
+        PaintChild(row, target, destRect, srcRect);
+    }
 }
 
 // -------------------------------------------------------- TMusicListViewHeader
@@ -154,6 +186,7 @@ TMusicListView::TMusicListView(TKivObjects* objects) : TDisplayListView(objects)
     m_Header->SetParent(m_Panel);
     m_Filler->SetParent(m_Panel);
     m_LeadingCount = m_Panel->ChildCount();
+    m_Panel->SetLeadingCount(m_LeadingCount);
     ParentDbId.Clear();
     m_Panel->OnResize = TKivNotifyEvent::Bind(this, &TMusicListView::PanelResized);
 }
@@ -223,18 +256,7 @@ bool TMusicListView::IsEmpty() const {
 }
 
 int32_t TMusicListView::FirstRowReaching(int32_t y) const {
-    // The rows are flowed from the top in child order, so their bottoms rise
-    // monotonically (hidden rows have no height and are skipped by the search).
-    int32_t low = 0, high = GetCount();
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        const TKivBitmap* row = m_Panel->Children(m_LeadingCount + mid);
-        if (row->Top() + row->Height() <= y)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
+    return m_Panel ? m_Panel->FirstRowReaching(y) : 0;
 }
 
 TMusicListViewItem* TMusicListView::CreateItem() {

@@ -46,15 +46,21 @@ public:
     explicit TDisplayListViewPanel(TKivObjects* objects = nullptr);
     void AlignChildren() override;
     bool ContainsPoint(int32_t x, int32_t y) const override;
-    // Flowed top of child index (valid after AlignChildren).
-    int32_t FlowTop(int32_t index) const;
-
-protected:
-    void AddChild(TKivBitmap* child) override;
-    void RemoveChild(TKivBitmap* child) override;
+    // The children before the rows (the list's header and filler).
+    void SetLeadingCount(int32_t value) { m_LeadingCount = value; }
+    // The first row (counted from 0 after the leading children) whose flowed
+    // area reaches below panel coordinate y, found by binary search on the
+    // flowed tops; the row count when none.
+    int32_t FirstRowReaching(int32_t y) const;
+    // Paints the leading children and only the rows that meet the painted
+    // band, so rows outside the clip cost nothing per frame.
+    void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                         const TRect& clipRect) override;
 
 private:
+    void PaintChild(TKivBitmap* child, TKivBitmap* target, const TRect& destRect, const TRect& srcRect);
     bool m_InAlign = false;
+    int32_t m_LeadingCount = 0;
 };
 
 // The area above the first row; holds the hidden HeaderItem.

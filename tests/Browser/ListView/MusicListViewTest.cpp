@@ -169,3 +169,45 @@ TEST_F(MusicListViewTest, MissingNamesLeaveNilEntriesAndNoSkinClearsAll) {
 }
 
 }  // namespace
+
+namespace {
+
+class TPaintCountingItem : public TMusicListViewItem {
+public:
+    TPaintCountingItem(TMusicListView* list, int* paints)
+        : TMusicListViewItem(nullptr, list), m_Paints(paints) {}
+    void BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                const TRect& clipRect) override {
+        ++*m_Paints;
+        TMusicListViewItem::BitBlt(target, destRect, srcRect, clipRect);
+    }
+
+private:
+    int* m_Paints;
+};
+
+TEST_F(MusicListViewTest, OnlyTheRowsInViewArePaintedAndRebuilt) {
+    TSyntheticSkin skin(47);
+    auto list = MakeList(skin.Bitmaps(), 300, 520, 0);
+    TRecordingFont font;
+    list->SetFont(&font);
+    int paints = 0;
+    list->BeginUpdate();
+    for (int i = 0; i < 2000; ++i) {
+        auto* row = new TPaintCountingItem(list.get(), &paints);
+        row->SetCaption("Row " + std::to_string(i));
+        row->SetParent(list->Panel());
+    }
+    list->EndUpdate();
+    list->Panel()->SetTop(-416 - 52 * 1000 - 20);  // row 1000 partly out at the top
+    list->Invalidate();
+    list->UpdateBuffer();
+    // Rows 1000..1010 meet the 520 px window; nothing else is touched.
+    EXPECT_EQ(paints, 11);
+    EXPECT_EQ(font.Texts.size(), 11u);
+    EXPECT_EQ(font.Texts.front(), "Row 1000");
+    EXPECT_TRUE(list->GetItem(999)->StateDirty());
+    EXPECT_FALSE(list->GetItem(1005)->StateDirty());
+}
+
+}  // namespace
