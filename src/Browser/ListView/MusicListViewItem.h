@@ -38,6 +38,8 @@ enum : uint8_t {
     lfListActive = 0x10,
 };
 
+enum class EParentRowSlide : uint8_t { In, Reverse };
+
 class TMusicListViewItem : public TDisplayListViewItem {
 public:
     static constexpr uint16_t MaxProgress = 999;
@@ -115,6 +117,13 @@ public:
     void PaintProgress(TKivBitmap* target, uint8_t state);
     void PaintMarker(TKivBitmap* target, uint8_t state);
     void PaintInsertImage(TKivBitmap* target, TKivBitmap* picture);
+    // The parent row (arrow and the name of the list's ParentDbId) into
+    // target, in the looks of the raw Flags.
+    void PaintParentRow(TKivBitmap* target);
+    // Slides the parent row's arrow over the number column (reverse: out of
+    // it) in durationMs on Platform::Clock(), repainting the list each step;
+    // the offset is 0 again at the end. Only for the list's ParentRowItem.
+    void SlideParentRow(EParentRowSlide direction, int32_t durationMs);
     // Filled width of a bar of width over value 0-999, rounded half up.
     static int32_t FilledWidth(int32_t value, int32_t width);
     // The bar width W of PaintProgress.
@@ -130,7 +139,7 @@ public:
 
 private:
     void SetFlagBit(uint8_t bit, bool value);
-    void CopyPicture(TKivBitmap* target, TKivBitmap* picture, int32_t x, int32_t y);
+    void CopyRow(TKivBitmap* target, TKivBitmap* buffer, int32_t left, int32_t top, const TRect& clipRect);
 
     TMusicListView* m_ListView;  // not owned
     std::string m_Caption;

@@ -7,6 +7,8 @@
 #include "Browser/ListView/MusicListViewItem.h"
 #include "Graphics/Assets/MusicListViewStates.h"
 #include "Graphics/KivFont.h"
+#include "KivMediaCommunication/KivUtils.h"
+#include "Platform/System/Clock.h"
 
 namespace {
 
@@ -185,6 +187,68 @@ void TMusicListViewItem::PaintImageTo(TKivBitmap* /*target*/, const TRect& /*des
     // The caption image is drawn by Paint only.
 }
 
+void TMusicListViewItem::PaintParentRow(TKivBitmap* target) {
+    if (!m_ListView)
+        return;
+    const TMusicListViewSkin& skin = m_ListView->Skin();
+    const bool left = GetParentItem() || HasChildContainer() ||
+                      (m_ListView->ParentRowArrowLeft && m_ListView->ParentDbId.IsGroup());
+    TKivBitmap* arrow = left ? skin.InsertLeftImage : skin.InsertUpImage;
+    if (!arrow)
+        return;
+    const int32_t columns = m_ListView->FlapWidth() + m_ListView->NumberWidth();
+    const int32_t offset = m_ListView->ParentRowOffset;
+    FillArea(target, 0, 0, target->ImageWidth(), target->ImageHeight() - m_ListView->RowGap(),
+             SlotColour(false, m_Flags, 6));
+    Put(target, arrow, columns + offset, 0);
+    TKivFont* font = m_ListView->Font();
+    if (!font)
+        return;
+    SetTextColours(font, SlotColour(false, m_Flags, 5), SlotColour(false, m_Flags, 6));
+    TKivTextRect rect;
+    const int32_t maxWidth = target->ImageWidth() - columns - arrow->ImageWidth() - offset;
+    font->LayoutText(m_ListView->ParentDbId.Name(), 0, 2, "...", std::max(0, maxWidth),
+                     m_ListView->RowHeight(), rect);
+    font->PaintText(target, rect, columns + arrow->ImageWidth() + m_ListView->TextMargin() + offset,
+                    (m_ListView->RowHeight() - rect.Height) / 2);
+}
+
+void TMusicListViewItem::SlideParentRow(EParentRowSlide direction, int32_t durationMs) {
+    if (!m_ListView || m_ListView->ParentRowItem != this)
+        return;
+    const int32_t width = m_ListView->NumberWidth();
+    const int32_t start = direction == EParentRowSlide::Reverse ? 0 : -width;
+    const int32_t distance = direction == EParentRowSlide::Reverse ? -width : width;
+    const TMusicListView::TEasing easing = m_ListView->Easing ? m_ListView->Easing : &KivAccelerate;
+    Platform::TClock& clock = Platform::Clock();
+    const uint64_t t0 = clock.Ticks();
+    for (;;) {
+        const int64_t elapsed = static_cast<int64_t>(clock.Ticks() - t0);
+        // The slide ends at its final value once the time is up, whatever the easing says.
+        const int32_t offset = elapsed >= durationMs ? distance : easing(elapsed, durationMs, distance);
+        m_ListView->ParentRowOffset = start + offset;
+        InvalidateState();
+        m_ListView->Repaint();
+        if (offset == distance)
+            break;
+        clock.Sleep(
+            static_cast<uint32_t>(std::clamp<int64_t>(durationMs - elapsed, 1, TMusicListView::FrameMs)));
+    }
+    m_ListView->ParentRowOffset = 0;
+}
+
+void TMusicListViewItem::CopyRow(TKivBitmap* target, TKivBitmap* buffer, int32_t left, int32_t top,
+                                 const TRect& clipRect) {
+    if (buffer->PixelFormat() != target->PixelFormat() || target->PixelFormat() != pf24bit)
+        return;
+    TRect d = Bounds(left, top, buffer->ImageWidth(), buffer->ImageHeight());
+    TRect s = buffer->GetImageRect(), c = clipRect;
+    if (ClipBlitRects(d, s, c, buffer->ImageWidth(), buffer->ImageHeight(), target->ImageWidth(),
+                      target->ImageHeight()))
+        target->Routines()->Copy(&target->GetWritableImageData(), &buffer->GetImageData(), d.Left, d.Top,
+                                 d.Right - d.Left, d.Bottom - d.Top, s.Left, s.Top);
+}
+
 void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
                                 const TRect& clipRect) {
     TKivBitmap* buffer = m_ListView ? m_ListView->RowBuffer() : nullptr;
@@ -193,19 +257,34 @@ void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const
         return;
     }
     const bool hovered = IsHovered();
-    if (m_ListView->ParentRowItem == this)
+    const bool parentRow = m_ListView->ParentRowItem == this;
+    // The hover look belongs to the parent row.
+    if (parentRow)
         m_Flags &= static_cast<uint8_t>(~lfHovered);
-    TRect d = Bounds(destRect.Left, destRect.Top, buffer->ImageWidth(), buffer->ImageHeight());
-    TRect s = buffer->GetImageRect(), c = clipRect;
-    const bool visible = ClipBlitRects(d, s, c, buffer->ImageWidth(), buffer->ImageHeight(),
-                                       target->ImageWidth(), target->ImageHeight());
+    const int32_t rowHeight = buffer->ImageHeight();
+    TRect d =
+        Bounds(destRect.Left, destRect.Top, buffer->ImageWidth(), parentRow ? 2 * rowHeight : rowHeight);
+    TRect s = Bounds(0, 0, d.Right - d.Left, d.Bottom - d.Top), c = clipRect;
+    const bool visible =
+        ClipBlitRects(d, s, c, s.Right, s.Bottom, target->ImageWidth(), target->ImageHeight());
     if (visible && m_StateDirty)
         UpdateStateImage();
     TDisplayListViewItem::BitBlt(target, destRect, srcRect, clipRect);
-    if (visible && buffer->PixelFormat() == target->PixelFormat() && target->PixelFormat() == pf24bit) {
-        Paint(buffer);
-        target->Routines()->Copy(&target->GetWritableImageData(), &buffer->GetImageData(), d.Left, d.Top,
-                                 d.Right - d.Left, d.Bottom - d.Top, s.Left, s.Top);
+    if (visible) {
+        if (!parentRow) {
+            Paint(buffer);
+            CopyRow(target, buffer, destRect.Left, destRect.Top, clipRect);
+        } else {
+            const int32_t parentTop = m_ListView->ParentRowFirst ? destRect.Top : destRect.Top + rowHeight;
+            const int32_t ownTop = m_ListView->ParentRowFirst ? destRect.Top + rowHeight : destRect.Top;
+            Paint(buffer);
+            CopyRow(target, buffer, destRect.Left, ownTop, clipRect);
+            if (hovered)
+                m_Flags |= lfHovered;
+            PaintParentRow(buffer);
+            m_Flags &= static_cast<uint8_t>(~lfHovered);
+            CopyRow(target, buffer, destRect.Left, parentTop, clipRect);
+        }
     }
     if (hovered)
         m_Flags |= lfHovered;

@@ -7,6 +7,7 @@
 #include "Graphics/Assets/MusicListViewStates.h"
 #include "KivTest.h"
 #include "ListViewTestSupport.h"
+#include "Platform/System/Clock.h"
 
 namespace {
 
@@ -240,6 +241,50 @@ TEST_F(MusicListViewItemTest, AssignCopiesTheLookAndTheId) {
     EXPECT_EQ(copy->PlayProgress(), 0);
     copy->Assign(nullptr);
     EXPECT_EQ(copy->GetCaption(), "Source");
+}
+
+TEST_F(MusicListViewItemTest, TheParentRowShowsItsArrowAndTheNameAbove) {
+    MakeList(47, 1);
+    TMusicListViewItem* row = m_List->GetItem(0);
+    m_List->ParentRowItem = row;
+    m_List->ParentDbId = TDbId(1, 4, -1, 0);
+    m_List->ParentDbId.SetName("Up one level");
+    TKivBitmap* buffer = m_List->RowBuffer();
+    const struct {
+        bool ArrowLeft;
+        const char* Arrow;
+    } cases[] = {{false, "InsertUp"}, {true, "InsertLeft"}};
+    for (const auto& c : cases) {
+        m_List->ParentRowArrowLeft = c.ArrowLeft;
+        m_Font.Texts.clear();
+        row->PaintParentRow(buffer);
+        EXPECT_EQ(buffer->GetPixel(SkinFlapWidth + SkinNumberWidth + 2, 2), ImagePixel(c.Arrow)) << c.Arrow;
+        EXPECT_EQ(buffer->GetPixel(250, 2), Slot(false, 0, 6));
+        EXPECT_EQ(m_Font.Texts, std::vector<std::string>{"Up one level"});
+    }
+    // Composed, the row is two rows high: its own row, then the parent row.
+    m_List->Panel()->SetTop(-m_List->Header()->Height());
+    m_List->Invalidate();
+    m_List->UpdateBuffer();
+    EXPECT_EQ(m_List->GetPixel(SkinFlapWidth + 5, 5), ImagePixel("TRK-2X1"));
+    EXPECT_EQ(m_List->GetPixel(SkinFlapWidth + SkinNumberWidth + 2, 52 + 2), ImagePixel("InsertLeft"));
+}
+
+TEST_F(MusicListViewItemTest, TheParentRowSlideEndsOnTimeAtOffsetZero) {
+    Platform::TScopedFakeClock clock;
+    MakeList(47, 1);
+    TMusicListViewItem* row = m_List->GetItem(0);
+    row->SlideParentRow(EParentRowSlide::In, 200);  // not the parent row: nothing
+    EXPECT_EQ(m_List->ParentRowOffset, 0);
+    m_List->ParentRowItem = row;
+    for (bool arrives : {true, false}) {
+        if (!arrives)
+            m_List->Easing = [](int64_t, int64_t, int distance) { return distance / 3; };
+        const uint64_t start = clock->Ticks();
+        row->SlideParentRow(EParentRowSlide::Reverse, 200);
+        EXPECT_LE(clock->Ticks() - start, 200u) << arrives;
+        EXPECT_EQ(m_List->ParentRowOffset, 0) << arrives;
+    }
 }
 
 }  // namespace
