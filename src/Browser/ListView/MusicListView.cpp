@@ -1,0 +1,335 @@
+#include "Browser/ListView/MusicListView.h"
+
+#include <algorithm>
+
+#include "Browser/ListView/MusicListViewItem.h"
+#include "Graphics/Assets/MusicListViewStates.h"
+#include "Graphics/KivBitmaps.h"
+
+namespace {
+
+constexpr uint8_t AlignNone = 0, AlignStart = 1, AlignEnd = 3, AlignFill = 4, AlignFixedEnd = 6;
+
+uint32_t HeaderColour(int record) {
+    TListViewStateTable table{};
+    GetListViewStatesEx(table);
+    return ListViewPalette[ListViewSlot(table, record, 6)];
+}
+
+template <class T>
+void FreeNode(T*& node) {
+    TObject::Free(node);
+    node = nullptr;
+}
+
+}  // namespace
+
+// ------------------------------------------------------- TDisplayListViewPanel
+
+TDisplayListViewPanel::TDisplayListViewPanel(TKivObjects* objects) : TKivBitmap(objects) {
+    SetTransparent(true);
+}
+
+void TDisplayListViewPanel::AlignChildren() {
+    if (!IsAlignDisabled() && !m_InAlign) {
+        int32_t height = 0;
+        for (int32_t i = 0; i < ChildCount(); ++i)
+            if (Children(i)->Visible())
+                height += Children(i)->Height();
+        if (height != Height()) {
+            m_InAlign = true;
+            DisableAlign();
+            SetHeight(height);
+            ReleaseAlignLock();
+            m_InAlign = false;
+        }
+    }
+    TKivBitmap::AlignChildren();
+}
+
+bool TDisplayListViewPanel::ContainsPoint(int32_t x, int32_t y) const {
+    TKivBitmapHost* host = GetControl();
+    if (host && host->GetDragSource() != nullptr)
+        return x >= Left() && x < Left() + Width() && y >= Top();
+    return TKivBitmap::ContainsPoint(x, y);
+}
+
+int32_t TDisplayListViewPanel::FirstRowReaching(int32_t y) const {
+    // The rows are flowed from the top in child order, so their bottoms rise
+    // monotonically (a hidden row has its top where the next one starts).
+    int32_t low = 0, high = std::max(0, ChildCount() - m_LeadingCount);
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        const TKivBitmap* row = Children(m_LeadingCount + mid);
+        if (row->Top() + row->Height() <= y)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void TDisplayListViewPanel::PaintChild(TKivBitmap* child, TKivBitmap* target, const TRect& destRect,
+                                       const TRect& srcRect) {
+    if (!child->Visible())
+        return;
+    if (child->Dirty())
+        child->UpdateBuffer();
+    TRect r = Bounds(destRect.Left - srcRect.Left + child->Left(), destRect.Top - srcRect.Top + child->Top(),
+                     child->Width(), child->Height());
+    child->BitBlt(target, r, child->GetClientRect(), destRect);
+}
+
+void TDisplayListViewPanel::PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                                            const TRect& /*clipRect*/) {
+    const int32_t count = ChildCount();
+    if (count == 0)
+        return;
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < std::min(m_LeadingCount, count); ++i)
+        PaintChild(Children(i), target, destRect, srcRect);
+    // The band of the panel that lands in destRect, in panel coordinates.
+    const int32_t bandTop = srcRect.Top, bandBottom = srcRect.Top + (destRect.Bottom - destRect.Top);
+    for (int32_t i = m_LeadingCount + FirstRowReaching(bandTop); i < count; ++i) {
+        TKivBitmap* row = Children(i);
+        if (row->Top() >= bandBottom)
+            break;
+        PaintChild(row, target, destRect, srcRect);
+    }
+}
+
+// -------------------------------------------------------- TMusicListViewHeader
+
+TMusicListViewHeader::TMusicListViewHeader(TMusicListView* listView) : m_ListView(listView) {
+    SetIgnoreMouse(true);
+    m_HeaderItem = listView->CreateItem();
+    m_HeaderItem->SetAlign(AlignFill, AlignStart);
+    m_HeaderItem->SetVisible(false);
+    m_HeaderItem->SetParent(this);
+}
+
+TMusicListViewHeader::~TMusicListViewHeader() {
+    FreeNode(m_HeaderItem);
+}
+
+// ----------------------------------------------------------- TLGMarkerIcon
+
+TLGMarkerIcon::TLGMarkerIcon(TKivObjects* objects) : TKivBitmap(objects) {
+    SetTransparent(true);
+    SetSizeMode(smBoundsFollowImage);
+    SetAlign(AlignFixedEnd, AlignNone);
+    SetImageAlign(AlignEnd, AlignStart);
+    SetIgnoreMouse(true);
+    SetMarginRight(0);
+}
+
+void TLGMarkerIcon::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                           const TRect& clipRect) {
+    if (PixelFormat() != pf24bit || target->PixelFormat() != pf24bit || ImageWidth() <= 0 ||
+        ImageHeight() <= 0)
+        return;
+    TRect d = destRect, s = srcRect, c = clipRect;
+    if (!ClipBlitRects(d, s, c, ImageWidth(), ImageHeight(), target->ImageWidth(), target->ImageHeight()))
+        return;
+    const uint32_t key = GetPixel(0, 0);
+    Routines()->CopyKeyed(&target->GetWritableImageData(), &GetImageData(), d.Left, d.Top, d.Right - d.Left,
+                          d.Bottom - d.Top, s.Left, s.Top, key);
+}
+
+// ------------------------------------------------------------- TMusicListView
+
+TMusicListView::TMusicListView(TKivObjects* objects) : TDisplayListView(objects) {
+    SetBuffered(true);
+    SetTransparent(true);
+    AsyncPaint = true;
+    OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
+
+    m_RowBuffer = new TKivBitmap();
+    m_RowBuffer->SetVisible(false);
+    m_RowBuffer->SetTransparent(true);
+    m_RowBuffer->SetSizeMode(smImageFollowsBounds);
+    m_RowBuffer->SetAlign(AlignFill, AlignNone);
+    m_RowBuffer->SetHeight(60);
+
+    m_Panel = new TDisplayListViewPanel();
+    m_Panel->SetAlign(AlignFill, AlignNone);
+    m_Panel->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
+
+    m_Header = new TMusicListViewHeader(this);
+    m_Header->SetAlign(AlignFill, AlignStart);
+    m_Header->SetColor(HeaderColour(0));
+    m_Header->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
+
+    m_Filler = new TKivBitmap();
+    m_Filler->SetAlign(AlignFill, AlignEnd);
+    m_Filler->SetColor(HeaderColour(0));
+    m_Filler->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
+
+    m_ScrollBar = new TMusicListViewScrollBar();
+    m_ScrollBar->SetMarginRight(0);
+    m_ScrollBar->SetAlign(AlignEnd, AlignNone);
+    m_ScrollBar->OnMouseMove = TKivMouseEvent::Bind(this, &TMusicListView::ThumbMouseMove);
+    m_ScrollBar->OnMouseDown = TKivMouseButtonEvent::Bind(this, &TMusicListView::ThumbMouseDown);
+    m_ScrollBar->OnMouseUp = TKivMouseButtonEvent::Bind(this, &TMusicListView::ThumbMouseUp);
+    m_ScrollBar->OnCaptureRelease = TKivNodeEvent::Bind(this, &TMusicListView::ThumbCaptureRelease);
+    m_ScrollBar->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
+
+    m_ThumbMarker = new TLGMarkerIcon();
+    m_TrackMarker = new TLGMarkerIcon();
+
+    m_Panel->SetHeight(InitialPanelHeight);
+    m_RowBuffer->SetParent(this);
+    m_Panel->SetParent(this);
+    m_TrackMarker->SetParent(this);
+    m_ScrollBar->SetParent(this);
+    m_ThumbMarker->SetParent(m_ScrollBar);
+    m_Header->SetParent(m_Panel);
+    m_Filler->SetParent(m_Panel);
+    m_LeadingCount = m_Panel->ChildCount();
+    m_Panel->SetLeadingCount(m_LeadingCount);
+    ParentDbId.Clear();
+    m_Panel->OnResize = TKivNotifyEvent::Bind(this, &TMusicListView::PanelResized);
+}
+
+TMusicListView::~TMusicListView() {
+    if (!m_Destroying)
+        BeforeDestruction();
+}
+
+void TMusicListView::BeforeDestruction() {
+    if (m_Destroying)
+        return;
+    m_Destroying = true;
+    m_Panel->OnResize = {};
+    // The rows first: their indexes count the header among the panel's children.
+    Clear();
+    FreeNode(m_Header);
+    FreeNode(m_ThumbMarker);
+    FreeNode(m_TrackMarker);
+    FreeNode(m_ScrollBar);
+    FreeNode(m_Filler);
+    FreeNode(m_Panel);
+    FreeNode(m_RowBuffer);
+    ClearSkin();
+    TDisplayListView::BeforeDestruction();
+}
+
+void TMusicListView::PanelResized(TObject* /*sender*/) {
+    ClampScroll();
+}
+
+int32_t TMusicListView::GetCount() const {
+    return m_Panel ? m_Panel->ChildCount() - m_LeadingCount : 0;
+}
+
+TMusicListViewItem* TMusicListView::GetItem(int32_t index) const {
+    // A negative index would reach the header or the filler.
+    return static_cast<TMusicListViewItem*>(
+        m_Panel->Children(index < 0 ? m_Panel->ChildCount() : m_LeadingCount + index));
+}
+
+TMusicListViewItem* TMusicListView::GetLastItem() const {
+    return GetCount() > 0 ? GetItem(GetCount() - 1) : nullptr;
+}
+
+int32_t TMusicListView::IndexOf(const TKivBitmap* item) const {
+    if (!m_Panel || !item || item->GetParent() != m_Panel)
+        return -1;
+    const int32_t index = m_Panel->IndexOfChild(item) - m_LeadingCount;
+    return index >= 0 ? index : -1;
+}
+
+int32_t TMusicListView::IndexOfDbId(const TDbId& dbId) const {
+    const int32_t count = GetCount();
+    if (count == 1 && dbId.Kind == 4)
+        return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const TDbId& id = GetItem(i)->DbId();
+        if (id.GroupId == dbId.GroupId && id.FileId == dbId.FileId)
+            return i;
+    }
+    return -1;
+}
+
+bool TMusicListView::IsEmpty() const {
+    return GetCount() == 0 || GetItem(0)->Empty();
+}
+
+int32_t TMusicListView::FirstRowReaching(int32_t y) const {
+    return m_Panel ? m_Panel->FirstRowReaching(y) : 0;
+}
+
+TMusicListViewItem* TMusicListView::CreateItem() {
+    auto* item = new TMusicListViewItem(nullptr, this);
+    item->OnItemActivated = OnItemActivated;
+    return item;
+}
+
+TMusicListViewItem* TMusicListView::AddItem() {
+    TMusicListViewItem* item = CreateItem();
+    item->SetAlign(AlignFill, AlignStart);
+    item->SetParent(m_Panel);
+    item->OnItemActivated = OnItemActivated;
+    return item;
+}
+
+void TMusicListView::Clear() {
+    BeginUpdate();
+    while (GetCount() > 0) {
+        TMusicListViewItem* item = GetLastItem();
+        TObject::Free(item);
+    }
+    EndUpdate();
+    if (m_Panel && m_Header)
+        SetPanelTop(-m_Header->Height());
+}
+
+void TMusicListView::BeginUpdate() {
+    ++m_UpdateCount;
+    if (m_Panel)
+        m_Panel->DisableAlign();
+}
+
+void TMusicListView::EndUpdate() {
+    if (m_UpdateCount == 0)
+        return;
+    --m_UpdateCount;
+    if (m_Panel)
+        m_Panel->EnableAlign();
+}
+
+void TMusicListView::EndLayout() {
+    if (m_LayoutLock > 0 && --m_LayoutLock == 0)
+        UpdateScrollBar();
+}
+
+void TMusicListView::ForgetItem(TMusicListViewItem* item) {
+    auto drop = [item](TMusicListViewItem*& field) {
+        if (field == item)
+            field = nullptr;
+    };
+    drop(ActiveGroupItem);
+    drop(ActiveFileItem);
+    drop(ParentRowItem);
+    drop(SelectedItem);
+    drop(HoverItem);
+    drop(DropTarget);
+    if (PreviousSelectedItem == item)
+        PreviousSelectedItem = item->GetParentItem();
+    std::erase(MarkedItems, item);
+    std::erase(OpenItems, item);
+}
+
+void TMusicListView::DoBoundsChanged(bool moved, bool resized) {
+    if (resized && m_Header && m_Filler) {
+        const int32_t h = GetItemHeight();
+        m_Header->SetHeight(std::max(0, Height() - 2 * h));
+        m_Filler->SetHeight(std::max(0, Height() - h));
+        SetPanelTop(-m_Header->Height());
+    }
+    TDisplayListView::DoBoundsChanged(moved, resized);
+}
+
+bool TMusicListView::PointInImage(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < Width() && y < Height();
+}

@@ -1,0 +1,288 @@
+#pragma once
+// Unit MusicListView: TMusicListView, the scrolling list of every browser and
+// photo screen, with its parts: the scrolled panel (header, rows, filler), the
+// shared one-row scratch buffer the rows paint through, the scroll thumb and
+// the two scroll-track markers.
+//
+// Layout: with H the list height, h the row height, the header is H - 2h high
+// and the filler H - h, so the panel scrolls from "header fully shown, first
+// row two rows above the bottom" to "last row at the top, filler below it".
+// The panel top T is 0 or negative; scrolling only moves T, never re-lays out
+// the rows.
+//
+// The class is split by concern: MusicListView.cpp (tree, item access,
+// updates), MusicListView_Skin.cpp (skin tables), MusicListView_Scroll.cpp
+// (clamping, wheel, thumb, snap, markers), MusicListView_Motion.cpp (fades,
+// cursor glide).
+//
+// Ownership: the list owns its parts, the rows (freed from the last to the
+// first by Clear and on destruction) and its working lists; the skin bitmaps
+// belong to the Bitmaps collection and are only referenced.
+// Thread: main thread, like every node. Animations block the caller and run
+// on Platform::Clock(), so tests drive them with the fake clock.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Graphics/KivBitmap.h"
+#include "Graphics/MusicDisplay.h"
+#include "MediaLibrary/DbId.h"
+
+class TMusicListView;
+class TMusicListViewItem;
+
+// The list-view base; adds nothing.
+class TDisplayListView : public TPresentKivDarkenBitmap {
+public:
+    explicit TDisplayListView(TKivObjects* objects = nullptr) : TPresentKivDarkenBitmap(objects) {}
+};
+
+// The scrolled panel: its height is always the sum of its visible children's
+// heights; while the host window drags something, every point below its top
+// within its width is inside, so a drop below the last row lands on it.
+class TDisplayListViewPanel : public TKivBitmap {
+public:
+    explicit TDisplayListViewPanel(TKivObjects* objects = nullptr);
+    void AlignChildren() override;
+    bool ContainsPoint(int32_t x, int32_t y) const override;
+    // The children before the rows (the list's header and filler).
+    void SetLeadingCount(int32_t value) { m_LeadingCount = value; }
+    // The first row (counted from 0 after the leading children) whose flowed
+    // area reaches below panel coordinate y, found by binary search on the
+    // flowed tops; the row count when none.
+    int32_t FirstRowReaching(int32_t y) const;
+    // Paints the leading children and only the rows that meet the painted
+    // band, so rows outside the clip cost nothing per frame.
+    void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                         const TRect& clipRect) override;
+
+private:
+    void PaintChild(TKivBitmap* child, TKivBitmap* target, const TRect& destRect, const TRect& srcRect);
+    bool m_InAlign = false;
+    int32_t m_LeadingCount = 0;
+};
+
+// The area above the first row; holds the hidden HeaderItem.
+class TMusicListViewHeader : public TKivBitmap {
+public:
+    explicit TMusicListViewHeader(TMusicListView* listView);
+    ~TMusicListViewHeader() override;
+    TMusicListView* ListView() const { return m_ListView; }
+    TMusicListViewItem* HeaderItem() const { return m_HeaderItem; }
+    bool ShowRows = false;
+
+private:
+    TMusicListView* m_ListView;
+    TMusicListViewItem* m_HeaderItem = nullptr;  // owned
+};
+
+// The scroll thumb: top cap, whole body tiles, bottom cap, drawn onto the list
+// at opacity 200 of 255.
+class TMusicListViewScrollBar : public TPresentKivBitmap {
+public:
+    static constexpr uint8_t Opacity = 200;
+    explicit TMusicListViewScrollBar(TKivObjects* objects = nullptr);
+    ~TMusicListViewScrollBar() override;
+    void ApplyBitmaps(TKivBitmaps* value) override;
+    void ChangePresent(bool value) override;
+    void DoBoundsChanged(bool moved, bool resized) override;
+    void UpdateBuffer() override;
+    void BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                const TRect& clipRect) override;
+    bool PartsDirty() const { return m_PartsDirty; }
+
+private:
+    void BuildParts();
+    TKivBitmap* m_TopCap;
+    TKivBitmap* m_Body;
+    TKivBitmap* m_BottomCap;
+    bool m_PartsDirty = false;
+};
+
+// A triangle on the scroll track: a keyed copy whose key colour is the
+// image's top-left pixel; draws nothing unless both sides are 24-bit.
+class TLGMarkerIcon : public TKivBitmap {
+public:
+    explicit TLGMarkerIcon(TKivObjects* objects = nullptr);
+    void BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                const TRect& clipRect) override;
+};
+
+// The skin tables, indexed as the list and its rows need them; every entry a
+// bitmap of the Bitmaps collection or nullptr.
+struct TMusicListViewSkin {
+    static constexpr int KindCount = 6, StateCount = 32, ColourCount = 4, InsertKinds = 4, InsertFrames = 10;
+    std::array<std::array<TKivBitmap*, StateCount>, KindCount> StateImages{};
+    std::array<TKivBitmap*, StateCount> GroupFlapImages{}, ItemFlapImages{};
+    std::array<std::array<TKivBitmap*, StateCount>, ColourCount> ColourFavouriteImages{},
+        ColourFavouriteDimImages{}, ColourGroupFlapImages{}, ColourItemFlapImages{};
+    std::array<std::array<TKivBitmap*, InsertFrames>, InsertKinds> DragInsertImages{};
+    TKivBitmap* InsertUpImage = nullptr;
+    TKivBitmap* InsertLeftImage = nullptr;
+    TKivBitmap* MarkerImage = nullptr;
+};
+
+enum class EScrollMotion : uint8_t { Jump, Animate };
+enum class EGlideAxis : uint8_t { Horizontal = 0, Vertical = 1, Both = 2 };
+
+class TMusicListView : public TDisplayListView {
+public:
+    static constexpr int32_t InitialPanelHeight = 65536;
+    static constexpr int32_t FrameMs = 10;
+    static constexpr int32_t FadeDurationMs = 500;
+    static constexpr int32_t GlideDurationMs = 500;
+    static constexpr int32_t GlideStepMs = 10;
+
+    explicit TMusicListView(TKivObjects* objects = nullptr);
+    ~TMusicListView() override;
+    void BeforeDestruction() override;
+
+    // ---- tree and item access ----
+    TKivBitmap* RowBuffer() const { return m_RowBuffer; }
+    TDisplayListViewPanel* Panel() const { return m_Panel; }
+    TMusicListViewHeader* Header() const { return m_Header; }
+    TKivBitmap* Filler() const { return m_Filler; }
+    TMusicListViewScrollBar* ScrollBar() const { return m_ScrollBar; }
+    TLGMarkerIcon* TrackMarker() const { return m_TrackMarker; }
+    TLGMarkerIcon* ThumbMarker() const { return m_ThumbMarker; }
+    int32_t LeadingCount() const { return m_LeadingCount; }
+
+    int32_t GetCount() const;
+    // Raises the toolkit's child-index error for an index outside the rows.
+    TMusicListViewItem* GetItem(int32_t index) const;
+    TMusicListViewItem* GetLastItem() const;
+    int32_t IndexOf(const TKivBitmap* item) const;
+    // -1 at once for a one-row list asked for a Kind-4 id; else the first row
+    // with the same GroupId and FileId.
+    int32_t IndexOfDbId(const TDbId& dbId) const;
+    bool IsEmpty() const;
+    int32_t GetItemHeight() const { return m_RowBuffer ? m_RowBuffer->Height() : 0; }
+    // The first row whose flowed area reaches below panel coordinate y (a
+    // binary search over the flowed tops); GetCount() when none.
+    int32_t FirstRowReaching(int32_t y) const;
+
+    // A new row of the list (not yet parented); the caller parents it.
+    virtual TMusicListViewItem* CreateItem();
+    // CreateItem parented to the panel, after the existing rows.
+    TMusicListViewItem* AddItem();
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    void BeginLayout() { ++m_LayoutLock; }
+    void EndLayout();
+    int32_t LayoutLock() const { return m_LayoutLock; }
+
+    // ---- skin ----
+    void ApplyBitmaps(TKivBitmaps* value) override;
+    const TMusicListViewSkin& Skin() const { return m_Skin; }
+    int32_t NumberWidth() const { return m_NumberWidth; }
+    int32_t RowHeight() const { return m_RowHeight; }
+    int32_t FlapWidth() const { return m_FlapWidth; }
+    int32_t TextMargin() const { return m_TextMargin; }
+    int32_t RowGap() const { return m_RowGap; }
+
+    // ---- layout and scrolling ----
+    void DoBoundsChanged(bool moved, bool resized) override;
+    bool PointInImage(int32_t x, int32_t y) const override;
+    void ChangePresent(bool value) override;
+    void ClampScroll();
+    void MouseWheel(TObject* sender, TShiftState shift, int32_t wheelDelta, int32_t x, int32_t y);
+    void UpdateScrollBar();
+    void UpdateScrollFlags();
+    void ThumbMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void ThumbMouseMove(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    void ThumbMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void ThumbCaptureRelease(TObject* sender, TKivBitmap* next);
+    void PlaceMarkers();
+    // Scrolls so that item's top lands at list coordinate y (clamped by the
+    // scroll range unless the header may show).
+    void ScrollItemTo(TMusicListViewItem* item, int32_t y, EScrollMotion motion);
+    bool ThumbDragging() const { return m_ThumbDragging; }
+    bool MoreAbove() const { return m_MoreAbove; }
+    bool MoreBelow() const { return m_MoreBelow; }
+    bool MarkerBusy() const { return m_MarkerBusy; }
+    // How long the last eased loop ran, on Platform::Clock() (for tests and
+    // diagnostics).
+    int64_t LastAnimationMs() const { return m_LastAnimationMs; }
+    int32_t LastAnimationDurationMs() const { return m_LastAnimationDurationMs; }
+    // The easing of every animation: the offset reached after elapsed of
+    // duration ms over distance. KivAccelerate unless a test replaces it.
+    using TEasing = int (*)(int64_t elapsed, int64_t duration, int distance);
+    TEasing Easing = nullptr;
+
+    // ---- fades and glide ----
+    // The list's image with its background colour fading out (in) resp. in
+    // (out) over 500 ms, painted straight to the host window at the list's
+    // place; OnFadeInStep / OnFadeOutStep after every frame with the level
+    // 0-255, the last one 255. The widget tree is not changed.
+    void FadeIn(int32_t arg);
+    void FadeOut(int32_t arg);
+    // Moves the mouse cursor to a screen point, in 500 ms along a straight
+    // line when animated; stops as soon as the user moves the mouse.
+    void GlideCursorTo(TPoint point, EGlideAxis axis, EScrollMotion motion);
+
+    // ---- state the rows read ----
+    TDbId ContentDbId;
+    TDbId ParentDbId;
+    bool InsertGapsEnabled = true;
+    bool ParentRowArrowLeft = false;
+    bool ParentRowFirst = false;
+    int32_t ParentRowOffset = 0;
+    TMusicListViewItem* ParentRowItem = nullptr;
+    TMusicListViewItem* SelectedItem = nullptr;
+    TMusicListViewItem* PreviousSelectedItem = nullptr;
+    TMusicListViewItem* ActiveGroupItem = nullptr;
+    TMusicListViewItem* ActiveFileItem = nullptr;
+    TMusicListViewItem* HoverItem = nullptr;
+    TMusicListViewItem* DropTarget = nullptr;
+    std::vector<TMusicListViewItem*> MarkedItems;
+    std::vector<TMusicListViewItem*> OpenItems;
+    // Whether a networked media drive marks positions on the scroll track
+    // (product type 2 with the drive available); the browser form sets it.
+    bool TrackMarkersEnabled = false;
+
+    using TItemActivatedEvent = TMethod<void(int32_t viewId)>;
+    using TFadeStepEvent = TMethod<void(TObject* sender, int32_t alpha, int32_t arg)>;
+    TFadeStepEvent OnFadeInStep;
+    TFadeStepEvent OnFadeOutStep;
+    TKivNotifyEvent OnScrollStateChange;
+    TItemActivatedEvent OnItemActivated;
+
+    // A row going away drops every reference the list holds to it.
+    void ForgetItem(TMusicListViewItem* item);
+
+private:
+    void SetPanelTop(int32_t top);
+    void ApplyMarkerRule();
+    void EasePanelBy(int32_t distance, int32_t durationMs);
+    void ClearSkin();
+    enum class EFade : uint8_t { In, Out };
+    void Fade(int32_t arg, EFade direction);
+    void PanelResized(TObject* sender);
+
+    TKivBitmap* m_RowBuffer = nullptr;
+    TDisplayListViewPanel* m_Panel = nullptr;
+    TMusicListViewHeader* m_Header = nullptr;
+    TKivBitmap* m_Filler = nullptr;
+    TMusicListViewScrollBar* m_ScrollBar = nullptr;
+    TLGMarkerIcon* m_TrackMarker = nullptr;
+    TLGMarkerIcon* m_ThumbMarker = nullptr;
+    int32_t m_LeadingCount = 0;
+    int32_t m_TextMargin = 4;
+    int32_t m_RowGap = 5;
+    int32_t m_NumberWidth = 0;
+    int32_t m_RowHeight = 0;
+    int32_t m_FlapWidth = 0;
+    int32_t m_LayoutLock = 0;
+    int32_t m_UpdateCount = 0;
+    bool m_ThumbDragging = false;
+    TPoint m_ThumbGrab{};
+    bool m_MoreAbove = false;
+    bool m_MoreBelow = false;
+    bool m_MarkerBusy = false;
+    bool m_Destroying = false;
+    int64_t m_LastAnimationMs = 0;
+    int32_t m_LastAnimationDurationMs = 0;
+    TMusicListViewSkin m_Skin;
+};

@@ -1,0 +1,163 @@
+#pragma once
+// Unit MusicListViewItem: TMusicListViewItem, one row of TMusicListView: flap
+// column, number column (a state picture with a three-digit number), caption
+// (word-wrapped in one row height, cut with "...") and thin progress bars.
+//
+// Look: five look bits (0 hovered, 1 marked, 2 active, 3 alternate, 4 list
+// active) give the effective state 0-31 that picks every colour and picture
+// from the list's state tables. A row keeps no composed picture: it paints
+// into the list's shared RowBuffer and copies the clipped part into the
+// panel. Its own image holds only the caption text, rebuilt (RenderState)
+// when a look change marked it dirty and the row is about to show.
+//
+// Split by concern: MusicListViewItem.cpp (life cycle, setters, active and
+// open bookkeeping), MusicListViewItem_Paint.cpp (RenderState, Paint and its
+// parts, compositing).
+//
+// Ownership: a row owns its NumberBitmap; it borrows the list's pictures.
+// Freeing a row drops every reference the list holds to it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Browser/ListView/MusicListView.h"
+
+// The item base; adds nothing.
+class TDisplayListViewItem : public TKivBitmap {
+public:
+    explicit TDisplayListViewItem(TKivObjects* objects = nullptr) : TKivBitmap(objects) {}
+};
+
+// Look bits of Flags.
+enum : uint8_t {
+    lfHovered = 0x01,
+    lfMarked = 0x02,
+    lfActive = 0x04,
+    lfAlternate = 0x08,
+    lfListActive = 0x10,
+};
+
+enum class EParentRowSlide : uint8_t { In, Reverse };
+
+class TMusicListViewItem : public TDisplayListViewItem {
+public:
+    static constexpr uint16_t MaxProgress = 999;
+    static constexpr uint8_t DefaultDimAlpha = 128;
+
+    TMusicListViewItem(TKivObjects* objects, TMusicListView* listView);
+    ~TMusicListViewItem() override;
+    void BeforeDestruction() override;
+
+    TMusicListView* ListView() const { return m_ListView; }
+    const TDbId& DbId() const { return m_DbId; }
+    void SetDbId(const TDbId& value) { m_DbId = value; }
+
+    // ---- look state ----
+    uint8_t GetFlags() const { return m_Flags; }
+    uint8_t EffectiveState() const;
+    bool IsActive() const { return (m_Flags & lfActive) != 0; }
+    bool IsListActive() const { return (m_Flags & lfListActive) != 0; }
+    bool IsAlternate() const { return (m_Flags & lfAlternate) != 0; }
+    bool IsHovered() const { return (m_Flags & lfHovered) != 0; }
+    bool IsMarked() const { return (m_Flags & lfMarked) != 0; }
+    const std::string& GetCaption() const { return m_Caption; }
+    uint8_t Kind() const { return m_Kind; }
+    int32_t Number() const { return m_Number; }
+    bool Empty() const { return m_Empty; }
+    bool Open() const { return m_Open; }
+    bool Dimmed() const { return m_Dimmed; }
+    bool Shaded() const { return m_Shaded; }
+    bool MarkerShown() const { return m_MarkerShown; }
+    bool Pressed() const { return m_Pressed; }
+    bool StateDirty() const { return m_StateDirty; }
+    uint16_t Progress() const { return m_Progress; }
+    uint16_t PlayProgress() const { return m_PlayProgress; }
+    uint8_t GetDimAlpha() const { return m_DimAlpha; }
+    bool HasPicture() const { return m_HasPictureFlag; }
+    TKivBitmap* NumberBitmap() const { return m_NumberBitmap; }
+    int32_t GetProgressThickness() const;
+    TMusicListViewItem* GetParentItem() const { return nullptr; }
+    bool HasChildContainer() const { return false; }
+    bool HasOpenContent() const;
+    uint8_t LocationType = 0;
+    bool InvertActive = false;
+
+    void SetActive(bool value);
+    void SetCaption(const std::string& value);
+    void SetKind(uint8_t value);
+    void SetListActive(bool value);
+    void SetAlternate(bool value);
+    void SetHovered(bool value);
+    void SetMarked(bool value);
+    void SetEmpty(bool value);
+    void SetNumber(int32_t value);
+    void SetOpen(bool value);
+    void SetDimmed(bool value);
+    void SetShaded(bool value);
+    void SetMarkerShown(bool value);
+    void SetHasPicture(bool value) { m_HasPictureFlag = value; }
+    void SetPressed(bool value);
+    void SetProgress(uint16_t value);
+    void SetPlayProgress(uint16_t value);
+    void SetItemHeight(int32_t value) { SetHeight(value); }
+    // Copies the look and id of source (nothing for nullptr).
+    void Assign(TPersistent* source) override;
+
+    // ---- painting ----
+    TKivBitmap* GetStateImage(uint8_t state) const;
+    TKivBitmap* GetGroupFlapImage(uint8_t state) const;
+    TKivBitmap* GetItemFlapImage(uint8_t state) const;
+    void InvalidateState();
+    void UpdateStateImage();
+    // Rebuilds the number picture and the caption image for state.
+    void RenderState(TKivBitmap* rowBuffer, uint8_t state);
+    // The row into target (the row buffer).
+    void Paint(TKivBitmap* target);
+    void PaintProgress(TKivBitmap* target, uint8_t state);
+    void PaintMarker(TKivBitmap* target, uint8_t state);
+    void PaintInsertImage(TKivBitmap* target, TKivBitmap* picture);
+    // The parent row (arrow and the name of the list's ParentDbId) into
+    // target, in the looks of the raw Flags.
+    void PaintParentRow(TKivBitmap* target);
+    // Slides the parent row's arrow over the number column (reverse: out of
+    // it) in durationMs on Platform::Clock(), repainting the list each step;
+    // the offset is 0 again at the end. Only for the list's ParentRowItem.
+    void SlideParentRow(EParentRowSlide direction, int32_t durationMs);
+    // Filled width of a bar of width over value 0-999, rounded half up.
+    static int32_t FilledWidth(int32_t value, int32_t width);
+    // The bar width W of PaintProgress.
+    int32_t ProgressWidth() const;
+
+    void DoBoundsChanged(bool moved, bool resized) override;
+    void PaintImageTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                      const TRect& clipRect) override;
+    void BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                const TRect& clipRect) override;
+
+    TMusicListView::TItemActivatedEvent OnItemActivated;
+
+private:
+    void SetFlagBit(uint8_t bit, bool value);
+    void CopyRow(TKivBitmap* target, TKivBitmap* buffer, int32_t left, int32_t top, const TRect& clipRect);
+
+    TMusicListView* m_ListView;  // not owned
+    std::string m_Caption;
+    bool m_StateDirty = true;
+    TKivBitmap* m_NumberBitmap = nullptr;  // owned
+    int32_t m_Number = 0;
+    uint8_t m_Kind = 0;
+    uint8_t m_Flags = 0;
+    bool m_Pressed = false;
+    bool m_Empty = false;
+    bool m_Open = false;
+    bool m_Dimmed = false;
+    bool m_Shaded = false;
+    bool m_MarkerShown = false;
+    bool m_Destroying = false;
+    uint8_t m_DimAlpha = DefaultDimAlpha;
+    TDbId m_DbId;
+    uint16_t m_Progress = 0;
+    uint16_t m_PlayProgress = 0;
+    bool m_HasPictureFlag = false;
+};
