@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DriveCFolder.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/Imaging/ImageDecoder.h"
 #include "Platform/Imaging/ImageFile.h"
@@ -19,24 +20,8 @@ using namespace Platform::Imaging;
 
 namespace {
 
-struct TFolder {
-    std::string Path;
-    ~TFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-};
-
 const std::string& Folder() {
-    static TFolder folder{[] {
-        char name[] = "/tmp/kiv-fuzz-decoder-XXXXXX";
-        if (!::mkdtemp(name))
-            std::abort();
-        ::setenv("KIV_DRIVES", (std::string("C=") + name).c_str(), 1);
-        Platform::ReloadDriveTable();
-        return std::string(name);
-    }()};
-    return folder.Path;
+    return KivFuzz::DriveCFolder("decoder");
 }
 
 // Small enough that a hostile size costs the fuzzer nothing, large enough for

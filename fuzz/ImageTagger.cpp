@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DriveCFolder.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/Imaging/ImageFile.h"
 #include "Platform/Imaging/ImageProbe.h"
@@ -18,26 +19,8 @@ using namespace Platform::Imaging;
 
 namespace {
 
-// The file lives in a private folder that drive C: maps, as a picture the
-// search found would.
-struct TFolder {
-    std::string Path;
-    ~TFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-};
-
 const std::string& Folder() {
-    static TFolder folder{[] {
-        char name[] = "/tmp/kiv-fuzz-imaging-XXXXXX";
-        if (!::mkdtemp(name))
-            std::abort();
-        ::setenv("KIV_DRIVES", (std::string("C=") + name).c_str(), 1);
-        Platform::ReloadDriveTable();
-        return std::string(name);
-    }()};
-    return folder.Path;
+    return KivFuzz::DriveCFolder("imaging");
 }
 
 }  // namespace

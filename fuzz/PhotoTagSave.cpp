@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DriveCFolder.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/Imaging/ImageFile.h"
 #include "Platform/Imaging/PhotoTagger.h"
@@ -18,24 +19,8 @@ using namespace Platform::Imaging;
 
 namespace {
 
-struct TFolder {
-    std::string Path;
-    ~TFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-};
-
 const std::string& Folder() {
-    static TFolder folder{[] {
-        char name[] = "/tmp/kiv-fuzz-tagsave-XXXXXX";
-        if (!::mkdtemp(name))
-            std::abort();
-        ::setenv("KIV_DRIVES", (std::string("C=") + name).c_str(), 1);
-        Platform::ReloadDriveTable();
-        return std::string(name);
-    }()};
-    return folder.Path;
+    return KivFuzz::DriveCFolder("tagsave");
 }
 
 std::string ReadAll(const std::string& path) {
