@@ -20,13 +20,22 @@ public:
         GetClient()->SetClientName(name);
         GetClient()->SetClientTypes("Source;PcSource");
         GetClient()->AddCommand("Language", TKivIpcDispatchEvent::Bind(this, &TFakeSource::Language));
+        GetClient()->AddCommand("Audio", TKivIpcDispatchEvent::Bind(this, &TFakeSource::AudioCall));
     }
     bool GetOpened() const override { return m_Opened; }
     void Language(TObject*, PKivIpcMessage message) {
         auto payload = KivIpcLayout::MessagePayload(message);
         LanguageRecords.emplace_back(payload.begin(), payload.end());
     }
+    // Answers with the request's fields plus 10, so the cache shows the reply.
+    void AudioCall(TObject* sender, PKivIpcMessage message) {
+        auto request = RecordFromPayload<TSourceAudio>(KivIpcLayout::MessagePayload(message));
+        AudioRequests.push_back(request);
+        TSourceAudio answer{request.Type1 + 10, request.Type2 + 10};
+        static_cast<TKivIpcClient*>(sender)->Reply(message, &answer, sizeof answer);
+    }
     std::vector<std::string> LanguageRecords;
+    std::vector<TSourceAudio> AudioRequests;
 
 protected:
     void DoOpen() override {
@@ -230,4 +239,21 @@ TEST_F(IpcSourceProxyTest, ReadsTheSourcesRecordsAndFollowsItsState) {
     ASSERT_EQ(m_Source->LanguageRecords.size(), 1u);
     TSourceKey key{0, static_cast<int32_t>(m_Ipc->NameToId("VaZozur")), 0, 0};
     EXPECT_EQ(m_Source->LanguageRecords[0], std::string(reinterpret_cast<const char*>(&key), sizeof key));
+}
+
+// SetAudio calls "Audio" on the source with {Type1, Type2}; the reply becomes
+// the cache that Audio answers while the source publishes no record. Without
+// a source nothing is sent.
+TEST_F(IpcSourceProxyTest, SetAudioCallsTheSourceAndCachesItsReply) {
+    ASSERT_TRUE(m_Proxy->SetAudio(1, 2));
+    ASSERT_EQ(m_Source->AudioRequests.size(), 1u);
+    EXPECT_EQ(m_Source->AudioRequests[0].Type1, 1);
+    EXPECT_EQ(m_Source->AudioRequests[0].Type2, 2);
+    EXPECT_EQ(m_Proxy->Audio().Type1, 11);
+    EXPECT_EQ(m_Proxy->Audio().Type2, 12);
+
+    m_Proxy->SetIpc(nullptr);
+    EXPECT_FALSE(m_Proxy->SetAudio(3, 4));
+    EXPECT_EQ(m_Source->AudioRequests.size(), 1u);
+    EXPECT_EQ(m_Proxy->Audio().Type2, 12);
 }

@@ -18,6 +18,9 @@
 //       a client "Caller"; the notification "Do" (a command name, a zero
 //       byte, then a payload) becomes a call of that command on
 //       "SourceControl", recorded as "Reply <answered> <size> <first Int32>".
+//   mode=control group=G status=S
+//       a TIpcSourceControl: its client writes the suite's program table with
+//       this program's folder as the one the programs resolve in.
 //
 // The status file is replaced whole on every change; its first line is
 // "ready pid=<pid> argv=<the words>". The peer runs until <status>.quit
@@ -33,6 +36,7 @@
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Process.h"
+#include "Player/Nodes/IpcSourceControl.h"
 #include "Player/Nodes/IpcSystem.h"
 #include "Player/Nodes/SourceRecords.h"
 
@@ -211,6 +215,9 @@ int main(int argc, char** argv) {
         control.SetClientName("Caller");
         control.AddCommand("Do", TKivIpcDispatchEvent::Bind(&caller, &TCaller::Do));
         control.SetIpc(&ipc);
+    } else if (args["mode"] == "control") {
+        node = new TIpcSourceControl(nullptr);
+        node->SetIpc(&ipc);
     } else {
         node = new TPeerSource(args["name"], args["types"]);
         node->SetIpc(&ipc);
