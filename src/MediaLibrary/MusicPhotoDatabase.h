@@ -21,7 +21,8 @@
 // changes and the merge of a search result), MusicPhotoDatabase_Device.cpp
 // (links between PC files and their copies on the media drive),
 // MusicPhotoDatabase_Hidden.cpp (hiding by path and folder, the location
-// filter).
+// filter), MusicPhotoDatabase_Entries.cpp (favourite entries of one item,
+// paths of a DbId).
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,10 @@ struct TSyncFilePair {
 using TSyncFilePairList = std::vector<TSyncFilePair>;
 
 class TMusicStringList;
+class TDriveKindClass;
+
+// Whether UpgradeOldDatabase runs for the PC or on the music centre itself.
+enum class TDeviceMode { Pc, Device };
 
 // Whether GetFilePathsUnder locks the file table for its walk.
 enum class TTableLock { Unlocked, Locked };
@@ -90,6 +95,16 @@ public:
     void UnhideLinkedCopy(int32_t fileId) override;
     // Then UpdateGroups with the groups whose counters changed.
     void HideEntries(TDbIdList& list) override;
+    // The favourites level's forms stay with the kinds.
+    using TDatabaseWithFavorites::FindFavoriteEntriesOf;
+    using TDatabaseWithFavorites::RemoveFromFavorite;
+    // The entry of masterId that stands for dbId: for a group of view 2 or 3
+    // the group entry of that item type; for a file the entry of its Kind, or
+    // an entry of the single file (appended with Kind 0). True when found.
+    virtual bool FindFavoriteEntriesOf(const TDbId& dbId, int32_t masterId, TDbIdList& list);
+    // Deletes every entry of masterId that stands for dbId, lowers the list's
+    // RefCount with each and rewrites the list's favourite file. True.
+    virtual bool RemoveFromFavorite(const TDbId& dbId, int32_t masterId);
     void UnhideEntries(TDbIdList& list) override;
 
     // ---- virtual operations of this level ----
@@ -144,7 +159,14 @@ public:
     virtual bool ApplySearchResult(const TMusicFileRecords& known, const std::vector<TMusicFileItem>& found);
     // Entries of lists whose location type is 3 (SkipMarked) are left alone.
     virtual void ValidateFavorites(bool skipMarked);
-
+    virtual void ModifyOldDatabase() = 0;
+    virtual bool UpgradeOldDatabase(TDeviceMode mode) = 0;
+    // Appends: a file's path; the paths of a group's files (view 7 excluded);
+    // a favourite list's resolved paths (GetFavoriteFilePaths).
+    virtual void GetFilePaths(const TDbId& dbId, TStrings& paths);
+    // Appends the paths of the rows GetEntriesEx lists.
+    virtual void GetFilePathsEx(const TDbId& dbId, TStrings& paths, int32_t extra);
+    virtual void GetGroupsOfPaths(const TDbId& viewDbId, const TStrings& paths, TDbIdList& groups) = 0;
     virtual bool RemoveFileByPath(const std::string& path);
     virtual bool ImportFile(const std::string& sourcePath, const std::string& newPath) = 0;
     virtual bool RenameFile(const std::string& oldPath, const std::string& newPath) = 0;
@@ -165,12 +187,17 @@ public:
     virtual bool GetFilePathsUnder(const std::string& prefix, std::vector<std::string>& paths,
                                    TTableLock lock);
     virtual void RemoveFilesUnder(const std::vector<std::string>& folders);
+    virtual void DumpEntry(TStrings& lines) = 0;
     virtual void AddFileItems(const std::vector<TMusicFileItem>& items);
+    virtual void RegisterDeviceCopy(const std::string& path, const std::string& devicePath) = 0;
+    virtual void GetSharedListEntries(const TDbId& dbId, TDbIdList& list) = 0;
     virtual void DeleteFiles(const TDbIdList& list);
     // Groups of view 1 (folders) and 5 (letters): RefCount, or without All
     // the visible ones; -1 otherwise.
     virtual int GetGroupRefCount(const TDbId& dbId, TGroupCount count);
     virtual int GetDefaultValue() { return 0; }
+    // No extended listing at this level: False, nothing listed.
+    virtual bool GetEntriesEx(const TDbId&, TDbIdList&, int32_t) { return false; }
 
     // ---- operations ----
 
@@ -216,6 +243,8 @@ public:
     bool FavoritesChangePending = false;
     // Only during a batch of file changes or a hide.
     std::unique_ptr<TDbIdList> ChangedGroups;
+    // The drive kinds, fixed for one batch; only during a batch or a hide.
+    std::unique_ptr<TDriveKindClass> DriveKinds;
     bool InFileChanges() const { return m_ChangesDepth > 0; }
     int32_t SizeToleranceLimit = 5;
     std::string MediaFolder;

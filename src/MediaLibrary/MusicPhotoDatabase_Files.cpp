@@ -73,13 +73,16 @@ std::string FolderOfPath(const std::string& path) {
 // ---------------------------------------------------------------- batches
 
 void TMusicPhotoDatabase::BeginFileChanges() {
-    if (m_ChangesDepth++ == 0)
+    if (m_ChangesDepth++ == 0) {
         ChangedGroups = std::make_unique<TDbIdList>();
+        DriveKinds = std::make_unique<TDriveKindClass>();
+    }
 }
 
 void TMusicPhotoDatabase::EndFileChanges() {
     if (m_ChangesDepth == 0 || --m_ChangesDepth > 0)
         return;
+    DriveKinds.reset();
     std::unique_ptr<TDbIdList> groups = std::move(ChangedGroups);
     if (groups && groups->Count() > 0)
         UpdateGroups(*groups);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -79,13 +80,20 @@ protected:
 
     // A list with entries (file key, path) stored through the editors.
     int32_t MakeList(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& entries) {
+        std::vector<std::tuple<int32_t, std::string, uint8_t>> rows;
+        for (const auto& [fileId, path] : entries) rows.emplace_back(fileId, path, 1);
+        return MakeTypedList(name, rows);
+    }
+    // The same with (file or group key, path, item type).
+    int32_t MakeTypedList(const std::string& name,
+                          const std::vector<std::tuple<int32_t, std::string, uint8_t>>& rows) {
         auto masters = m_Db->LeaseMastersForTest();
         const int index = masters->Add(name);
         masters->Store();
         const int32_t id = masters->GetItem(index).Id;
         masters.Release();
         auto details = m_Db->LeaseDetailsForTest(id);
-        for (const auto& [fileId, path] : entries) details->AddPath(fileId, path, 1, -1);
+        for (const auto& [fileId, path, itemType] : rows) details->AddPath(fileId, path, itemType, -1);
         details->Store();
         return id;
     }

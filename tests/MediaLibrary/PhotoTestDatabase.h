@@ -117,6 +117,8 @@ public:
         return nullptr;
     }
     void ValidateAllFavorites() override {}
+    using TMusicPhotoDatabase::FindFavoriteEntriesOf;
+    using TMusicPhotoDatabase::RemoveFromFavorite;
     void FindFavoriteEntriesOf(int32_t, TDbIdList&) override {}
     void RemoveFromFavorite(const TDbIdList&) override {}
     // The per-kind file operations of a kind without category tables: the
@@ -191,7 +193,21 @@ public:
     bool GetViewList(TDbIdList&) override { return false; }
     bool GetGroupList(const TDbId&, TDbIdList&) override { return false; }
     bool GetGroupListEx(const TDbId&, TDbIdList&, int32_t) override { return false; }
-    bool GetFileList(const TDbId&, TDbIdList&) override { return false; }
+    // The files of a group and the extended listing, as a test sets them.
+    std::function<bool(const TDbId&, TDbIdList&)> FileListOf;
+    std::function<bool(const TDbId&, TDbIdList&, int32_t)> EntriesExOf;
+    bool GetFileList(const TDbId& id, TDbIdList& list) override { return FileListOf && FileListOf(id, list); }
+    bool GetEntriesEx(const TDbId& id, TDbIdList& list, int32_t extra) override {
+        return EntriesExOf ? EntriesExOf(id, list, extra)
+                           : TMusicPhotoDatabase::GetEntriesEx(id, list, extra);
+    }
+    // Slots of the real kinds that the shared level never calls itself.
+    void DumpEntry(TStrings&) override {}
+    void RegisterDeviceCopy(const std::string&, const std::string&) override {}
+    void GetSharedListEntries(const TDbId&, TDbIdList&) override {}
+    void ModifyOldDatabase() override {}
+    bool UpgradeOldDatabase(TDeviceMode) override { return false; }
+    void GetGroupsOfPaths(const TDbId&, const TStrings&, TDbIdList&) override {}
     bool GetFileListEx(const TDbId&, TDbIdList&) override { return false; }
     bool GetGroupFileListEx(const TDbId&, TDbIdList&, int32_t) override { return false; }
 
