@@ -74,7 +74,10 @@ public:
     uint16_t Progress() const { return m_Progress; }
     uint16_t PlayProgress() const { return m_PlayProgress; }
     uint8_t GetDimAlpha() const { return m_DimAlpha; }
-    bool HasPicture() const { return m_HasPictureFlag; }
+    // Whether a descendant draws its own picture in place of the number
+    // picture; never while a list drag ghost is the window's drag source and
+    // the list opens insertion gaps, since the gap picture takes that place.
+    bool HasPicture() const;
     TKivBitmap* NumberBitmap() const { return m_NumberBitmap; }
     int32_t GetProgressThickness() const;
     TMusicListViewItem* GetParentItem() const { return nullptr; }
