@@ -10,12 +10,6 @@ namespace {
 
 constexpr uint8_t AlignNone = 0, AlignStart = 1, AlignEnd = 3, AlignFill = 4, AlignFixedEnd = 6;
 
-uint32_t HeaderColour(int record) {
-    TListViewStateTable table{};
-    GetListViewStatesEx(table);
-    return ListViewPalette[ListViewSlot(table, record, 6)];
-}
-
 template <class T>
 void FreeNode(T*& node) {
     TObject::Free(node);
@@ -157,12 +151,12 @@ TMusicListView::TMusicListView(TKivObjects* objects) : TDisplayListView(objects)
 
     m_Header = new TMusicListViewHeader(this);
     m_Header->SetAlign(AlignFill, AlignStart);
-    m_Header->SetColor(HeaderColour(0));
+    m_Header->SetColor(BackgroundColour(EListLook::Inactive));
     m_Header->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
 
     m_Filler = new TKivBitmap();
     m_Filler->SetAlign(AlignFill, AlignEnd);
-    m_Filler->SetColor(HeaderColour(0));
+    m_Filler->SetColor(BackgroundColour(EListLook::Inactive));
     m_Filler->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
 
     m_ScrollBar = new TMusicListViewScrollBar();

@@ -123,6 +123,7 @@ struct TMusicListViewSkin {
     TKivBitmap* MarkerImage = nullptr;
 };
 
+enum class EListLook : uint8_t { Inactive, Active };
 enum class EScrollMotion : uint8_t { Jump, Animate };
 enum class EGlideAxis : uint8_t { Horizontal = 0, Vertical = 1, Both = 2 };
 
@@ -222,6 +223,17 @@ public:
     // line when animated; stops as soon as the user moves the mouse.
     void GlideCursorTo(TPoint point, EGlideAxis axis, EScrollMotion motion);
 
+    // ---- the focused look ----
+    // Header and filler take the background of the inactive or active look;
+    // the header row and every row follow with their list-active bit.
+    virtual void SetActive(bool value);
+    bool Active() const { return m_Active; }
+    // The list looks active while it holds the keyboard focus.
+    void DoEnter(TKivBitmap* previous) override;
+    void DoExit(TKivBitmap* next) override;
+    // The header and filler background of a look.
+    static uint32_t BackgroundColour(EListLook look);
+
     // ---- state the rows read ----
     TDbId ContentDbId;
     TDbId ParentDbId;
@@ -282,6 +294,7 @@ private:
     bool m_MoreBelow = false;
     bool m_MarkerBusy = false;
     bool m_Destroying = false;
+    bool m_Active = false;
     int64_t m_LastAnimationMs = 0;
     int32_t m_LastAnimationDurationMs = 0;
     TMusicListViewSkin m_Skin;

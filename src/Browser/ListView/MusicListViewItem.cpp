@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Browser/ListView/MusicListViewDrag.h"
+
 namespace {
 constexpr uint8_t AlignStart = 1, AlignFill = 4;
 }
@@ -91,6 +93,18 @@ void TMusicListViewItem::SetKind(uint8_t value) {
         return;
     m_Kind = value;
     InvalidateState();
+}
+
+bool TMusicListViewItem::HasPicture() const {
+    if (!m_HasPictureFlag)
+        return false;
+    if (m_ListView && m_ListView->InsertGapsEnabled) {
+        // A row outside the tree still belongs to the list's window.
+        const TKivBitmapHost* host = GetControl() ? GetControl() : m_ListView->GetControl();
+        if (host && dynamic_cast<const TMusicListViewDrag*>(host->GetDragSource()) != nullptr)
+            return false;
+    }
+    return true;
 }
 
 void TMusicListViewItem::SetListActive(bool value) {

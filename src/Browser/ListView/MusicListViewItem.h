@@ -74,7 +74,10 @@ public:
     uint16_t Progress() const { return m_Progress; }
     uint16_t PlayProgress() const { return m_PlayProgress; }
     uint8_t GetDimAlpha() const { return m_DimAlpha; }
-    bool HasPicture() const { return m_HasPictureFlag; }
+    // Whether a descendant draws its own picture in place of the number
+    // picture; never while a list drag ghost is the window's drag source and
+    // the list opens insertion gaps, since the gap picture takes that place.
+    bool HasPicture() const;
     TKivBitmap* NumberBitmap() const { return m_NumberBitmap; }
     int32_t GetProgressThickness() const;
     TMusicListViewItem* GetParentItem() const { return nullptr; }
@@ -82,6 +85,14 @@ public:
     bool HasOpenContent() const;
     uint8_t LocationType = 0;
     bool InvertActive = false;
+    // Insertion gaps the row drag code opens above and below the row while a
+    // list drag ghost moves over it: height in pixels, picture set 0-3 and the
+    // tick the opening started. Unless the row is empty, a gap above pushes
+    // the row's own picture down.
+    bool GapAboveOpen = false;
+    bool GapBelowOpen = false;
+    int32_t GapAbove = 0, GapAboveKind = 0, GapAboveTick = 0;
+    int32_t GapBelow = 0, GapBelowKind = 0, GapBelowTick = 0;
 
     void SetActive(bool value);
     void SetCaption(const std::string& value);
@@ -117,6 +128,10 @@ public:
     void PaintProgress(TKivBitmap* target, uint8_t state);
     void PaintMarker(TKivBitmap* target, uint8_t state);
     void PaintInsertImage(TKivBitmap* target, TKivBitmap* picture);
+    // The frame of gap picture set kind for a gap height pixels high: the
+    // frame before the first of frames 1-9 taller than the gap, else the
+    // last; nullptr without a list or for a missing set or frame.
+    TKivBitmap* GapPicture(int32_t kind, int32_t height) const;
     // The parent row (arrow and the name of the list's ParentDbId) into
     // target, in the looks of the raw Flags.
     void PaintParentRow(TKivBitmap* target);
@@ -139,7 +154,10 @@ public:
 
 private:
     void SetFlagBit(uint8_t bit, bool value);
-    void CopyRow(TKivBitmap* target, TKivBitmap* buffer, int32_t left, int32_t top, const TRect& clipRect);
+    // Copies the top-left part of buffer the size of area to area of target.
+    void CopyRow(TKivBitmap* target, TKivBitmap* buffer, const TRect& area, const TRect& clipRect);
+    void PaintGap(TKivBitmap* target, TKivBitmap* buffer, const TRect& area, int32_t kind,
+                  const TRect& clipRect);
 
     TMusicListView* m_ListView;  // not owned
     std::string m_Caption;

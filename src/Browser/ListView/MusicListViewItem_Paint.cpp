@@ -237,16 +237,37 @@ void TMusicListViewItem::SlideParentRow(EParentRowSlide direction, int32_t durat
     m_ListView->ParentRowOffset = 0;
 }
 
-void TMusicListViewItem::CopyRow(TKivBitmap* target, TKivBitmap* buffer, int32_t left, int32_t top,
+void TMusicListViewItem::CopyRow(TKivBitmap* target, TKivBitmap* buffer, const TRect& area,
                                  const TRect& clipRect) {
     if (buffer->PixelFormat() != target->PixelFormat() || target->PixelFormat() != pf24bit)
         return;
-    TRect d = Bounds(left, top, buffer->ImageWidth(), buffer->ImageHeight());
-    TRect s = buffer->GetImageRect(), c = clipRect;
+    TRect d = area;
+    TRect s = Bounds(0, 0, area.Right - area.Left, area.Bottom - area.Top), c = clipRect;
     if (ClipBlitRects(d, s, c, buffer->ImageWidth(), buffer->ImageHeight(), target->ImageWidth(),
                       target->ImageHeight()))
         target->Routines()->Copy(&target->GetWritableImageData(), &buffer->GetImageData(), d.Left, d.Top,
                                  d.Right - d.Left, d.Bottom - d.Top, s.Left, s.Top);
+}
+
+TKivBitmap* TMusicListViewItem::GapPicture(int32_t kind, int32_t height) const {
+    if (!m_ListView || kind < 0 || kind >= TMusicListViewSkin::InsertKinds)
+        return nullptr;
+    const auto& frames = m_ListView->Skin().DragInsertImages[size_t(kind)];
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (frames[i] && frames[i]->ImageHeight() > height)
+            return frames[i - 1];
+    return frames.back();
+}
+
+void TMusicListViewItem::PaintGap(TKivBitmap* target, TKivBitmap* buffer, const TRect& area, int32_t kind,
+                                  const TRect& clipRect) {
+    TRect d = area, s = Bounds(0, 0, area.Right - area.Left, area.Bottom - area.Top), c = clipRect;
+    // Nothing is drawn for a gap outside the painted band.
+    if (!ClipBlitRects(d, s, c, buffer->ImageWidth(), buffer->ImageHeight(), target->ImageWidth(),
+                       target->ImageHeight()))
+        return;
+    PaintInsertImage(buffer, GapPicture(kind, area.Bottom - area.Top));
+    CopyRow(target, buffer, area, clipRect);
 }
 
 void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
@@ -262,8 +283,12 @@ void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const
     if (parentRow)
         m_Flags &= static_cast<uint8_t>(~lfHovered);
     const int32_t rowHeight = buffer->ImageHeight();
-    TRect d =
-        Bounds(destRect.Left, destRect.Top, buffer->ImageWidth(), parentRow ? 2 * rowHeight : rowHeight);
+    const int32_t width = buffer->ImageWidth();
+    const int32_t gapAbove = std::max(0, GapAbove), gapBelow = std::max(0, GapBelow);
+    // An empty row keeps its place; its gap shows beside it, over the picture columns only.
+    const int32_t top = destRect.Top + (m_Empty ? 0 : gapAbove);
+    const int32_t rowsHeight = parentRow ? 2 * rowHeight : rowHeight;
+    TRect d = Bounds(destRect.Left, top, width, rowsHeight);
     TRect s = Bounds(0, 0, d.Right - d.Left, d.Bottom - d.Top), c = clipRect;
     const bool visible =
         ClipBlitRects(d, s, c, s.Right, s.Bottom, target->ImageWidth(), target->ImageHeight());
@@ -273,18 +298,27 @@ void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const
     if (visible) {
         if (!parentRow) {
             Paint(buffer);
-            CopyRow(target, buffer, destRect.Left, destRect.Top, clipRect);
+            CopyRow(target, buffer, Bounds(destRect.Left, top, width, rowHeight), clipRect);
         } else {
-            const int32_t parentTop = m_ListView->ParentRowFirst ? destRect.Top : destRect.Top + rowHeight;
-            const int32_t ownTop = m_ListView->ParentRowFirst ? destRect.Top + rowHeight : destRect.Top;
+            const int32_t parentTop = m_ListView->ParentRowFirst ? top : top + rowHeight;
+            const int32_t ownTop = m_ListView->ParentRowFirst ? top + rowHeight : top;
             Paint(buffer);
-            CopyRow(target, buffer, destRect.Left, ownTop, clipRect);
+            CopyRow(target, buffer, Bounds(destRect.Left, ownTop, width, rowHeight), clipRect);
             if (hovered)
                 m_Flags |= lfHovered;
             PaintParentRow(buffer);
             m_Flags &= static_cast<uint8_t>(~lfHovered);
-            CopyRow(target, buffer, destRect.Left, parentTop, clipRect);
+            CopyRow(target, buffer, Bounds(destRect.Left, parentTop, width, rowHeight), clipRect);
         }
+    }
+    if (m_ListView->InsertGapsEnabled) {
+        const int32_t gapWidth = m_Empty ? m_ListView->FlapWidth() + m_ListView->NumberWidth() : width;
+        if (gapAbove > 0)
+            PaintGap(target, buffer, Bounds(destRect.Left, destRect.Top, gapWidth, gapAbove), GapAboveKind,
+                     clipRect);
+        if (gapBelow > 0)
+            PaintGap(target, buffer, Bounds(destRect.Left, top + rowsHeight, gapWidth, gapBelow),
+                     GapBelowKind, clipRect);
     }
     if (hovered)
         m_Flags |= lfHovered;
