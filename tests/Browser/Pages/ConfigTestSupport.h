@@ -68,7 +68,7 @@ private:
 
 // The rows a test page is made of.
 enum class TRowKind { OkCancel, Value, Plain };
-struct TRowSpec {
+struct TRowPlan {
     TRowKind Kind;
     int32_t ValueIndex = 0;
     uint8_t Darken = 0;
@@ -76,18 +76,18 @@ struct TRowSpec {
 
 class TTestPage : public TConfigView {
 public:
-    TTestPage(TEditorLog* log, const std::vector<TRowSpec>& rows) : m_Log(log) {
-        for (const TRowSpec& spec : rows) {
+    TTestPage(TEditorLog* log, const std::vector<TRowPlan>& rows) : m_Log(log) {
+        for (const TRowPlan& plan : rows) {
             TConfigViewItem* row = nullptr;
-            if (spec.Kind == TRowKind::OkCancel)
+            if (plan.Kind == TRowKind::OkCancel)
                 row = new TConfigViewOkCancelItem();
-            else if (spec.Kind == TRowKind::Value)
+            else if (plan.Kind == TRowKind::Value)
                 row = new TConfigViewValueItem();
             else
                 row = new TConfigViewItem();
             if (auto* bound = dynamic_cast<TConfigViewItemEx*>(row))
-                bound->ValueIndex = spec.ValueIndex;
-            row->SetDarken(spec.Darken);
+                bound->ValueIndex = plan.ValueIndex;
+            row->SetDarken(plan.Darken);
             row->SetParent(ItemPanel());
         }
     }

@@ -22,7 +22,7 @@ struct TFree {
 };
 using TPagePtr = std::unique_ptr<TTestPage, TFree>;
 
-TPagePtr MakePage(TEditorLog& log, const std::vector<TRowSpec>& rows) {
+TPagePtr MakePage(TEditorLog& log, const std::vector<TRowPlan>& rows) {
     return TPagePtr(TConfigView::Create<TTestPage>(&log, rows));
 }
 
