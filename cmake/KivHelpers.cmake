@@ -16,9 +16,11 @@ endfunction()
 
 # kiv_test(<target> LABEL <label> [DEPS ...] [TIMEOUT seconds] [SOURCES ...])
 # One GoogleTest executable per test folder; each test runs in its own process
-# and its own KIV_ROOT (see tests/Support/KivTest.h).
+# and its own KIV_ROOT (see tests/Support/KivTest.h). SERIAL runs its tests
+# alone: tests that steer another X client by time-outs must not share a busy
+# machine with the rest of the suite.
 function(kiv_test target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "DEPS;SOURCES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -30,9 +32,13 @@ function(kiv_test target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kiv_test_support GTest::gmock GTest::gtest_main)
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial})
 endfunction()
 
 # kiv_bench(<target> [DEPS ...]): a Google Benchmark program of the bench/ folder.

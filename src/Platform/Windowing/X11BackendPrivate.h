@@ -109,6 +109,9 @@ private:
         TDropEffects Accepted = DropEffectNone;
         bool Finished = false;
         TDropEffects FinishedEffect = DropEffectNone;
+        // Set wherever the Escape press is read: the drag's own loop or the
+        // backend's drain, which may pull it off the connection first.
+        bool Escape = false;
     };
     bool HandleDnd(XClientMessageEvent& message);
     bool HandleSourceMessage(XClientMessageEvent& message);

@@ -5,6 +5,7 @@
 // only ends that transfer.
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -264,6 +265,13 @@ bool TX11FileTransfer::HandleEvent(XEvent& event) {
     std::erase_if(m_Outgoing,
                   [now](const TOutgoing& out) { return out.Requestor == 0 || now > out.Deadline; });
     switch (event.type) {
+        case KeyPress:
+            // While our drag holds the keyboard, its keys are the drag's.
+            if (!m_Drag.Files)
+                return false;
+            if (XLookupKeysym(&event.xkey, 0) == XK_Escape)
+                m_Drag.Escape = true;
+            return true;
         case SelectionRequest:
             if (event.xselectionrequest.owner != m_Window)
                 return false;

@@ -163,14 +163,13 @@ TDragResult TX11FileTransfer::RunDrag(TDragDropFilesEx& files) {
     XChangeProperty(d, m_Window, m_XdndActionList, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(actions.data()), static_cast<int>(actions.size()));
 
-    bool escape = false;
     int lastX = -1, lastY = -1;
     TDragResult result = TDragResult::NotDropped;
     auto serve = [&] {
         XEvent event;
         while (XCheckTypedEvent(d, KeyPress, &event))
             if (XLookupKeysym(&event.xkey, 0) == XK_Escape)
-                escape = true;
+                m_Drag.Escape = true;
         m_Backend.Drain();
     };
     for (;;) {
@@ -184,7 +183,7 @@ TDragResult TX11FileTransfer::RunDrag(TDragDropFilesEx& files) {
             m_Drag.AwaitingStatus = false;
             m_Drag.Accepted = DropEffectNone;
         }
-        TDragContinue next = files.SourceContinue(escape, keys);
+        TDragContinue next = files.SourceContinue(m_Drag.Escape, keys);
         if (next == TDragContinue::Cancel) {
             if (m_Drag.Target)
                 SendToTarget(m_XdndLeave, 0, 0, 0, 0);
