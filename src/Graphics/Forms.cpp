@@ -78,6 +78,7 @@ void TForm::SetCaption(const std::string& value) {
 
 void TForm::SetBorderStyle(TFormBorderStyle value) {
     m_Styles.Borderless = value == TFormBorderStyle::None;
+    m_Styles.FixedSize = value == TFormBorderStyle::Dialog;
     ApplyStyles();
 }
 
@@ -122,6 +123,12 @@ void TForm::SetVisible(bool value) {
     if (value) {
         if (m_Position == TFormPosition::DesktopCenter)
             CentreOnMonitor();
+        else if (m_Position == TFormPosition::MainFormCenter) {
+            if (m_PopupParent && m_PopupParent->Window() && Window())
+                Window()->CentreOnWindow(*m_PopupParent->Window());
+            else
+                CentreOnMonitor();
+        }
         m_Host->SetVisible(true);
         DoShow();
         SetFocus();

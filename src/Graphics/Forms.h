@@ -29,9 +29,12 @@
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/Windowing/Windowing.h"
 
-enum class TFormBorderStyle { Sizeable, None };
+// Dialog: a frame with a title bar that the user cannot resize.
+enum class TFormBorderStyle { Sizeable, None, Dialog };
 enum class TFormStyle { Normal, StayOnTop };
-enum class TFormPosition { Designed, DesktopCenter };
+// MainFormCenter: over the popup parent (a dialog's main form), on its monitor;
+// on the monitor's centre when the form has no popup parent.
+enum class TFormPosition { Designed, DesktopCenter, MainFormCenter };
 enum class TCloseAction { None, Hide, Free };
 
 using TCloseEvent = TMethod<void(TObject* sender, TCloseAction& action)>;
@@ -66,7 +69,7 @@ public:
     // A tool window has no task-bar entry.
     void SetToolWindow(bool value);
     const Platform::Windowing::TWindowStyles& WindowStyles() const { return m_Styles; }
-    // DesktopCenter centres the form on its monitor whenever it is shown.
+    // DesktopCenter and MainFormCenter place the form whenever it is shown.
     void SetPosition(TFormPosition value) { m_Position = value; }
     TFormPosition Position() const { return m_Position; }
     // The form stays above parent and is grouped with it; nullptr none.

@@ -104,15 +104,46 @@ bool TChecksumsList::Find(const std::string& s, int& index) const {
 
 // --- TFileCopyForm ---------------------------------------------------------------
 
+namespace {
+TFileCopyFormViewFactory& ViewFactory() {
+    static TFileCopyFormViewFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SetFileCopyFormViewFactory(TFileCopyFormViewFactory factory) {
+    ViewFactory() = std::move(factory);
+}
+
 TFileCopyForm::TFileCopyForm(TFileCopyManager& manager) : m_Manager(manager) {
     m_Window.OnMessage = TKivMessageEvent::Bind(this, &TFileCopyForm::WindowMessage);
     m_Window.Open();
     FormCreate();
+    if (ViewFactory())
+        m_View = ViewFactory()(*this);
+    Changed();
 }
 
 TFileCopyForm::~TFileCopyForm() {
+    // The view's window must not outlive the state it shows.
+    m_View.reset();
     m_Window.Close();
     m_Window.OnMessage = nullptr;
+}
+
+void TFileCopyForm::Changed() {
+    if (m_View)
+        m_View->FormChanged();
+}
+
+void TFileCopyForm::Show() {
+    m_Visible = true;
+    Changed();
+}
+
+void TFileCopyForm::Hide() {
+    m_Visible = false;
+    Changed();
 }
 
 void TFileCopyForm::FormCreate() {
@@ -135,6 +166,7 @@ void TFileCopyForm::WindowMessage(TObject*, Platform::TMessage& Msg, bool& Handl
     switch (Msg.Msg) {
         case WM_FILECOPY_PROGRESS:
             ProgressBar = static_cast<int>(Msg.WParam);
+            Changed();
             if (m_Manager.OnProgress)
                 m_Manager.OnProgress(&m_Manager, static_cast<int>(Msg.WParam));
             break;
@@ -142,6 +174,7 @@ void TFileCopyForm::WindowMessage(TObject*, Platform::TMessage& Msg, bool& Handl
             ProgressBar = 0;
             PathStatusLabel = ExtractFileName(m_Manager.GetCurrentPath());
             ProgressLabel = Format("%d/%d", {static_cast<int>(Msg.LParam), static_cast<int>(Msg.WParam)});
+            Changed();
             if (m_Manager.OnFileStarted)
                 m_Manager.OnFileStarted(&m_Manager);
             break;
@@ -153,6 +186,7 @@ void TFileCopyForm::WindowMessage(TObject*, Platform::TMessage& Msg, bool& Handl
             if (slash != std::string::npos)
                 ProgressLabel =
                     Format("%s%d", {ProgressLabel.substr(0, slash + 1), static_cast<int>(Msg.WParam)});
+            Changed();
             break;
         }
         default:

@@ -10,6 +10,7 @@
 // Cancelled, the last percentage and Checksums are guarded by the queue lock.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,9 +65,29 @@ public:
 class TFileCopyManager;
 using TFileCopyProgressEvent = TMethod<void(TObject* Sender, int Percent)>;
 
+class TFileCopyForm;
+
+// What shows the progress dialog on the screen. The media library draws
+// nothing itself: a program with a display installs a factory of views (see
+// SetFileCopyFormViewFactory), and each view keeps a real window in step with
+// its form's state and gives the user's Cancel and window close back to the
+// form (CancelButtonClick, FormClose). Main thread.
+class IFileCopyFormView {
+public:
+    virtual ~IFileCopyFormView() = default;
+    // The caption, a label, the bar or the visibility of the form changed.
+    virtual void FormChanged() = 0;
+};
+using TFileCopyFormViewFactory = std::function<std::unique_ptr<IFileCopyFormView>(TFileCopyForm& form)>;
+// Installed by a program before it makes a manager; every form made later
+// gets a view from it. Without a factory (tests, a program without a display)
+// the dialog is its state alone. An empty factory removes it.
+void SetFileCopyFormViewFactory(TFileCopyFormViewFactory factory);
+
 // The progress dialog. Its visible parts are kept as state (caption, label
-// texts, bar position, shown or hidden) for the browser to draw; its message
-// window receives the worker's messages on the creating thread.
+// texts, bar position, shown or hidden), which a view draws when the program
+// gave one; its message window receives the worker's messages on the creating
+// thread.
 class TFileCopyForm : public TObject {
 public:
     explicit TFileCopyForm(TFileCopyManager& manager);
@@ -75,9 +96,11 @@ public:
     Platform::TWindowHandle GetHandle() const { return m_Window.GetHandle(); }
     // Dispatches the messages pending for the calling thread.
     bool ProcessMessages() { return m_Window.ProcessMessages(); }
-    void Show() { m_Visible = true; }
-    void Hide() { m_Visible = false; }
+    void Show();
+    void Hide();
     bool GetVisible() const { return m_Visible; }
+    // The view the factory gave; nullptr without one.
+    IFileCopyFormView* View() const { return m_View.get(); }
 
     void FormClose();
     void CancelButtonClick();
@@ -92,9 +115,12 @@ private:
     void WindowMessage(TObject* Sender, Platform::TMessage& Msg, bool& Handled);
     void WmFileCopyDone(Platform::TMessage& Msg);
 
+    void Changed();
+
     TFileCopyManager& m_Manager;  // not owned; owns this form
     TKivMessageWindow m_Window;
     bool m_Visible = false;
+    std::unique_ptr<IFileCopyFormView> m_View;  // made last, freed first
 };
 
 class TFileCopyManager : public TThread {

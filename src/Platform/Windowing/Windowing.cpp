@@ -408,19 +408,35 @@ TWindow* TWindow::FromHandle(TWindowHandle handle) {
     return nullptr;
 }
 
-void TWindow::CentreOnMonitor() {
+namespace {
+// The monitor holding window's centre; the first monitor (the screen when
+// there are none) for no window or a centre off every monitor.
+RECT MonitorOfCentre(const TWindow* window) {
     std::vector<RECT> monitors = Backend().GetMonitors();
     RECT monitor = monitors.empty() ? Backend().GetScreenRect() : monitors.front();
-    if (m_Owner) {
-        RECT o = m_Owner->GetBoundsRect();
+    if (window) {
+        RECT o = window->GetBoundsRect();
         int32_t cx = (o.left + o.right) / 2, cy = (o.top + o.bottom) / 2;
         for (const RECT& r : monitors)
-            if (cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom) {
-                monitor = r;
-                break;
-            }
+            if (cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom)
+                return r;
     }
-    POINT p = CentreIn(monitor, m_Width, m_Height);
+    return monitor;
+}
+}  // namespace
+
+void TWindow::CentreOnMonitor() {
+    POINT p = CentreIn(MonitorOfCentre(m_Owner), m_Width, m_Height);
+    SetBounds(p.x, p.y, m_Width, m_Height);
+}
+
+void TWindow::CentreOnWindow(const TWindow& other) {
+    RECT monitor = MonitorOfCentre(&other);
+    POINT p = CentreIn(other.GetBoundsRect(), m_Width, m_Height);
+    // A dialog larger than its owner, or an owner half off the screen, still
+    // shows whole on the owner's monitor where it fits.
+    p.x = std::max(monitor.left, std::min(p.x, monitor.right - m_Width));
+    p.y = std::max(monitor.top, std::min(p.y, monitor.bottom - m_Height));
     SetBounds(p.x, p.y, m_Width, m_Height);
 }
 

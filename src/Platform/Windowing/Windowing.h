@@ -224,6 +224,7 @@ struct TWindowStyles {
     bool TopMost = false;     // stays above normal windows
     bool ToolWindow = false;  // no task-bar (or pager) entry
     bool NoActivate = false;  // showing it does not take the focus from another program
+    bool FixedSize = false;   // a dialog frame: the user cannot resize the window
 };
 
 // A top-level window on the desktop, of this process or another; 0 is none.
@@ -362,6 +363,9 @@ public:
     // Centres the window on the monitor that holds the owner's centre (the
     // first monitor without an owner); the client size stays.
     void CentreOnMonitor();
+    // Centres the window on another window's rectangle, kept on that window's
+    // monitor (a dialog over its program's main window).
+    void CentreOnWindow(const TWindow& other);
     // Makes the window a child of parent (not owned; its bounds become
     // relative to the parent's client area), or top-level again with nullptr.
     virtual void SetParent(TWindow* parent);

@@ -373,12 +373,7 @@ TX11Window::TX11Window(TX11Backend& backend, TMessageHandler& listener, const TW
         return;
     Atom protocols[] = {backend.WmDelete()};
     XSetWMProtocols(d, m_XWindow, protocols, 1);
-    // Ask the window manager to keep the requested position.
-    XSizeHints hints{};
-    hints.flags = PPosition | USPosition;
-    hints.x = params.Left;
-    hints.y = params.Top;
-    XSetWMNormalHints(d, m_XWindow, &hints);
+    SetSizeHints(params.Left, params.Top, width, height);
     // Other programs find the window by its class (FindWindow).
     SetClassName(params.ClassName);
     std::string className = params.ClassName;
@@ -400,10 +395,29 @@ TX11Window::~TX11Window() {
     }
 }
 
+void TX11Window::SetSizeHints(int32_t left, int32_t top, int32_t width, int32_t height) {
+    // Ask the window manager to keep the requested position; a fixed frame
+    // pins the size as well, since a window manager offers resizing unless
+    // the smallest and largest sizes agree.
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition;
+    hints.x = left;
+    hints.y = top;
+    if (Styles().FixedSize) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = width > 0 ? width : 1;
+        hints.min_height = hints.max_height = height > 0 ? height : 1;
+    }
+    XSetWMNormalHints(m_Backend.Dpy(), m_XWindow, &hints);
+}
+
 void TX11Window::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
-    if (m_XWindow)
+    if (m_XWindow) {
+        if (Styles().FixedSize)
+            SetSizeHints(left, top, width, height);
         XMoveResizeWindow(m_Backend.Dpy(), m_XWindow, left, top, static_cast<unsigned>(width > 0 ? width : 1),
                           static_cast<unsigned>(height > 0 ? height : 1));
+    }
     TWindow::SetBounds(left, top, width, height);
 }
 
@@ -468,6 +482,10 @@ void TX11Window::SetStyles(const TWindowStyles& styles) {
     Atom motifAtom = m_Backend.AtomOf("_MOTIF_WM_HINTS");
     XChangeProperty(d, m_XWindow, motifAtom, motifAtom, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
+    if (old.FixedSize != styles.FixedSize) {
+        RECT r = GetBoundsRect();
+        SetSizeHints(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     // The state property is what a window manager reads at mapping; a mapped
     // window asks it through _NET_WM_STATE messages as well.
     Atom above = m_Backend.AtomOf("_NET_WM_STATE_ABOVE");

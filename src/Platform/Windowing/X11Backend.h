@@ -53,6 +53,8 @@ bool X11WindowExists(TBackend& backend, TDesktopWindow window);
 struct TX11WindowFacts {
     std::vector<std::string> States;
     bool Decorated = true;
+    // The normal hints pin the size (smallest and largest agree): WxH, or "" when not.
+    std::string FixedSize;
     unsigned long TransientFor = 0;
     bool OwnerMatches = false;
     RECT Bounds{};

@@ -179,6 +179,7 @@ protected:
     void ReleaseNativeCapture() override;
 
 private:
+    void SetSizeHints(int32_t left, int32_t top, int32_t width, int32_t height);
     void FreeImage();
     bool MakeImage();
     void HandleKey(XKeyEvent& key, bool pressed);

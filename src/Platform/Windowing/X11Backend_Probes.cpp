@@ -78,6 +78,12 @@ bool X11WindowFacts(TBackend& backend, const TWindow& window, TX11WindowFacts& f
             facts.Decorated = (reinterpret_cast<long*>(data)[2]) != 0;
         XFree(data);
     }
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(d, w->XWindow(), &hints, &supplied) && (hints.flags & PMinSize) &&
+        (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+        hints.min_height == hints.max_height)
+        facts.FixedSize = std::to_string(hints.min_width) + "x" + std::to_string(hints.min_height);
     ::Window transient = 0;
     if (XGetTransientForHint(d, w->XWindow(), &transient) && transient) {
         facts.TransientFor = transient;
