@@ -105,6 +105,14 @@ std::string ShellFolder(TShellFolder folder) {
             std::string home = Home();
             return home.empty() ? std::string() : StripSlash(home) + "/.local/share";
         }
+        case TShellFolder::Favorites: {
+            std::string home = Home();
+            if (home.empty())
+                return std::string();
+            std::string favorites = StripSlash(home) + "/Favorites";
+            struct stat st {};
+            return ::stat(favorites.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? favorites : std::string();
+        }
     }
     return std::string();
 }

@@ -13,7 +13,9 @@
 
 namespace Platform {
 
-enum class TShellFolder { Desktop, Pictures, Music, Videos, AppData };
+// Favorites: $HOME/Favorites when that folder exists (the desktop has no
+// favourites folder of its own), else "".
+enum class TShellFolder { Desktop, Pictures, Music, Videos, AppData, Favorites };
 
 std::string ShellFolder(TShellFolder folder);
 

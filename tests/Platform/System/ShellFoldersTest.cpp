@@ -53,4 +53,10 @@ TEST_F(ShellFoldersTest, AppDataIsTheXdgDataHome) {
     EXPECT_EQ(ShellFolder(TShellFolder::AppData), "/data/ann");
 }
 
+TEST_F(ShellFoldersTest, FavoritesIsTheHomeFolderOfThatNameWhenItExists) {
+    EXPECT_EQ(ShellFolder(TShellFolder::Favorites), "");
+    std::filesystem::create_directories(m_Home + "/Favorites");
+    EXPECT_EQ(ShellFolder(TShellFolder::Favorites), m_Home + "/Favorites");
+}
+
 }  // namespace
