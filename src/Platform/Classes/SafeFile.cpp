@@ -26,6 +26,10 @@ constexpr int MaxNameAttempts = 64;
 std::mutex g_NameSourceLock;
 std::function<std::string()> g_NameSource;
 
+bool IsTempSuffixChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+
 std::string RandomSuffix() {
     {
         std::lock_guard<std::mutex> guard(g_NameSourceLock);
@@ -188,6 +192,17 @@ void TSafeFile::Discard() {
     CloseFd(m_DirFd);
     m_TempName.clear();
     m_TempPath.clear();
+}
+
+bool IsSafeFileTemporaryName(const std::string& name) {
+    constexpr size_t Tail = 4 + 6 + 4;  // ".kiv" + suffix + ".tmp"
+    if (name.size() <= Tail || name.compare(name.size() - 4, 4, ".tmp") != 0 ||
+        name.compare(name.size() - Tail, 4, ".kiv") != 0)
+        return false;
+    for (size_t i = name.size() - 10; i < name.size() - 4; ++i)
+        if (!IsTempSuffixChar(name[i]))
+            return false;
+    return true;
 }
 
 void SetTempNameSource(std::function<std::string()> source) {

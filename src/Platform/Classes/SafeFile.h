@@ -36,6 +36,11 @@ std::string FileErrorText(int error);
 // descriptor in blocking mode, or -1 with error set. Never creates a file.
 int OpenRegularFile(const std::string& path, int flags, int& error);
 
+// Whether a file name (no folder) has the shape of TSafeFile's temporary
+// names ("<target name>.kiv" + six letters or digits + ".tmp"): watchers that
+// mirror a folder skip such files and see the rename that completes them.
+bool IsSafeFileTemporaryName(const std::string& name);
+
 class TSafeFile {
 public:
     // Keep the target's bits when it exists, else 0666 less the umask.

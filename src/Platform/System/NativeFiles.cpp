@@ -83,6 +83,17 @@ bool DeleteNativeFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+bool RenameNativeEntry(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // Without RENAME_NOREPLACE: a folder cannot be linked, so the check comes
+    // first; the window it leaves only matters to a writer racing the mirror.
+    struct stat st;
+    return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool DeleteNativeFiles(const std::string& folder, const std::string& mask) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)

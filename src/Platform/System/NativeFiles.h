@@ -29,6 +29,10 @@ bool ReplaceNativeFile(const std::string& path, const void* data, size_t size);
 // Deletes a file; true when it is gone afterwards.
 bool DeleteNativeFile(const std::string& path);
 
+// Renames a file or folder within its file system; never replaces an
+// existing target (false then, nothing changed).
+bool RenameNativeEntry(const std::string& from, const std::string& to);
+
 // Deletes every file of folder whose name matches mask ('*' and '?', without
 // regard to case; "*.*" matches every name, as the suite's masks expect).
 // Folders are skipped. True when every matching file was deleted.

@@ -48,9 +48,19 @@ bool MakeFolder(const std::string& path, mode_t mode) {
     return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder and its missing parents (made with mode).
+bool MakeFolders(const std::string& path, mode_t mode) {
+    if (MakeFolder(path, mode))
+        return true;
+    if (errno != ENOENT || path == "/" || path.empty())
+        return false;
+    return MakeFolders(Parent(path), mode) && MakeFolder(path, mode);
+}
+
 // A trash whose folders exist (made when missing) and lie on device.
 bool PrepareTrash(const std::string& trash, dev_t device) {
-    if (!MakeFolder(trash, 0700) || !MakeFolder(trash + "/files", 0700) || !MakeFolder(trash + "/info", 0700))
+    if (!MakeFolders(trash, 0700) || !MakeFolder(trash + "/files", 0700) ||
+        !MakeFolder(trash + "/info", 0700))
         return false;
     struct stat st {};
     return ::lstat((trash + "/files").c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device;
@@ -102,11 +112,16 @@ std::string TrashFolderFor(const std::string& path) {
     struct stat st {};
     if (::lstat(item.c_str(), &st) != 0)
         return std::string();
+    // The home trash's file system is that of the data home, or of its
+    // nearest existing folder while it is still to be made.
     const std::string data = ShellFolder(TShellFolder::AppData);
-    struct stat home {};
-    if (!data.empty() && MakeFolder(data, 0700) && ::stat(data.c_str(), &home) == 0 &&
-        home.st_dev == st.st_dev)
-        return data + "/Trash";
+    if (!data.empty()) {
+        std::string probe = data;
+        struct stat home {};
+        while (::stat(probe.c_str(), &home) != 0 && probe != "/") probe = Parent(probe);
+        if (home.st_dev == st.st_dev)
+            return data + "/Trash";
+    }
     const std::string top = TopDirOf(item, st.st_dev);
     if (top.empty())
         return std::string();

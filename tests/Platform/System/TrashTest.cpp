@@ -26,7 +26,8 @@ class TrashTest : public KivTest {
 protected:
     void SetUp() override {
         KivTest::SetUp();
-        m_Data = Root() + "/data";
+        // Not made yet: the trash makes the data home and its parents.
+        m_Data = Root() + "/home/ann/.local/share";
         setenv("XDG_DATA_HOME", m_Data.c_str(), 1);
     }
     std::string m_Data;
@@ -81,7 +82,8 @@ TEST_F(TrashTest, AnotherMountHasItsOwnTrash) {
     WriteFile(item, "x");
     EXPECT_EQ(TrashFolderFor(item), "/dev/shm/.Trash-" + std::to_string(::getuid()));
     fs::remove(item);
-    EXPECT_EQ(TrashFolderFor(Root() + "/data"), m_Data + "/Trash");
+    WriteFile(Root() + "/pc/x", "x");
+    EXPECT_EQ(TrashFolderFor(Root() + "/pc/x"), m_Data + "/Trash");
 }
 
 }  // namespace
