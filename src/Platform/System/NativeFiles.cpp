@@ -83,6 +83,30 @@ bool DeleteNativeFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+TNativeEntryKind NativeEntryKind(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return TNativeEntryKind::None;
+    if (S_ISREG(st.st_mode))
+        return TNativeEntryKind::File;
+    return S_ISDIR(st.st_mode) ? TNativeEntryKind::Folder : TNativeEntryKind::Other;
+}
+
+bool MakeNativeFolders(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    if (errno == ENOENT) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0 || !MakeNativeFolders(path.substr(0, slash)))
+            return false;
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return true;
+    }
+    return NativeEntryKind(path) == TNativeEntryKind::Folder;
+}
+
 bool RenameNativeEntry(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;

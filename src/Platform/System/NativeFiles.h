@@ -29,6 +29,13 @@ bool ReplaceNativeFile(const std::string& path, const void* data, size_t size);
 // Deletes a file; true when it is gone afterwards.
 bool DeleteNativeFile(const std::string& path);
 
+// What a native path names, links not followed (a link is Other).
+enum class TNativeEntryKind { None, File, Folder, Other };
+TNativeEntryKind NativeEntryKind(const std::string& path);
+
+// Makes the folder and its missing parents; true when it is a folder afterwards.
+bool MakeNativeFolders(const std::string& path);
+
 // Renames a file or folder within its file system; never replaces an
 // existing target (false then, nothing changed).
 bool RenameNativeEntry(const std::string& from, const std::string& to);

@@ -6,6 +6,7 @@
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/System/FileEnum.h"
+#include "Platform/System/NativeFiles.h"
 
 namespace {
 
@@ -241,13 +242,12 @@ void TDirectoryMonitor::Scan(const std::string& SourceDir, const std::string& Ta
 
 namespace {
 
-void ScanFolder(const std::string& sourceDir, const std::string& targetDir, const std::string& rel,
-                std::vector<TCommandRecord>& batch) {
-    std::string native;
-    if (!Platform::ToNativePath(MirrorJoin(sourceDir, rel), native))
-        return;
+// The drive paths were checked once, for the two roots; below them the names
+// come from listings (no separators, no links followed).
+void ScanFolder(const std::string& sourceDir, const std::string& targetDir, const std::string& nativeSource,
+                const std::string& nativeTarget, const std::string& rel, std::vector<TCommandRecord>& batch) {
     Platform::TFileEnum listing;
-    if (!listing.Open(native))
+    if (!listing.Open(nativeSource))
         return;
     std::vector<Platform::TFileEnumEntry> entries;
     for (Platform::TFileEnumEntry entry; listing.Next(entry);)
@@ -260,14 +260,17 @@ void ScanFolder(const std::string& sourceDir, const std::string& targetDir, cons
         entries.begin(), entries.end(),
         [](const Platform::TFileEnumEntry& a, const Platform::TFileEnumEntry& b) { return a.Name < b.Name; });
     for (const auto& entry : entries) {
+        // Not "the first entry": the order of a folder's entries is the file system's.
         const std::string child = rel.empty() ? entry.Name : rel + "/" + entry.Name;
         const std::string source = MirrorJoin(sourceDir, child);
         const std::string target = MirrorJoin(targetDir, child);
+        const std::string from = nativeSource + "/" + entry.Name, to = nativeTarget + "/" + entry.Name;
+        const Platform::TNativeEntryKind there = Platform::NativeEntryKind(to);
         if (entry.IsDirectory()) {
-            if (!KivDirectoryExists(target))
+            if (there != Platform::TNativeEntryKind::Folder)
                 batch.push_back(TCommandRecord{1, source + "\\", target + "\\", {}});
-            ScanFolder(sourceDir, targetDir, child, batch);
-        } else if (!KivFileExists(target) && !KivDirectoryExists(target)) {
+            ScanFolder(sourceDir, targetDir, from, to, child, batch);
+        } else if (there == Platform::TNativeEntryKind::None) {
             batch.push_back(TCommandRecord{1, source, target, {}});
         }
     }
@@ -277,6 +280,8 @@ void ScanFolder(const std::string& sourceDir, const std::string& targetDir, cons
 
 std::vector<TCommandRecord> MirrorAdditions(const std::string& SourceDir, const std::string& TargetDir) {
     std::vector<TCommandRecord> batch;
-    ScanFolder(SourceDir, TargetDir, "", batch);
+    std::string nativeSource, nativeTarget;
+    if (Platform::ToNativePath(SourceDir, nativeSource) && Platform::ToNativePath(TargetDir, nativeTarget))
+        ScanFolder(SourceDir, TargetDir, nativeSource, nativeTarget, "", batch);
     return batch;
 }

@@ -21,11 +21,6 @@ std::string Native(const std::string& path) {
     return Platform::ToNativePath(WithoutTrailingBackslash(path), native) ? native : std::string();
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 void TFileChangedEventHandler::Run(TMyThreadList& commands, TMirrorCopyProgress& progress) {
@@ -59,31 +54,36 @@ void TFileChangedEventHandler::Execute(const TCommandRecord& command) {
 }
 
 void TFileChangedEventHandler::Add(const std::string& Source, const std::string& Target) {
-    const std::string source = WithoutTrailingBackslash(Source), target = WithoutTrailingBackslash(Target);
-    if (KivFileExists(target) || KivDirectoryExists(target))
+    const std::string source = Native(Source), target = Native(Target);
+    if (source.empty() || target.empty() ||
+        Platform::NativeEntryKind(target) != Platform::TNativeEntryKind::None)
         return;
-    if (KivFileExists(source)) {
-        CopyFile(source, target);
-    } else if (KivDirectoryExists(source)) {
-        if (!KivForceDirectories(target))
-            return;
-        CopyTree(source, target);
+    switch (Platform::NativeEntryKind(source)) {
+        case Platform::TNativeEntryKind::File:
+            CopyNative(source, target);
+            break;
+        case Platform::TNativeEntryKind::Folder:
+            if (Platform::MakeNativeFolders(target))
+                CopyTree(source, target);
+            break;
+        default:
+            break;
     }
 }
 
 void TFileChangedEventHandler::CopyTree(const std::string& source, const std::string& target) {
     Platform::TFileEnum listing;
-    if (!listing.Open(Native(source)))
+    if (!listing.Open(source))
         return;
     for (Platform::TFileEnumEntry entry; listing.Next(entry);) {
         if (entry.IsSymLink() || entry.Name.find('\\') != std::string::npos)
             continue;
-        const std::string from = source + "\\" + entry.Name, to = target + "\\" + entry.Name;
+        const std::string from = source + "/" + entry.Name, to = target + "/" + entry.Name;
         if (entry.IsDirectory()) {
-            if (KivForceDirectories(to))
+            if (Platform::MakeNativeFolders(to))
                 CopyTree(from, to);
         } else {
-            CopyFile(from, to);
+            CopyNative(from, to);
         }
         if (m_Progress && m_Progress->Cancel)
             return;
@@ -92,51 +92,72 @@ void TFileChangedEventHandler::CopyTree(const std::string& source, const std::st
 
 void TFileChangedEventHandler::Delete(const std::string& Path) {
     const std::string native = Native(Path);
-    if (native.empty())
-        return;
-    if (KivDirectoryExists(Path))
-        Platform::MoveToTrash(native);
-    else
-        Platform::DeleteNativeFile(native);
+    switch (Platform::NativeEntryKind(native)) {
+        case Platform::TNativeEntryKind::Folder:
+            Platform::MoveToTrash(native);
+            break;
+        case Platform::TNativeEntryKind::File:
+            Platform::DeleteNativeFile(native);
+            break;
+        default:
+            break;
+    }
 }
 
 void TFileChangedEventHandler::Modify(const std::string& Source, const std::string& Target) {
-    if (!KivFileExists(Target) && !KivDirectoryExists(Target)) {
+    const std::string source = Native(Source), target = Native(Target);
+    if (source.empty() || target.empty())
+        return;
+    if (Platform::NativeEntryKind(target) == Platform::TNativeEntryKind::None) {
         Add(Source, Target);
         return;
     }
-    if (!KivFileExists(Source) || !KivFileExists(Target))
-        return;
-    const Platform::TFileSignature source = Platform::ReadFileSignature(Native(Source));
-    const Platform::TFileSignature target = Platform::ReadFileSignature(Native(Target));
+    const Platform::TFileSignature from = Platform::ReadFileSignature(source);
+    const Platform::TFileSignature to = Platform::ReadFileSignature(target);
     // Only a newer file replaces an older one: the opposite watcher's echo of
     // a copy may be carried out after the user changed the file again, and
     // must not put the older contents back over the change.
-    if (source.Exists && target.Exists && source.ModifiedNs > target.ModifiedNs)
-        CopyFile(Source, Target);
+    if (Platform::NativeEntryKind(source) == Platform::TNativeEntryKind::File &&
+        Platform::NativeEntryKind(target) == Platform::TNativeEntryKind::File &&
+        from.ModifiedNs > to.ModifiedNs)
+        CopyNative(source, target);
 }
 
 void TFileChangedEventHandler::Rename(const std::string& Source, const std::string& OldTarget,
                                       const std::string& NewTarget) {
-    if (KivDirectoryExists(Source)) {
-        if (KivDirectoryExists(OldTarget))
-            Platform::RenameNativeEntry(Native(OldTarget), Native(NewTarget));
-        else
-            KivForceDirectories(NewTarget);
-    } else if (KivFileExists(Source)) {
-        if (KivFileExists(OldTarget))
-            Platform::DeleteNativeFile(Native(OldTarget));
-        CopyFile(Source, NewTarget);
+    const std::string source = Native(Source), oldTarget = Native(OldTarget), newTarget = Native(NewTarget);
+    if (source.empty() || oldTarget.empty() || newTarget.empty())
+        return;
+    switch (Platform::NativeEntryKind(source)) {
+        case Platform::TNativeEntryKind::Folder:
+            if (Platform::NativeEntryKind(oldTarget) == Platform::TNativeEntryKind::Folder)
+                Platform::RenameNativeEntry(oldTarget, newTarget);
+            else
+                Platform::MakeNativeFolders(newTarget);
+            break;
+        case Platform::TNativeEntryKind::File:
+            if (Platform::NativeEntryKind(oldTarget) == Platform::TNativeEntryKind::File)
+                Platform::DeleteNativeFile(oldTarget);
+            CopyNative(source, newTarget);
+            break;
+        default:
+            break;
     }
 }
 
 bool TFileChangedEventHandler::CopyFile(const std::string& Source, const std::string& Target) {
-    const std::string folder = FolderOf(Target);
-    if (folder.size() > 3 && !KivDirectoryExists(folder) && !KivForceDirectories(folder))
-        return false;
     const std::string source = Native(Source), target = Native(Target);
-    if (source.empty() || target.empty())
-        return false;
+    return !source.empty() && !target.empty() && CopyNative(source, target);
+}
+
+bool TFileChangedEventHandler::CopyNative(const std::string& source, const std::string& target) {
+    const size_t slash = target.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::string folder = target.substr(0, slash);
+        if (Platform::NativeEntryKind(folder) != Platform::TNativeEntryKind::Folder &&
+            !Platform::MakeNativeFolders(folder))
+            return false;
+    }
     TMirrorCopyProgress* progress = m_Progress;
     bool sized = false;
     auto onChunk = [progress, &sized](uint64_t, uint64_t total) {

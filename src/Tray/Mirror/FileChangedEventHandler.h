@@ -35,14 +35,19 @@ public:
     virtual void Rename(const std::string& Source, const std::string& OldTarget,
                         const std::string& NewTarget);
     // True when Target holds the copy afterwards.
-    virtual bool CopyFile(const std::string& Source, const std::string& Target);
+    bool CopyFile(const std::string& Source, const std::string& Target);
 
 protected:
     // The command being carried out, for overrides that watch (tests).
     virtual void Executing(const TCommandRecord&) {}
+    // Every copy of one file, on native paths (the target's folder is made
+    // when missing).
+    virtual bool CopyNative(const std::string& source, const std::string& target);
 
 private:
     void Execute(const TCommandRecord& command);
+    // Copies the folder's contents on native paths (the drive paths were
+    // checked once, for the folders; the names come from listings).
     void CopyTree(const std::string& source, const std::string& target);
 
     TMirrorCopyProgress* m_Progress = nullptr;  // during Run

@@ -28,9 +28,9 @@ namespace {
 // Counts the copies and records the commands the mirror carries out.
 class TCountingHandler : public TFileChangedEventHandler {
 public:
-    bool CopyFile(const std::string& Source, const std::string& Target) override {
+    bool CopyNative(const std::string& source, const std::string& target) override {
         ++Copies;
-        return TFileChangedEventHandler::CopyFile(Source, Target);
+        return TFileChangedEventHandler::CopyNative(source, target);
     }
     bool Saw(const TCommandRecord& command) {
         std::lock_guard<std::mutex> guard(m_Lock);
