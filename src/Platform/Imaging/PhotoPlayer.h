@@ -14,8 +14,9 @@
 // Notices (Notify's code):
 //   PhotoNoticeFailed (1)   the photo could not be opened or decoded (a path
 //                           naming no drive, no regular file, a corrupt file,
-//                           one above the decoders' pixel cap); the player is
-//                           then empty and ready for the next Open.
+//                           one that ends early, one above the decoders' pixel
+//                           cap); the player is then empty and ready for the
+//                           next Open.
 //   PhotoNoticeDecoded (2)  the photo is decoded and can be drawn.
 //   PhotoNoticeRedraw (8)   the full-resolution pixels a zoom asked for
 //                           replaced the first decode.
