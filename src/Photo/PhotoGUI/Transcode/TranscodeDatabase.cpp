@@ -1,5 +1,6 @@
 #include "Photo/PhotoGUI/Transcode/TranscodeDatabase.h"
 
+#include <cmath>
 #include <exception>
 
 #include "KivMediaCommunication/KivUtils.h"
@@ -14,33 +15,59 @@ using Platform::TTable;
 namespace {
 
 constexpr int PathSize = 250;
-constexpr TDateTime OneMillisecond = 1.0 / (24.0 * 60 * 60 * 1000);
 // Waiting rows a burst may put into one millisecond before a request is
 // given up; far more than one program adds.
 constexpr int MaxKeyRaises = 1000;
 
 constexpr Platform::TIndexOptions Primary = Platform::ixPrimary | Platform::ixUnique;
 
-// Closes the table however the operation ends.
-class TOpenTable {
+// Leaves the table ready for the next operation: a row left in edit or insert
+// state is cancelled, and after a failure the table is closed, so the next
+// operation opens it afresh (and finds out whether it still exists).
+class TTableUse {
 public:
-    explicit TOpenTable(TTable& table) : m_Table(table) {}
-    ~TOpenTable() {
+    explicit TTableUse(TTable& table) : m_Table(table) {}
+    ~TTableUse() {
         try {
             if (m_Table.State() == Platform::TDataSetState::dsEdit ||
                 m_Table.State() == Platform::TDataSetState::dsInsert)
                 m_Table.Cancel();
-            m_Table.Close();
+            if (!m_Done)
+                m_Table.Close();
         } catch (const std::exception& e) {
             DWriteLn(std::string("TranscodeDatabase: closing: ") + e.what());
         }
     }
-    TOpenTable(const TOpenTable&) = delete;
-    TOpenTable& operator=(const TOpenTable&) = delete;
+    TTableUse(const TTableUse&) = delete;
+    TTableUse& operator=(const TTableUse&) = delete;
+
+    void Done() { m_Done = true; }
 
 private:
     TTable& m_Table;
+    bool m_Done = false;
 };
+
+// The next millisecond, written as the clock writes its values (whole days
+// plus milliseconds over MSecsPerDay), so that a raised time and the clock's
+// own value of that millisecond are the same key and keep their order.
+TDateTime NextMillisecond(TDateTime time) {
+    double days = std::floor(time);
+    int64_t milliseconds = std::llround((time - days) * MSecsPerDay) + 1;
+    if (milliseconds >= int64_t(MSecsPerDay)) {
+        days += 1.0;
+        milliseconds -= int64_t(MSecsPerDay);
+    }
+    return days + double(milliseconds) / MSecsPerDay;
+}
+
+bool SafeExists(TTable& table) {
+    try {
+        return table.Exists();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
 
 }  // namespace
 
@@ -114,33 +141,45 @@ void TTranscodeDatabase::RecordAccess(const std::string& cacheFile, const std::s
                                       TDateTime time) {
     if (!Connected())
         return;
+    // No short names exist here; the long path stands in while the source
+    // exists. A missing source stores NULL, which the unique index lets
+    // repeat, so one missing source never blocks the next row.
+    const bool sourceExists = KivFileExists(sourceFile);
     TTable& table = *m_TranscodeFiles;
-    try {
-        if (!table.Exists())
-            CreateTranscodeFilesTable();
-        // No short names exist here; the long path stands in while the
-        // source exists. A missing source stores NULL, which the unique index
-        // lets repeat, so one missing source never blocks the next row.
-        const bool sourceExists = KivFileExists(sourceFile);
-        TOpenTable open(table);
-        table.SetIndexName("FilePathIndex");
-        table.Open();
-        if (table.FindKey({Platform::TDbValue(cacheFile)})) {
-            table.Edit();
-            table.FieldByName("AccessTime")->SetAsDateTime(time);
-        } else {
-            table.Insert();
-            table.FieldByName("FilePath")->SetAsString(cacheFile);
-            table.FieldByName("AccessTime")->SetAsDateTime(time);
-            table.FieldByName("SourceLongPath")->SetAsString(sourceFile);
-            if (sourceExists)
-                table.FieldByName("SourceShortPath")->SetAsString(sourceFile);
-            else
-                table.FieldByName("SourceShortPath")->Clear();
+    for (;;) {
+        const bool reused = table.Active();
+        try {
+            TTableUse use(table);
+            if (!table.Active()) {
+                if (!table.Exists())
+                    CreateTranscodeFilesTable();
+                table.SetIndexName("FilePathIndex");
+                table.Open();
+            }
+            if (table.FindKey({Platform::TDbValue(cacheFile)})) {
+                table.Edit();
+                table.FieldByName("AccessTime")->SetAsDateTime(time);
+            } else {
+                table.Insert();
+                table.FieldByName("FilePath")->SetAsString(cacheFile);
+                table.FieldByName("AccessTime")->SetAsDateTime(time);
+                table.FieldByName("SourceLongPath")->SetAsString(sourceFile);
+                if (sourceExists)
+                    table.FieldByName("SourceShortPath")->SetAsString(sourceFile);
+                else
+                    table.FieldByName("SourceShortPath")->Clear();
+            }
+            table.Post();
+            use.Done();
+            return;
+        } catch (const std::exception& e) {
+            // The table kept open from an earlier use may have been dropped by
+            // the service meanwhile: it is made again, once.
+            if (reused && !SafeExists(table))
+                continue;
+            DWriteLn(this, "RecordAccess: %s", {std::string(e.what())});
+            return;
         }
-        table.Post();
-    } catch (const std::exception& e) {
-        DWriteLn(this, "RecordAccess: %s", {std::string(e.what())});
     }
 }
 
@@ -153,7 +192,7 @@ void TTranscodeDatabase::AddToWaitingList(const std::string& path, TDateTime tim
         return;
     TTable& table = *m_WaitingList;
     try {
-        TOpenTable open(table);
+        TTableUse use(table);
         table.Open();
         for (int raises = 0;; ++raises) {
             table.Insert();
@@ -161,13 +200,14 @@ void TTranscodeDatabase::AddToWaitingList(const std::string& path, TDateTime tim
             table.FieldByName("FilePath")->SetAsString(path);
             try {
                 table.Post();
+                use.Done();
                 return;
             } catch (const EKivDatabaseError& e) {
                 table.Cancel();
                 if (!e.IsKeyViolation() || raises == MaxKeyRaises)
                     throw;
             }
-            time += OneMillisecond;
+            time = NextMillisecond(time);
         }
     } catch (const std::exception& e) {
         DWriteLn(this, "AddToWaitingList: %s", {std::string(e.what())});

@@ -18,7 +18,10 @@
 // date-times.
 //
 // Row errors (a refused duplicate, a busy file past the engine's wait) are
-// logged and swallowed: the row is not written. Main thread only.
+// logged and swallowed: the row is not written. A table stays open from its
+// first use to the next failure; between operations it holds no statement
+// and no lock, so the service's reads, deletions and checkpoints never wait
+// for it. Main thread only.
 
 #include <memory>
 #include <string>

@@ -14,9 +14,13 @@ using Platform::TDataSetState;
 
 namespace {
 
-constexpr TDateTime OneMillisecond = 1.0 / 86400000.0;
-// 2026-03-14 15:09:26.535 local.
-constexpr TDateTime ShownAt = 46095.6315571181;
+// 2026-03-14 15:09:26.535 local, as the clock writes it: days plus milliseconds.
+constexpr double ShownAtMilliseconds = 54566535;
+constexpr TDateTime ShownAt = 46095.0 + ShownAtMilliseconds / MSecsPerDay;
+
+TDateTime MillisecondsLater(int count) {
+    return 46095.0 + (ShownAtMilliseconds + count) / MSecsPerDay;
+}
 
 struct TFileRow {
     std::string FilePath;
@@ -162,7 +166,7 @@ TEST_F(TranscodeDatabaseTest, RecordAccessKeepsOneRowPerImageAndSource) {
 TEST_F(TranscodeDatabaseTest, WaitingRowsInOneMillisecondAllStay) {
     TTranscodeDatabase index;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) index.AddToWaitingList(Source(name), ShownAt);
-    index.AddToWaitingList(Source("d.jpg"), ShownAt + OneMillisecond);
+    index.AddToWaitingList(Source("d.jpg"), MillisecondsLater(1));
     for (int i = 0; i < 20; ++i) index.AddToWaitingList(Source("now" + std::to_string(i) + ".jpg"));
 
     const std::vector<TWaitingRow> rows = Waiting();
@@ -171,7 +175,7 @@ TEST_F(TranscodeDatabaseTest, WaitingRowsInOneMillisecondAllStay) {
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(rows[i].FilePath, Source(names[i]));
-        EXPECT_NEAR(rows[i].AccessTime, ShownAt + double(i) * OneMillisecond, OneMillisecond / 10);
+        EXPECT_DOUBLE_EQ(rows[i].AccessTime, MillisecondsLater(int(i)));
     }
     for (size_t i = 4; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].FilePath, Source("now" + std::to_string(i - 4) + ".jpg"));
@@ -190,7 +194,7 @@ TEST_F(TranscodeDatabaseTest, ServiceDrainingWhileRowsAreAddedLosesNone) {
         if (i % 2)
             index.AddToWaitingList(path);
         else
-            index.AddToWaitingList(path, ShownAt + (i / 6) * OneMillisecond);
+            index.AddToWaitingList(path, MillisecondsLater(i / 6));
     }
     std::multiset<std::string> taken;
     for (;;) {
