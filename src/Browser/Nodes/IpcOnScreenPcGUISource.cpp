@@ -8,6 +8,8 @@
 namespace {
 
 int32_t g_MaxKeyAge = 250;
+// Whether the setting was read (or a value set): the first node reads it.
+bool g_MaxKeyAgeKnown = false;
 constexpr int MaxKeyAgeSetting = 25;
 
 std::vector<uint8_t> CopyMessage(PKivIpcMessage message) {
@@ -39,15 +41,19 @@ int32_t GetMaxKeyAge() {
 
 void SetMaxKeyAge(int32_t ms) {
     g_MaxKeyAge = ms;
+    g_MaxKeyAgeKnown = true;
 }
 
 void LoadMaxKeyAge() {
+    g_MaxKeyAgeKnown = true;
     int32_t value = 0;
     if (TKivLinkMediaRegistry().ReadValue(MaxKeyAgeSetting, value) && value >= 0)
         g_MaxKeyAge = value;
 }
 
 TIpcOnScreenPcGUISource::TIpcOnScreenPcGUISource(TComponent* owner) : TIpcPcSource(owner) {
+    if (!g_MaxKeyAgeKnown)
+        LoadMaxKeyAge();
     TKivIpcClient* client = GetClient();
     auto bind = [this](void (TIpcOnScreenPcGUISource::*method)(TObject*, PKivIpcMessage)) {
         return TKivIpcDispatchEvent::Bind(this, method);

@@ -41,7 +41,8 @@ using TIpcDisplayTimeoutEvent = TMethod<void(TObject* Sender, bool Active)>;
 using TIpcByteEvent = TMethod<void(TObject* Sender, uint8_t Value)>;
 
 // The age in ms beyond which a key message is dropped: 250, or device
-// setting 25 once LoadMaxKeyAge has read it.
+// setting 25 once LoadMaxKeyAge has read it. The first node of this class
+// reads the setting unless a value was set before.
 int32_t GetMaxKeyAge();
 void SetMaxKeyAge(int32_t ms);
 // Replaces MaxKeyAge by device setting 25 when it holds a value of 0 or more.

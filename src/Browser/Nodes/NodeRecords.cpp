@@ -18,6 +18,15 @@ void PutShortString(uint8_t* field, std::string_view text) {
     std::memcpy(field + 1, text.data(), length);
 }
 
+void ReplaceShortString(uint8_t* field, std::string_view text) {
+    size_t length = std::min<size_t>(text.size(), SyncLayout::MaxPathBytes);
+    size_t old = field[0];
+    field[0] = static_cast<uint8_t>(length);
+    std::memcpy(field + 1, text.data(), length);
+    if (old > length)
+        std::memset(field + 1 + length, 0, old - length);
+}
+
 std::string GetShortString(const uint8_t* field) {
     return std::string(reinterpret_cast<const char*>(field + 1), field[0]);
 }

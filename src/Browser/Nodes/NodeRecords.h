@@ -147,6 +147,10 @@ inline void PutInt32(uint8_t* p, int32_t value) {
 // longer one is cut or refused.
 void PutShortString(uint8_t* field, std::string_view text);
 std::string GetShortString(const uint8_t* field);
+// The same for a field whose bytes past its text are zero (a fresh field, or
+// one written only by this): it clears only what the old text held beyond
+// the new one, so the field stays zero past its text.
+void ReplaceShortString(uint8_t* field, std::string_view text);
 
 // ---- the sync service of the tray agent ---------------------------------------
 

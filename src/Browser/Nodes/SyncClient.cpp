@@ -1,5 +1,6 @@
 #include "Browser/Nodes/SyncClient.h"
 
+#include <cstring>
 #include <new>
 
 #include "KivMediaCommunication/KivException.h"
@@ -86,11 +87,16 @@ void TSyncClient::SendCommand3(const std::string& pcPath, const std::string& dev
 
 void TSyncClient::NewBatchBuffer() {
     m_Batch.clear();
-    try {
-        m_Batch.assign(FullBatchSize, 0);
-    } catch (const std::bad_alloc&) {
-        m_Batch.clear();
-        return;
+    if (m_Spare.size() == FullBatchSize) {
+        m_Batch = std::move(m_Spare);
+        m_Spare.clear();
+    } else {
+        try {
+            m_Batch.assign(FullBatchSize, 0);
+        } catch (const std::bad_alloc&) {
+            m_Batch.clear();
+            return;
+        }
     }
     PutInt32(&m_Batch[BatchCapacityMark], BatchCapacity - 1);
     PutInt32(&m_Batch[BatchSection], m_Section);
@@ -105,8 +111,8 @@ int32_t TSyncClient::GetBatchCount() const {
 void TSyncClient::Store(const std::string& pcPath, const std::string& devicePath) {
     int32_t count = GetInt32(&m_Batch[BatchCount]);
     uint8_t* entry = &m_Batch[BatchHeadSize + static_cast<size_t>(count) * EntrySize];
-    PutShortString(entry + EntryPcPath, pcPath);
-    PutShortString(entry + EntryDevicePath, devicePath);
+    ReplaceShortString(entry + EntryPcPath, pcPath);
+    ReplaceShortString(entry + EntryDevicePath, devicePath);
     PutInt32(&m_Batch[BatchCount], count + 1);
 }
 
@@ -137,6 +143,8 @@ uint8_t TSyncClient::AddToBatch(const std::string& pcPath, const std::string& de
             DLogMessage(this, "Full buffer unsent (%d), kept for the end of the batch",
                         {static_cast<int>(result)});
             m_Unsent.push_back(std::move(m_Batch));
+        } else {
+            m_Spare = std::move(m_Batch);
         }
         NewBatchBuffer();
         if (m_Batch.empty())
@@ -173,8 +181,10 @@ uint8_t TSyncClient::SendBatch() {
         return SyncResultFailed;
     bool keep = false;
     uint8_t result = Send(m_Batch, keep);
-    if (!keep)
+    if (!keep) {
+        m_Spare = std::move(m_Batch);
         m_Batch.clear();
+    }
     return result;
 }
 
@@ -187,9 +197,11 @@ uint8_t TSyncClient::Send(std::vector<uint8_t>& buffer, bool& keep) {
         PutInt32(&buffer[BatchCapacityMark], count);
         PutInt32(&buffer[BatchSize], static_cast<int32_t>(BatchHeadSize + EntrySize * count));
     } else {
-        // Kept whole: a buffer that was trimmed once and then refilled.
+        // Sent whole: the entries past Count may hold an earlier batch's.
         PutInt32(&buffer[BatchCapacityMark], BatchCapacity - 1);
         PutInt32(&buffer[BatchSize], FullBatchSize);
+        std::memset(&buffer[BatchHeadSize + EntrySize * static_cast<size_t>(count)], 0,
+                    EntrySize * (BatchCapacity - static_cast<size_t>(count)));
     }
     auto size = static_cast<uint32_t>(GetInt32(&buffer[BatchSize]));
     uint8_t result = SyncResultFailed;

@@ -70,7 +70,8 @@ public:
     size_t GetUnsentCount() const { return m_Unsent.size(); }
 
 protected:
-    // A fresh buffer with room for 1000 entries, all zero.
+    // A buffer with room for 1000 entries and none in use: the spare of the
+    // last send, else a fresh one, all zero.
     virtual void NewBatchBuffer();
 
 private:
@@ -86,4 +87,7 @@ private:
     uint8_t m_Section = 0;
     std::vector<uint8_t> m_Batch;                // empty: none held
     std::vector<std::vector<uint8_t>> m_Unsent;  // full buffers that failed, oldest first
+    // A sent buffer, taken for the next one instead of a fresh allocation; its
+    // fields are zero past their texts (ReplaceShortString keeps them so).
+    std::vector<uint8_t> m_Spare;
 };

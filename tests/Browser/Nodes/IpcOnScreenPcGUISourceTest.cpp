@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "Browser/Nodes/IpcPcGUISource.h"
+#include "KivMediaCommunication/KivLinkMedia.h"
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivTest.h"
 #include "Platform/Messaging/Messaging.h"
+#include "Platform/Registry/Registry.h"
 #include "Platform/System/Clock.h"
 
 namespace {
@@ -246,4 +248,25 @@ TEST_F(KeyMachineTest, FastWindShortensTheWindRepeat) {
     }
     expected.push_back("900 Wind 0 2");
     EXPECT_EQ(m_Form.Seen, expected);
+}
+
+class MaxKeyAgeTest : public KivTest {};
+
+TEST_F(MaxKeyAgeTest, TheFirstNodeReadsDeviceSetting25) {
+    EXPECT_EQ(GetMaxKeyAge(), 250);
+    {
+        Platform::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(KivLinkMediaKey, true));
+        reg.WriteInteger(TKivLinkMediaRegistry::ValueName(25), 40);
+    }
+    auto* node = new TIpcOnScreenPcGUISource(nullptr);
+    EXPECT_EQ(GetMaxKeyAge(), 40);
+    TObject::Free(node);
+    {
+        Platform::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(KivLinkMediaKey, true));
+        reg.WriteInteger(TKivLinkMediaRegistry::ValueName(25), -5);
+    }
+    LoadMaxKeyAge();
+    EXPECT_EQ(GetMaxKeyAge(), 40) << "a negative age is not taken";
 }

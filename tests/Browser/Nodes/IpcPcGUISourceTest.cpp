@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "NodesBusTest.h"
+#include "Platform/Windowing/Headless.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ TEST_F(IpcPcGUISourceTest, NavigatorTakesThePanelAndTheDisplayTimeout) {
 
     m_Node->Intro();
     EXPECT_EQ(Lines(peer, "ZeVovodadez Intro VaZozur 0 - call").size(), 1u);
+    m_Node->Outtro();
+    EXPECT_EQ(Lines(peer, "ZeVovodadez Outtro VaZozur 0 - call").size(), 1u);
     m_Node->ReactivateNavigator();
     WaitPeer(peer, "ZeVovodadez ipcReactivateNavigator VaZozur 0 -");
 }
@@ -179,4 +182,48 @@ TEST_F(IpcPcGUISourceTest, CommandsAreRegisteredOnceAcrossAttaches) {
     TObject::Free(other);
     ASSERT_TRUE(Pump([&] { return !m_Events.Fired.empty(); }));
     EXPECT_EQ(m_Events.Fired, std::vector<std::string>{"destroyed " + std::to_string(otherId)});
+}
+
+TEST_F(IpcPcGUISourceTest, VolumeKeysGoToSystem) {
+    int peer = Peer({"roles=system,control"}, {"System", "SourceControl"});
+    MakeNode();
+    m_Node->VolumeUp();
+    m_Node->VolumeDown();
+    WaitPeer(peer, "System VolumeDown VaZozur 8 0000000000000000");
+    EXPECT_EQ(Lines(peer, "System Volume")[0], "System VolumeUp VaZozur 8 0000000000000000");
+    EXPECT_TRUE(Lines(peer, "SourceControl Volume").empty());
+}
+
+TEST_F(IpcPcGUISourceTest, GuideAndConfigurationWindowsAreLookedUpWhenTheyOpen) {
+    namespace W = Platform::Windowing;
+    W::THeadlessBackend backend;
+    W::SetBackend(&backend);
+    W::TDesktopWindow guide =
+        backend.AddForeignWindow({"TKivGuideForm", "KivGuideForm", W::TWindowType::Normal, W::RECT{}, false});
+    W::TDesktopWindow config =
+        backend.AddForeignWindow({"TVoRuConfigForm", "Settings", W::TWindowType::Normal, W::RECT{}, false});
+    MakeNode();
+    EXPECT_EQ(m_Node->GetGuideWindow(), static_cast<TIpcWindow>(guide)) << "looked up on attaching";
+    EXPECT_FALSE(m_Node->HasConfigWindow());
+
+    TKivIpcClient guideClient(nullptr);
+    guideClient.SetClientName("KivGuide");
+    guideClient.SetIpc(m_Ipc.get());
+    TKivIpcClient configClient(nullptr);
+    configClient.SetClientName("SystemConfig");
+    configClient.SetIpc(m_Ipc.get());
+    uint32_t node = Id("VaZozur");
+    backend.RemoveForeignWindow(guide);
+    guideClient.Notify(node, Id("OnOpen"), nullptr, 0);
+    configClient.Notify(node, Id("OnOpen"), nullptr, 0);
+    ASSERT_TRUE(Pump([&] { return m_Node->HasConfigWindow(); }));
+    EXPECT_TRUE(m_Node->GetGuideOpen());
+    EXPECT_EQ(m_Node->GetGuideWindow(), -1) << "the guide's window has gone";
+    EXPECT_EQ(m_Node->GetConfigWindow(), static_cast<TIpcWindow>(config));
+
+    configClient.Notify(node, Id("OnClose"), nullptr, 0);
+    ASSERT_TRUE(Pump([&] { return !m_Node->HasConfigWindow(); }));
+    TObject::Free(m_Node);
+    m_Node = nullptr;
+    W::SetBackend(nullptr);
 }

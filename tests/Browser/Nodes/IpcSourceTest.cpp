@@ -177,6 +177,7 @@ TEST_F(IpcSourceTest, OpenPublishesEveryRecordInOrderThenAcknowledges) {
         EXPECT_EQ(heard[i].find(std::string("SourceControl ") + order[i]), 0u) << heard[i];
     EXPECT_EQ(heard[5], "SourceControl OnOpen PhotoSource 12 000000000100000000000000");
     EXPECT_EQ(Property("PhotoSource", "Active"), Int32s({1}));
+    EXPECT_EQ(Property("PhotoSource", "Version"), Int32s({0, 4, 1}));
 
     // Already open, as a notification: the sender hears it again; as a call: the reply says so.
     std::string record = Int32s({3, 0, 0}) + std::string(13, '\0');

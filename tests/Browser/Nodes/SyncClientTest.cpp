@@ -140,6 +140,17 @@ TEST_F(SyncClientTest, LargeBatchesAreSentWholeOrSplit) {
     EXPECT_EQ(second.substr(16, 512), Entry("PHOTOSTART", "VERSION 1.0"));
     EXPECT_EQ(second.substr(16 + 999 * 512, 512), Entry("C:\\998", "E:\\y"));
     EXPECT_EQ(Batch(peer, 3), Int32s({2, 1, 2, 1040}) + Entry("C:\\999", "E:\\y") + Entry("PHOTOEND", ""));
+
+    // A buffer used before carries nothing of its earlier entries.
+    m_Sync->BeginBatch();
+    for (int i = 0; i < 996; ++i)
+        ASSERT_EQ(m_Sync->AddToBatch("C:\\" + std::to_string(i), "E:\\"), SyncResultOk);
+    EXPECT_EQ(m_Sync->EndBatch(), SyncResultOk);
+    WaitPeer(peer, "Tray Batch 4 512016");
+    std::string fourth = Batch(peer, 4);
+    EXPECT_EQ(fourth.substr(16, 512), Entry("PHOTOSTART", "VERSION 1.0"));
+    EXPECT_EQ(fourth.substr(16 + 512, 512), Entry("C:\\0", "E:\\"));
+    EXPECT_EQ(fourth.substr(16 + 998 * 512), std::string(2 * 512, '\0'));
 }
 
 TEST_F(SyncClientTest, FailedSendsAnswerTwo) {

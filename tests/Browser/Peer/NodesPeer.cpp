@@ -3,7 +3,8 @@
 // "Velmor", the navigator "ZeVovodadez" and the tray agent "Tray". Arguments
 // are "key=value" words:
 //
-//   group=G status=S roles=<comma list of control, velmor, navigator, tray>
+//   group=G status=S roles=<comma list of control, velmor, navigator, tray,
+//                                system>
 //   gui=<shown>,<window>,<value>,<above>   Velmor's and the navigator's "GUI"
 //   edge=<n>          Velmor answers "EdgeWindows" with n bytes 1, 2, 3, ...
 //   timeout=<active>,<reset>  the navigator's "DisplayTimeout" property
@@ -196,8 +197,11 @@ int main(int argc, char** argv) {
         Record("open failed");
         return 1;
     }
-    const std::map<std::string, std::string> names = {
-        {"control", "SourceControl"}, {"velmor", "Velmor"}, {"navigator", "ZeVovodadez"}, {"tray", "Tray"}};
+    const std::map<std::string, std::string> names = {{"control", "SourceControl"},
+                                                      {"velmor", "Velmor"},
+                                                      {"navigator", "ZeVovodadez"},
+                                                      {"tray", "Tray"},
+                                                      {"system", "System"}};
     std::vector<std::unique_ptr<TPeerClient>> clients;
     for (const std::string& role : [] {
              std::vector<std::string> roles;
