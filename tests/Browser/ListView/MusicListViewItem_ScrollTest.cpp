@@ -166,6 +166,12 @@ int HandEasing(int64_t elapsed, int64_t duration, int distance) {
     return KivAccelerate(elapsed, duration, distance);
 }
 
+// An easing that stops one pixel short for ever.
+int ShortEasing(int64_t elapsed, int64_t duration, int distance) {
+    const int offset = KivAccelerate(elapsed, duration, distance);
+    return offset == distance ? distance - (distance > 0 ? 1 : -1) : offset;
+}
+
 class MusicListViewItemFollowTest : public KivTest {
 protected:
     void SetUp() override {
@@ -223,6 +229,18 @@ TEST_F(MusicListViewItemFollowTest, ThePointerFollowsTheRowUntilTheUserMovesItBy
         }
         EXPECT_GT(m_Hand.Frame, 6) << c.By;
     }
+}
+
+TEST_F(MusicListViewItemFollowTest, AnAnimatedScrollEndsAtItsDurationEvenIfTheEasingNeverArrives) {
+    m_List->Easing = &ShortEasing;
+    TMusicListViewItem* row = m_List->GetItem(8);
+    const uint64_t start = m_Clock->Ticks();
+    row->ScrollTo(RowH, TPoint{0, 0}, EFollowCursor::No, EScrollMotion::Animate, EHeaderRule::Hidden, -1);
+    EXPECT_EQ(row->GetTopInList(), RowH);
+    // 364 px: (1 - e^(-0.0728)) x 2200 = 154.47, + 300.
+    EXPECT_EQ(m_Clock->Ticks() - start, uint64_t(TMusicListView::MoveDurationMs(7 * RowH, 2200)));
+    EXPECT_EQ(TMusicListView::MoveDurationMs(7 * RowH, 2200), 454);
+    EXPECT_EQ(m_List->ItemUpdateCount(), 0);
 }
 
 }  // namespace
