@@ -305,7 +305,13 @@ void TMusicListView::ForgetItem(TMusicListViewItem* item) {
     drop(ActiveGroupItem);
     drop(ActiveFileItem);
     drop(ParentRowItem);
-    drop(SelectedItem);
+    // A selected row that goes leaves no selection; it becomes the previous
+    // one only for the moment, as the line below hands that to its parent.
+    if (SelectedItem == item) {
+        SelectedItem = nullptr;
+        if (m_ItemUpdateCount == 0)
+            PreviousSelectedItem = item;
+    }
     drop(HoverItem);
     drop(DropTarget);
     if (PreviousSelectedItem == item)

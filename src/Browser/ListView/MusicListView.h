@@ -13,7 +13,10 @@
 // The class is split by concern: MusicListView.cpp (tree, item access,
 // updates), MusicListView_Skin.cpp (skin tables), MusicListView_Scroll.cpp
 // (clamping, wheel, thumb, snap, markers), MusicListView_Motion.cpp (fades,
-// cursor glide).
+// cursor glide, the shared eased loop), MusicListView_Active.cpp (the focused
+// look, hover, the cursor brought to the list), MusicListView_Selection.cpp
+// (the selection, its steps and its anchor, the parent row),
+// MusicListView_Marking.cpp (the marked rows).
 //
 // Ownership: the list owns its parts, the rows (freed from the last to the
 // first by Clear and on destruction) and its working lists; the skin bitmaps
@@ -22,7 +25,10 @@
 // on Platform::Clock(), so tests drive them with the fake clock.
 
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Graphics/KivBitmap.h"
@@ -126,6 +132,19 @@ struct TMusicListViewSkin {
 enum class EListLook : uint8_t { Inactive, Active };
 enum class EScrollMotion : uint8_t { Jump, Animate };
 enum class EGlideAxis : uint8_t { Horizontal = 0, Vertical = 1, Both = 2 };
+// Whether a step past the last (first) row continues at the other end.
+enum class EWrap : uint8_t { Stop, Around };
+// Whether a marking change reports through OnMarkChange.
+enum class EMarkNotify : uint8_t { Notify, Silent };
+// Which marks survive marking a file row: all, or those under the same parent.
+enum class EMarkScope : uint8_t { Any, SameParentOnly };
+// The parent row's arrow: up (leave the level) or left (back to the group).
+enum class EParentArrow : uint8_t { Up, Left };
+// Whether the cursor glides to the list only from inside its column.
+enum class EGlideForce : uint8_t { IfInColumn, Always };
+// How an eased loop ends: once the time is up, or also as soon as the easing
+// reports the whole distance.
+enum class EEaseEnd : uint8_t { AtDuration, AtDistance };
 
 class TMusicListView : public TDisplayListView {
 public:
@@ -264,10 +283,123 @@ public:
     // A row going away drops every reference the list holds to it.
     void ForgetItem(TMusicListViewItem* item);
 
+    // ---- animation ----
+    // Runs apply(offset) with the eased offset for distance every frame
+    // (at most FrameMs apart on Platform::Clock()), repainting after each,
+    // until the time is up (or, AtDistance, the offset reaches distance);
+    // the last call is always apply(distance). Returns the elapsed ms.
+    int64_t EaseBy(int32_t distance, int32_t durationMs, EEaseEnd end,
+                   const std::function<void(int32_t)>& apply);
+    // round((1 - e^(-0.0002 d)) x k) + 300: the duration of a move over d px.
+    static int32_t MoveDurationMs(int32_t distance, int32_t k);
+
+    // ---- selection (TV presentation only) ----
+    static constexpr int32_t NoAnchor = INT32_MAX;
+    // The view of the root entries: it never re-selects after an item update.
+    static constexpr int32_t RootEntriesViewId = 19;
+    static constexpr int32_t FavouritesViewId = 7;
+    virtual void SetSelectedItem(TMusicListViewItem* item);
+    // One step down (up); nothing without a selection.
+    virtual void SelectNext(EScrollMotion motion, EWrap wrap);
+    virtual void SelectPrevious(EScrollMotion motion, EWrap wrap);
+    // Nothing on lists of fewer than 4 rows; the target is the last child of
+    // the row at index (nil without children).
+    virtual void SelectIndex(int32_t index);
+    // Bracket every change that moves rows; the selection keeps its height in
+    // the list (anchorY NoAnchor: the height remembered at the first Begin).
+    virtual void BeginItemUpdate();
+    virtual void EndItemUpdate(int32_t anchorY = NoAnchor);
+    int32_t ItemUpdateCount() const { return m_ItemUpdateCount; }
+    int32_t AnchorTop() const { return m_AnchorTop; }
+    virtual TMusicListViewItem* GetSelectTarget();
+    void SetParentDbId(const TDbId& dbId, EParentArrow arrow);
+    bool IsUnderParentDbId(const TDbId& dbId) const;
+    void SetParentRowItem(bool value);
+    bool IsParentRowFirst() const { return ParentRowFirst; }
+    void SetParentRowFirst(bool value);
+    // In list coordinates; 0 without a parent row.
+    int32_t GetParentRowTop() const;
+    // Where a node of the list lies in it (0, 0 at the list's top left);
+    // (0, 0) for a node outside the list.
+    TPoint OffsetInList(const TKivBitmap* node) const;
+    int32_t TopInList(const TKivBitmap* node) const;
+    // Visible and hosted in a shown window: animations only run then.
+    bool IsShowing() const;
+    // Asks the host window to find the node under the pointer again.
+    void RecheckHover();
+    bool KeepSelectionPosition = true;
+
+    // ---- marking ----
+    void MarkItem(TMusicListViewItem* item, EMarkNotify notify, EMarkScope scope);
+    void UnmarkItem(TMusicListViewItem* item);
+    void UnmarkAll();
+    void MarkAllSiblings();
+    int32_t GetMarkedCount() const { return static_cast<int32_t>(MarkedItems.size()); }
+    // Raises the toolkit's list index error outside 0 .. count - 1.
+    TMusicListViewItem* GetMarkedItem(int32_t index) const;
+    int32_t MarkLock = 0;
+
+    // ---- focus, hover and the cursor ----
+    // True while the list node holds the keyboard focus (the rename editor
+    // counts once it exists).
+    bool HasFocusOrEditing() const;
+    // HoverItem while it is still the window's mouse-inside node, else nil
+    // (and HoverItem is cleared).
+    TMusicListViewItem* GetHoverItem();
+    void GlideCursorToList(EScrollMotion motion, EGlideForce force);
+    // The list is visible and the point lies in its column: its width, from
+    // its top down by the height of the screen.
+    bool IsScreenPointInColumn(TPoint screenPoint) const;
+
+    // ---- events ----
+    using TItemEvent = TMethod<void(TObject* sender, TMusicListViewItem* item)>;
+    using TItemTextEvent = TMethod<void(TObject* sender, TMusicListViewItem* item, std::string& text)>;
+    using TItemAllowEvent = TMethod<void(TObject* sender, TMusicListViewItem* item, bool& allow)>;
+    using TDropOnItemEvent =
+        TMethod<void(TObject* sender, TMusicListViewItem* item, bool below, TMusicListView* sourceList)>;
+    using TCanDropEvent =
+        TMethod<void(TObject* sender, TMusicListViewItem* item, TKivBitmap* source, bool& accept)>;
+    using TItemStringsEvent =
+        TMethod<void(TObject* sender, TMusicListViewItem* item, std::vector<std::string>& strings)>;
+    using TFilesDroppedEvent = TMethod<void(TObject* sender, TShiftState shift, TMusicListViewItem* item,
+                                            const std::vector<std::string>& files)>;
+    using TColourListNameEvent = TMethod<void(int32_t index, std::string& name)>;
+    using TSelectTargetEvent = TMethod<TMusicListViewItem*()>;
+    using TSkipEntryUnderEvent = TMethod<bool(const TDbId& entry, const TDbId& parent)>;
+    using TSkipEntryEvent = TMethod<bool(const TDbId& entry)>;
+    TKivMouseEvent OnItemClick;
+    TKivNotifyEvent OnDragStart;
+    TKivNotifyEvent OnDragEnd;
+    TDropOnItemEvent OnDropOnItem;
+    TItemTextEvent OnGetEditText;
+    TItemTextEvent OnItemRenamed;
+    TItemEvent OnPopupClosed;
+    TItemEvent OnPopupShow;
+    TItemAllowEvent OnCanDrag;
+    TCanDropEvent OnCanDrop;
+    TItemAllowEvent OnCanPopup;
+    TItemStringsEvent OnGetPopupEntries;
+    TFilesDroppedEvent OnFilesDropped;
+    TKivNotifyEvent OnMarkChange;
+    TColourListNameEvent OnGetColourListName;
+    TSelectTargetEvent OnGetSelectTarget;
+    TSkipEntryUnderEvent OnSkipEntryUnder;
+    TSkipEntryEvent OnSkipEntry;
+
 private:
     void SetPanelTop(int32_t top);
     void ApplyMarkerRule();
     void EasePanelBy(int32_t distance, int32_t durationMs);
+    void StepSelection(TMusicListViewItem* target, EScrollMotion motion);
+    TMusicListViewItem* ItemAtAnchor(int32_t y) const;
+    void SetRowsHigh(TMusicListViewItem* item, int32_t rows);
+    enum class EStepDirection : uint8_t { Down, Up };
+    enum class ESkipRule : uint8_t { Both, UnderParentOnly };
+    bool SkipEntry(const TMusicListViewItem* item, EStepDirection direction) const;
+    // The first row from index on (in direction, wrapping) that the skip
+    // events let through; at most one round.
+    int32_t SkipFrom(int32_t index, EStepDirection direction, ESkipRule rule) const;
+    void NotifyMarkChange();
     void ClearSkin();
     enum class EFade : uint8_t { In, Out };
     void Fade(int32_t arg, EFade direction);
@@ -295,6 +427,8 @@ private:
     bool m_MarkerBusy = false;
     bool m_Destroying = false;
     bool m_Active = false;
+    int32_t m_ItemUpdateCount = 0;
+    int32_t m_AnchorTop = NoAnchor;
     int64_t m_LastAnimationMs = 0;
     int32_t m_LastAnimationDurationMs = 0;
     TMusicListViewSkin m_Skin;

@@ -34,12 +34,13 @@ void TMusicListViewItem::BeforeDestruction() {
     if (m_Destroying)
         return;
     if (m_ListView) {
-        SetMarked(false);
+        m_ListView->UnmarkItem(this);
         m_ListView->ForgetItem(this);
     }
     SetOpen(false);
     m_Destroying = true;
     SetParent(nullptr);
+    Collapse();
     TObject::Free(m_NumberBitmap);
     m_NumberBitmap = nullptr;
     if (m_ListView)
@@ -108,7 +109,10 @@ bool TMusicListViewItem::HasPicture() const {
 }
 
 void TMusicListViewItem::SetListActive(bool value) {
+    if (IsListActive() == value)
+        return;
     SetFlagBit(lfListActive, value);
+    for (int32_t i = 0; i < GetChildCount(); ++i) GetChild(i)->SetListActive(value);
 }
 void TMusicListViewItem::SetAlternate(bool value) {
     SetFlagBit(lfAlternate, value);
@@ -146,8 +150,11 @@ void TMusicListViewItem::SetNumber(int32_t value) {
         InvalidateState();
 }
 void TMusicListViewItem::SetDimmed(bool value) {
-    if (Store(m_Dimmed, value))
-        InvalidateState();
+    if (!Store(m_Dimmed, value))
+        return;
+    InvalidateState();
+    if (m_Kind != 0)
+        for (int32_t i = 0; i < GetChildCount(); ++i) GetChild(i)->SetDimmed(value);
 }
 void TMusicListViewItem::SetShaded(bool value) {
     if (Store(m_Shaded, value))

@@ -12,12 +12,22 @@
 //
 // Split by concern: MusicListViewItem.cpp (life cycle, setters, active and
 // open bookkeeping), MusicListViewItem_Paint.cpp (RenderState, Paint and its
-// parts, compositing).
+// parts, compositing), MusicListViewItem_Children.cpp (child rows and their
+// layout), MusicListViewItem_Expand.cpp (expand and fold animations),
+// MusicListViewItem_Scroll.cpp (visibility, scrolling the row into place,
+// the cursor on the row).
+//
+// Child rows: a group row holds its entries in ChildContainer, a panel placed
+// at the row top (the row's own height) that stacks them. The row's height
+// decides how much of it shows: the row top alone (folded; the state right
+// after children are added) or the row top plus the container (expanded).
+// Expanded and folded are read from the heights, never stored.
 //
 // Ownership: a row owns its NumberBitmap; it borrows the list's pictures.
 // Freeing a row drops every reference the list holds to it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +49,21 @@ enum : uint8_t {
 };
 
 enum class EParentRowSlide : uint8_t { In, Reverse };
+// Whether a scroll drags the mouse pointer along with the row.
+enum class EFollowCursor : uint8_t { No, Yes };
+// Whether an expand first scrolls the row to the top.
+enum class EScrollFirst : uint8_t { No, Yes };
+// Whether a fold keeps the row at least one row below the list's top.
+enum class EKeepVisible : uint8_t { No, Yes };
+// Whether a scroll may uncover the list's header above the first row.
+enum class EHeaderRule : uint8_t { Hidden, Allowed };
+// Where a row lies against the list window (GetVisibility).
+enum EItemVisibility : int32_t {
+    ivFull = 0,       // own row fully visible
+    ivOutside = 1,    // entirely above or below
+    ivCutTop = 2,     // cut at the top edge
+    ivCutBottom = 3,  // cut at the bottom edge
+};
 
 class TMusicListViewItem : public TDisplayListViewItem {
 public:
@@ -80,8 +105,10 @@ public:
     bool HasPicture() const;
     TKivBitmap* NumberBitmap() const { return m_NumberBitmap; }
     int32_t GetProgressThickness() const;
-    TMusicListViewItem* GetParentItem() const { return nullptr; }
-    bool HasChildContainer() const { return false; }
+    // The row whose child container holds this row, else nil.
+    virtual TMusicListViewItem* GetParentItem() const;
+    bool HasChildContainer() const { return m_ChildContainer != nullptr; }
+    TDisplayListViewPanel* ChildContainer() const { return m_ChildContainer; }
     bool HasOpenContent() const;
     uint8_t LocationType = 0;
     bool InvertActive = false;
@@ -111,7 +138,9 @@ public:
     void SetPressed(bool value);
     void SetProgress(uint16_t value);
     void SetPlayProgress(uint16_t value);
-    void SetItemHeight(int32_t value) { SetHeight(value); }
+    // The row top of this row and of every child row (the container moves
+    // with it; an expanded row stays expanded, a folded one folded).
+    virtual void SetItemHeight(int32_t value);
     // Copies the look and id of source (nothing for nullptr).
     void Assign(TPersistent* source) override;
 
@@ -152,7 +181,92 @@ public:
 
     TMusicListView::TItemActivatedEvent OnItemActivated;
 
+    // ---- child rows ----
+    void EnsureChildContainer();
+    // A new child row after the others; the row stays folded.
+    TMusicListViewItem* AddChild();
+    // A new row of this row's list, not yet parented; descendants return
+    // their own row class.
+    virtual TMusicListViewItem* CreateChild();
+    // Frees child; the container goes with its last child.
+    void RemoveChildItem(TMusicListViewItem* child);
+    // Frees every child row; the row is one row high again (two as the
+    // list's parent row).
+    virtual void Collapse();
+    // Batch changes of the child rows: one re-layout at the end; the height
+    // is not refitted.
+    void BeginUpdate();
+    void EndUpdate();
+    void RefitHeight();
+    // Height := container top + container height.
+    void FitHeightToChildren();
+    virtual void BeginResize();
+    virtual void EndResize();
+    virtual void BeginChildUpdate();
+    virtual void EndChildUpdate();
+    virtual int32_t GetChildCount() const;
+    // Raises EKivFatal "<class>.Items[<index>]: Index out of bounds" without
+    // children, the toolkit's index error outside them.
+    virtual TMusicListViewItem* GetChild(int32_t index) const;
+    virtual TMusicListViewItem* GetLastChild() const;
+    virtual bool IsChildListEmpty() const;
+    int32_t IndexOfChild(const TMusicListViewItem* child) const;
+    // The first child with the same GroupId and FileId, else -1.
+    int32_t IndexOfChildDbId(const TDbId& dbId) const;
+    // The container top: the height of the row's own part.
+    int32_t RowTop() const;
+    bool IsExpanded() const;
+
+    // ---- expand and fold ----
+    void Expand(EScrollMotion motion);
+    // Opens the children under the row; the rows below move down.
+    void ExpandEx(TPoint point, EFollowCursor follow, EScrollFirst scrollFirst, EScrollMotion motion);
+    // Opens the children; the row and what lies above move up.
+    void ExpandKeepingBelow(EScrollMotion motion);
+    void Fold(EScrollMotion motion);
+    // Closes the children; the rows below move up. durationMs 0: by distance.
+    void FoldEx(TPoint point, EFollowCursor follow, EKeepVisible keepVisible, EScrollMotion motion,
+                int32_t durationMs);
+    // Closes the children; the row and what lies above move down.
+    void FoldKeepingBelow(EScrollMotion motion, int32_t durationMs);
+    static constexpr int32_t ExpandK = 2800, FoldK = 2700, KeepingBelowK = 2200, ScrollK = 2200;
+    // The picture an expand or fold moves (a snapshot of the children that
+    // fit, or the container itself); nil outside an animation. For tests.
+    TKivBitmap* AnimatedPicture() const { return m_AnimatedPicture; }
+
+    // ---- position and scrolling (list coordinates) ----
+    int32_t GetTopInList() const;
+    int32_t GetSpaceBelowTop() const;
+    virtual int32_t GetVisibility() const;
+    virtual bool IsFullyVisible() const;
+    virtual bool IsAboveView() const;
+    virtual bool IsBelowView() const;
+    virtual bool IsUnderCursor() const;
+    virtual void ScrollTo(int32_t targetY, TPoint point, EFollowCursor follow, EScrollMotion motion,
+                          EHeaderRule header, int32_t extra);
+    virtual void ScrollToEx(int32_t targetY, TPoint point, EFollowCursor follow, EScrollMotion motion,
+                            EHeaderRule header);
+    void ScrollToTop(TPoint point, EFollowCursor follow, EScrollMotion motion);
+    void ScrollToCenter(TPoint point, EFollowCursor follow, EScrollMotion motion);
+    void ScrollBelowFirstRow(TPoint point, EFollowCursor follow, EScrollMotion motion);
+    void ScrollIntoView(TPoint point, EFollowCursor follow, EScrollMotion motion);
+    void ScrollRowUp(TPoint point, EFollowCursor follow, EScrollMotion motion, EHeaderRule header);
+    void ScrollRowDown(TPoint point, EFollowCursor follow, EScrollMotion motion, EHeaderRule header);
+    // The list's selection moves to this row, which lands where it was.
+    void MoveSelectionHere(TPoint point, EFollowCursor follow, EScrollMotion motion);
+    void MoveCursorToItem(EScrollMotion motion);
+    void MoveCursorToPoint(TPoint point, EScrollMotion motion);
+    // While a scroll follows the pointer: when the pointer is within 4 px of
+    // point, moves it to the row's screen position + offset and answers true;
+    // else false (the user took the mouse).
+    bool KeepCursorOnItem(TPoint offset, TPoint& point);
+
 private:
+    void ChildResized(TObject* sender);
+    void ContainerMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    TKivBitmap* BuildSnapshot();
+    // Runs an expand (fold) over distance: apply(offset) every frame.
+    void Animate(int32_t distance, int32_t durationMs, const std::function<void(int32_t)>& apply);
     void SetFlagBit(uint8_t bit, bool value);
     // Copies the top-left part of buffer the size of area to area of target.
     void CopyRow(TKivBitmap* target, TKivBitmap* buffer, const TRect& area, const TRect& clipRect);
@@ -178,4 +292,7 @@ private:
     uint16_t m_Progress = 0;
     uint16_t m_PlayProgress = 0;
     bool m_HasPictureFlag = false;
+    TDisplayListViewPanel* m_ChildContainer = nullptr;  // owned, with the child rows
+    TKivBitmap* m_AnimatedPicture = nullptr;
+    int32_t m_UpdateCount = 0;
 };

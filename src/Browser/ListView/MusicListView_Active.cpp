@@ -1,9 +1,14 @@
-// TMusicListView: the focused look. The header and filler share the rows'
-// background so that the list reads as one surface in either look.
+// TMusicListView: the focused look, the hovered row and the pointer brought
+// to the list. The header and filler share the rows' background so that the
+// list reads as one surface in either look.
+
+#include <cstdlib>
 
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
 #include "Graphics/Assets/MusicListViewStates.h"
+#include "Graphics/KivImage.h"
+#include "Platform/Windowing/Windowing.h"
 
 namespace {
 // The look-table records of a plain row in the two list looks (bit 4 is the
@@ -36,6 +41,8 @@ void TMusicListView::DoEnter(TKivBitmap* previous) {
         return;
     SetActive(true);
     TDisplayListView::DoEnter(previous);
+    // The owner's commands on marked rows depend on where the focus is.
+    NotifyMarkChange();
 }
 
 void TMusicListView::DoExit(TKivBitmap* next) {
@@ -43,4 +50,53 @@ void TMusicListView::DoExit(TKivBitmap* next) {
         return;
     SetActive(false);
     TDisplayListView::DoExit(next);
+    NotifyMarkChange();
+}
+
+bool TMusicListView::HasFocusOrEditing() const {
+    return IsFocused();
+}
+
+TMusicListViewItem* TMusicListView::GetHoverItem() {
+    const TKivBitmapHost* host = GetControl();
+    if (HoverItem && host && host->GetMouseInside() == HoverItem)
+        return HoverItem;
+    HoverItem = nullptr;
+    return nullptr;
+}
+
+bool TMusicListView::IsShowing() const {
+    const TKivBitmapHost* host = GetControl();
+    return Visible() && host && host->IsWindowVisible();
+}
+
+void TMusicListView::RecheckHover() {
+    if (auto* image = dynamic_cast<TKivImage*>(GetControl()))
+        image->RequestMouseInsideCheck();
+}
+
+bool TMusicListView::IsScreenPointInColumn(TPoint screenPoint) const {
+    if (!Visible() || !GetControl())
+        return false;
+    const Platform::Windowing::RECT screen = Platform::Windowing::Backend().GetScreenRect();
+    const TPoint p = ScreenToPoint(screenPoint);
+    return p.X >= 0 && p.X < Width() && p.Y >= 0 && p.Y < screen.bottom - screen.top;
+}
+
+void TMusicListView::GlideCursorToList(EScrollMotion motion, EGlideForce force) {
+    if (!GetControl())
+        return;
+    const Platform::Windowing::POINT cursor = Platform::Windowing::Backend().GetCursorPos();
+    const TPoint screenPoint{cursor.x, cursor.y};
+    const bool inColumn = IsScreenPointInColumn(screenPoint);
+    if (!inColumn && force == EGlideForce::IfInColumn)
+        return;
+    const int32_t middle = Height() / 2;
+    if (inColumn) {
+        const TPoint local = ScreenToPoint(screenPoint);
+        if (std::abs(middle - local.Y) > GetItemHeight() / 2)
+            GlideCursorTo(PointToScreen(TPoint{local.X, middle}), EGlideAxis::Vertical, motion);
+    } else {
+        GlideCursorTo(PointToScreen(TPoint{Width() / 2, middle}), EGlideAxis::Both, motion);
+    }
 }

@@ -57,6 +57,33 @@ void TMusicListView::Fade(int32_t arg, EFade direction) {
     } while (alpha < 255);
 }
 
+int64_t TMusicListView::EaseBy(int32_t distance, int32_t durationMs, EEaseEnd end,
+                               const std::function<void(int32_t)>& apply) {
+    Platform::TClock& clock = Platform::Clock();
+    const TEasing easing = Easing ? Easing : &KivAccelerate;
+    const uint64_t t0 = clock.Ticks();
+    int64_t elapsed = 0;
+    m_LastAnimationDurationMs = durationMs;
+    for (;;) {
+        elapsed = static_cast<int64_t>(clock.Ticks() - t0);
+        // Once the time is up the loop ends at the distance, so an easing
+        // that never reaches it cannot hold the caller forever.
+        const bool timeUp = elapsed >= durationMs;
+        const int32_t offset = timeUp ? distance : easing(elapsed, durationMs, distance);
+        apply(offset);
+        Repaint();
+        if (timeUp || (end == EEaseEnd::AtDistance && offset == distance))
+            break;
+        clock.Sleep(static_cast<uint32_t>(std::clamp<int64_t>(durationMs - elapsed, 1, FrameMs)));
+    }
+    m_LastAnimationMs = elapsed;
+    return elapsed;
+}
+
+int32_t TMusicListView::MoveDurationMs(int32_t distance, int32_t k) {
+    return static_cast<int32_t>(std::lround((1.0 - std::exp(-0.0002 * std::abs(distance))) * k)) + 300;
+}
+
 void TMusicListView::GlideCursorTo(TPoint point, EGlideAxis axis, EScrollMotion motion) {
     namespace W = Platform::Windowing;
     W::TBackend& backend = W::Backend();

@@ -280,26 +280,8 @@ void TMusicListView::ThumbMouseUp(TObject* /*sender*/, TMouseButton button, TShi
 }
 
 void TMusicListView::EasePanelBy(int32_t distance, int32_t durationMs) {
-    Platform::TClock& clock = Platform::Clock();
     const int32_t start = m_Panel->Top();
-    const TEasing easing = Easing ? Easing : &KivAccelerate;
-    const uint64_t t0 = clock.Ticks();
-    int64_t elapsed = 0;
-    m_LastAnimationDurationMs = durationMs;
-    for (;;) {
-        elapsed = static_cast<int64_t>(clock.Ticks() - t0);
-        const int32_t offset = easing(elapsed, durationMs, distance);
-        SetPanelTop(start + offset);
-        Repaint();
-        // The loop ends at the distance, and also once the time is up, so an
-        // easing that never reaches it cannot hold the caller forever.
-        if (offset == distance || elapsed >= durationMs) {
-            SetPanelTop(start + distance);
-            break;
-        }
-        clock.Sleep(static_cast<uint32_t>(std::clamp<int64_t>(durationMs - elapsed, 1, FrameMs)));
-    }
-    m_LastAnimationMs = elapsed;
+    EaseBy(distance, durationMs, EEaseEnd::AtDistance, [&](int32_t offset) { SetPanelTop(start + offset); });
 }
 
 void TMusicListView::PlaceMarkers() {
@@ -335,7 +317,7 @@ void TMusicListView::ThumbCaptureRelease(TObject* /*sender*/, TKivBitmap* /*next
 void TMusicListView::ChangePresent(bool value) {
     TDisplayListView::ChangePresent(value);
     if (!value)
-        SelectedItem = nullptr;
+        SetSelectedItem(nullptr);
     BeginLayout();
     m_ScrollBar->SetPresent(value);
     m_Panel->OnResize = {};

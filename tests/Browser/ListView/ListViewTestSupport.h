@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Browser/ListView/MusicListView.h"
@@ -108,6 +109,44 @@ inline TOwned<TMusicListView> MakeList(TKivBitmaps* bitmaps, int32_t width, int3
     }
     list->EndUpdate();
     return list;
+}
+
+// A row of a list built by MakeTree: its caption, id and child rows.
+struct TTreeRow {
+    std::string Caption;
+    TDbId Id;
+    std::vector<TTreeRow> Children = {};
+};
+
+// Adds rows (and their child rows, folded) to list.
+inline void AddTree(TMusicListView& list, const std::vector<TTreeRow>& rows) {
+    for (const TTreeRow& row : rows) {
+        TMusicListViewItem* item = list.AddItem();
+        item->SetCaption(row.Caption);
+        item->SetDbId(row.Id);
+        for (const TTreeRow& child : row.Children) {
+            TMusicListViewItem* sub = item->AddChild();
+            sub->SetCaption(child.Caption);
+            sub->SetDbId(child.Id);
+        }
+    }
+}
+
+// The row (top-level or child) with that caption; nullptr when none.
+inline TMusicListViewItem* FindRow(const TMusicListView& list, const std::string& caption) {
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        TMusicListViewItem* item = list.GetItem(i);
+        if (item->GetCaption() == caption)
+            return item;
+        for (int32_t j = 0; j < item->GetChildCount(); ++j)
+            if (item->GetChild(j)->GetCaption() == caption)
+                return item->GetChild(j);
+    }
+    return nullptr;
+}
+
+inline std::string CaptionOf(const TMusicListViewItem* item) {
+    return item ? item->GetCaption() : "(nil)";
 }
 
 // A font that records what the rows lay out and paints nothing: each text is

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Browser/ListView/MusicListView.h"
+#include "Browser/ListView/MusicListViewItem.h"
 #include "Graphics/KivImage.h"
 #include "KivTest.h"
 #include "ListViewTestSupport.h"
@@ -98,6 +99,57 @@ TEST_F(MusicListViewMotionTest, TheGlideReachesItsPointAlongTheLineOrStopsForThe
     EXPECT_EQ(m_Backend.GetCursorPos().x, 7);
     EXPECT_EQ(m_Backend.GetCursorPos().y, 7);
     EXPECT_LT(m_Clock->Ticks() - start, 200u);
+}
+
+TEST_F(MusicListViewMotionTest, TheListsColumnReachesDownTheWholeScreen) {
+    // The list is 300 x 260 at the window's (0, 0); the screen is 1080 px high.
+    const struct {
+        int32_t X, Y;
+        bool In;
+    } cases[] = {{10, 10, true},  {299, 1000, true}, {300, 10, false},
+                 {-1, 10, false}, {10, -1, false},   {10, 1080, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_List->IsScreenPointInColumn(TPoint{c.X, c.Y}), c.In) << c.X << "," << c.Y;
+    m_List->SetVisible(false);
+    EXPECT_FALSE(m_List->IsScreenPointInColumn(TPoint{10, 10}));
+}
+
+TEST_F(MusicListViewMotionTest, TheCursorIsBroughtToTheListsMiddleHeight) {
+    const struct {
+        int32_t X, Y;
+        EGlideForce Force;
+        int32_t ToX, ToY;
+    } cases[] = {
+        {50, 20, EGlideForce::IfInColumn, 50, 130},   // in the column: vertically only
+        {50, 120, EGlideForce::IfInColumn, 50, 120},  // within half a row of the middle
+        {400, 20, EGlideForce::IfInColumn, 400, 20},  // outside, not forced
+        {400, 20, EGlideForce::Always, 150, 130},     // outside, forced: the centre
+    };
+    for (const auto& c : cases) {
+        m_Backend.SetCursorPos(POINT{c.X, c.Y});
+        m_List->GlideCursorToList(EScrollMotion::Animate, c.Force);
+        EXPECT_EQ(m_Backend.GetCursorPos().x, c.ToX) << c.X << "," << c.Y;
+        EXPECT_EQ(m_Backend.GetCursorPos().y, c.ToY) << c.X << "," << c.Y;
+    }
+}
+
+TEST_F(MusicListViewMotionTest, TheHoveredRowAndTheCursorOnARowFollowTheWindow) {
+    TMusicListViewItem* first = m_List->GetItem(0);
+    TMusicListViewItem* second = m_List->GetItem(1);
+    ASSERT_EQ(first->GetTopInList(), 0);
+    m_List->HoverItem = second;
+    m_Image->SetMouseInside(second);
+    EXPECT_EQ(m_List->GetHoverItem(), second);
+    m_Image->SetMouseInside(first);
+    EXPECT_EQ(m_List->GetHoverItem(), nullptr);
+    EXPECT_EQ(m_List->HoverItem, nullptr);
+
+    m_Backend.SetCursorPos(POINT{10, 10});
+    // The pointer moves onto the row's middle height and the row becomes the hovered node.
+    second->MoveCursorToItem(EScrollMotion::Jump);
+    EXPECT_EQ(m_Backend.GetCursorPos().x, 10);
+    EXPECT_EQ(m_Backend.GetCursorPos().y, second->GetTopInList() + m_List->GetItemHeight() / 2);
+    EXPECT_EQ(m_Image->GetMouseInside(), second);
 }
 
 }  // namespace
