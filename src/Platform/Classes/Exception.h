@@ -73,6 +73,13 @@ public:
     using Exception::Exception;
 };
 
+// Raised by a virtual operation that a class declares for its descendants to
+// fill, when the object's class did not fill it.
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception("Abstract Error") {}
+};
+
 // The silent exception: ends an operation without a message to the user.
 class EAbort : public Exception {
 public:

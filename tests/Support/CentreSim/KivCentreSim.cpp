@@ -11,6 +11,7 @@
 //
 // Steering (one command a line on standard input; each answers one line):
 //   send <name> [<text>]   publish a property          -> "sent <name>" / "failed <name>"
+//   sendfile <name> <path> publish a file's bytes (binary values) -> the same
 //   burst <name> <count>   publish "1".."count" quickly -> "burst-done <name> <count>"
 //   watch <name>           subscribe to a property      -> "watching <name>"
 //   lose                   stop beating, as a pulled cable would -> "lost"
@@ -24,7 +25,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +78,14 @@ public:
             if (!text.empty() && text[0] == ' ')
                 text.erase(0, 1);
             Say((Send(name, text) ? "sent " : "failed ") + name);
+        } else if (verb == "sendfile") {
+            std::string path;
+            std::getline(in, path);
+            if (!path.empty() && path[0] == ' ')
+                path.erase(0, 1);
+            std::ifstream file(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            Say((file && Send(name, bytes) ? "sent " : "failed ") + name);
         } else if (verb == "burst") {
             int count = 0;
             in >> count;
