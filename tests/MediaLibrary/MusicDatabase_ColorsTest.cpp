@@ -221,3 +221,36 @@ TEST_F(MusicColorsTest, EntriesOfACopyNameItsPcFile) {
     ASSERT_EQ(entries.Count(), 1);
     EXPECT_EQ(std::get<2>(Entries()[0]), pc) << "the list's file names the PC file too";
 }
+
+TEST_F(MusicColorsTest, ACopyStaysHiddenWhileItsPcFileIs) {
+    SetProductType(2);
+    const int32_t pc = Add("C:\\Music\\a.mp3", "Album", "Artist", 'a');
+    const int32_t copy = Add("E:\\zq-share\\Music\\a.mp3", "Album", "Artist", 'a');
+    ASSERT_EQ(Column(copy, "LGReferenceID"), pc);
+    Hide(pc);
+    ASSERT_EQ(Column(copy, "HiddenId"), Column(pc, "HiddenId"));
+    const int64_t folderHidden = Folder(copy).HiddenCount;
+    const TCounts letter = Letter(pc);
+
+    // The share's songs are hidden by the location filter and shown again.
+    m_Db->LoadLocationFilter(false);
+    EXPECT_EQ(Column(copy, "HiddenId"), 0);
+    m_Db->LoadLocationFilter(true);
+    EXPECT_EQ(Column(copy, "HiddenId"), Column(pc, "HiddenId")) << "hidden in its PC file's group";
+    EXPECT_EQ(Folder(copy).HiddenCount, folderHidden);
+    EXPECT_EQ(Letter(pc).RefCount, letter.RefCount);
+    EXPECT_EQ(Letter(pc).HiddenCount, letter.HiddenCount) << "the letter counts the pair through the PC file";
+    EXPECT_EQ(Album(pc).HiddenCount, 1);
+}
+
+TEST_F(MusicColorsTest, HidingAHiddenCopyAgainLeavesItToTheLocationFilter) {
+    const int32_t copy = Add("E:\\zq-share\\Music\\a.mp3");
+    Hide(copy);
+    const int64_t group = Column(copy, "HiddenId");
+    ASSERT_GT(group, 0);
+    Hide(copy);
+    EXPECT_EQ(Column(copy, "HiddenId"), 0);
+    m_Db->Activate(m_Db->HiddenTable(), "");
+    EXPECT_FALSE(m_Db->HiddenTable()->FindKey({group})) << "its hidden group lost its only song";
+    EXPECT_EQ(Album(copy).HiddenCount, 1) << "still hidden";
+}

@@ -121,3 +121,21 @@ TEST_F(MusicDeviceTest, GroupsTellWhichKindsOfVisibleFilesTheyHold) {
     EXPECT_EQ(m_Db->GetGroupLocationType(TDbId(2, 999, -1)), 0);
     EXPECT_EQ(m_Db->GetGroupLocationType(TDbId(19, 1, -1)), 0);
 }
+
+TEST_F(MusicDeviceTest, ARegisteredHiddenCopyGivesBackOnlyWhatItCounted) {
+    SetProductType(0);
+    const int32_t copy = Add("E:\\zq-share\\Music\\a.mp3", "Album", "Artist", 'a');
+    const int32_t pc = Add("C:\\Music\\a.mp3", "Album", "Artist", 'a');
+    Hide(copy);
+    ASSERT_EQ(Album(pc), (TCounts{2, 1, 1}));
+    SetProductType(2);
+    EXPECT_EQ(m_Db->RegisterDeviceCopyOf("C:\\Music\\a.mp3", "E:\\zq-share\\Music\\a.mp3"), -1);
+    EXPECT_EQ(Album(pc), (TCounts{1, 0, 3})) << "the pair counts once, through the visible PC file";
+    EXPECT_EQ(Column(copy, "HiddenId"), -1) << "the copy takes its PC file's state";
+    EXPECT_EQ(Folder(copy).HiddenCount, 0);
+
+    // Registering it again with the same PC file changes no counter.
+    EXPECT_EQ(m_Db->RegisterDeviceCopyOf("C:\\Music\\a.mp3", "E:\\zq-share\\Music\\a.mp3"), pc);
+    EXPECT_EQ(Album(pc), (TCounts{1, 0, 3}));
+    EXPECT_EQ(Column(pc, "LGReferenceID"), copy);
+}
