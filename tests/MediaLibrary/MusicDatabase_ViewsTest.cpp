@@ -182,3 +182,30 @@ TEST_F(MusicViewsTest, TheDumpNestsViewsGroupsAndFiles) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->Get(0), "    Path: C:\\Music\\a.mp3");
 }
+
+TEST_F(MusicViewsTest, ShareOnlyListsHideWithTheShareAndPcFoldersComeFirst) {
+    const int32_t shared = MakeList("Shared", {});
+    MakeList("Mine", {});
+    m_Db->SetFavoriteLocation(TDbId(FavoriteViewId, shared, -1), DeviceLocation);
+    m_Db->SetFavoriteLocationType(TDbId(FavoriteViewId, shared, -1), LocationTypeDevice);
+    TDbIdList lists;
+    m_Db->GetGroupList(TDbId(FavoriteViewId, -1, -1), lists);
+    EXPECT_EQ(lists.Count(), 2);
+    m_Db->ShowDeviceFiles = false;
+    lists.Clear();
+    m_Db->GetGroupList(TDbId(FavoriteViewId, -1, -1), lists);
+    ASSERT_EQ(lists.Count(), 1);
+    EXPECT_EQ(lists[0].Name(), "Mine (000 " + GetString(TTextId::CountFiles) + ")");
+
+    SetProductType(2);
+    const int32_t share = Add("E:\\zq-share\\Alpha\\a.mp3", "Album", "Artist", 'a');
+    const int32_t pc = Add("C:\\Zulu\\b.mp3", "Album", "Artist", 'b');
+    TDbIdList folders;
+    folders.Add(TDbId(1, static_cast<int32_t>(Column(share, "FolderId")), -1));
+    folders.Add(TDbId(1, static_cast<int32_t>(Column(pc, "FolderId")), -1));
+    folders.Add(TDbId(1, 999, -1));
+    m_Db->SortFoldersByLocation(folders);
+    ASSERT_EQ(folders.Count(), 2) << "a missing folder is dropped";
+    EXPECT_EQ(folders[0].GroupId, Column(pc, "FolderId"));
+    EXPECT_EQ(folders[1].GroupId, Column(share, "FolderId"));
+}
