@@ -337,7 +337,12 @@ void TMusicDatabase::ModifyOldDatabase() {
     PostProgress(65);
     RestoreFavoritesFromFiles();
     SplitDeviceEntries();
-    WriteVersion(VersionString);
+    // While connected the version file carries the open mark, so that a crash
+    // from here on is still noticed at the next start.
+    std::string version = VersionString;
+    if (IsConnected())
+        GetOpenVersionString(version);
+    WriteVersion(version);
     CreateBackup();
     if (OnFavoritesChanged)
         OnFavoritesChanged(this);

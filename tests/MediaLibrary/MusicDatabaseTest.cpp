@@ -259,4 +259,7 @@ TEST_F(MusicDatabaseTest, TheLinkMigrationPairsCountsOnceAndReadsTheTolerance) {
     EXPECT_EQ(Album(pc), (TCounts{1, 0, 3})) << "counted once, linked on both sides";
     EXPECT_EQ(Folder(copy).LocationType, LocationTypeDevice);
     EXPECT_EQ(Folder(pc).LocationType, LocationTypePc);
+    std::string version;
+    m_Db->ReadVersion(version);
+    EXPECT_EQ(version, "KivMediaDatabase-3.9999-Open") << "still marked open while connected";
 }
