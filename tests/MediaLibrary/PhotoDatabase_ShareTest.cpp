@@ -117,6 +117,23 @@ TEST_F(PhotoShareTest, FavouriteEntriesFollowThePcFileOfAPair) {
     EXPECT_FALSE(m_Db->ResolveFavoriteEntry(list, nullptr));
 }
 
+TEST_F(PhotoShareTest, ASearchThatFindsThePcFileMovesTheEntriesToIt) {
+    const int32_t copy = Add("E:\\Photo\\Pics\\a.jpg", 'a');
+    const int32_t list = MakeList("Mine", {copy});
+    TMusicFileRecords known;
+    m_Db->GetAllFileRecords(known);
+    std::vector<TMusicFileItem> found = {
+        Item("C:\\Pics\\a.jpg", "", Day(2008, 3, 3), "Canon", "EOS", 'a'),
+        Item("E:\\Photo\\Pics\\a.jpg", "", Day(2008, 3, 3), "Canon", "EOS", 'a')};
+    found[1].LastWriteTime = known[0].LastWriteTime;
+    found[1].CreationTime = known[0].CreationTime;
+    found[1].Size = known[0].Size;
+    EXPECT_TRUE(m_Db->ApplySearchResult(known, found));
+    const int32_t pc = Id("C:\\Pics\\a.jpg");
+    ASSERT_EQ(Column(pc, "LGReferenceID"), copy);
+    EXPECT_EQ(EntryFiles(list), (std::vector<int32_t>{pc}));
+}
+
 TEST_F(PhotoShareTest, AListsLocationFollowsItsFirstUnlinkedFile) {
     const int32_t pc = Add("C:\\Pics\\a.jpg", 'a');
     Add("E:\\Photo\\Pics\\a.jpg", 'a');
