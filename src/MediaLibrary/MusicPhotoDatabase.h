@@ -189,7 +189,8 @@ public:
     virtual void RemoveFilesUnder(const std::vector<std::string>& folders);
     virtual void DumpEntry(TStrings& lines) = 0;
     virtual void AddFileItems(const std::vector<TMusicFileItem>& items);
-    virtual void RegisterDeviceCopy(const std::string& path, const std::string& devicePath) = 0;
+    // Answers the share row's previous partner (-1 when none).
+    virtual int32_t RegisterDeviceCopy(const std::string& path, const std::string& devicePath) = 0;
     virtual void GetSharedListEntries(const TDbId& dbId, TDbIdList& list) = 0;
     virtual void DeleteFiles(const TDbIdList& list);
     // Groups of view 1 (folders) and 5 (letters): RefCount, or without All

@@ -203,7 +203,7 @@ public:
     }
     // Slots of the real kinds that the shared level never calls itself.
     void DumpEntry(TStrings&) override {}
-    void RegisterDeviceCopy(const std::string&, const std::string&) override {}
+    int32_t RegisterDeviceCopy(const std::string&, const std::string&) override { return -1; }
     void GetSharedListEntries(const TDbId&, TDbIdList&) override {}
     void ModifyOldDatabase() override {}
     bool UpgradeOldDatabase(TDeviceMode) override { return false; }
