@@ -62,13 +62,9 @@ void SetNiceAtMost(int target) {
 }  // namespace
 
 TThreadPriority SetCurrentThreadPriority(TThreadPriority priority) {
-    if (priority == TThreadPriority::Lowest) {
-        if (!IsIdlePolicy() && !SetPolicy(SCHED_IDLE))
-            SetNiceAtMost(19);
-        return GetCurrentThreadPriority();
-    }
-    // Leaving SCHED_IDLE needs a nice value within RLIMIT_NICE; when refused the
-    // thread stays idle, which is the nearest step the system allows.
+    // A thread some other code put into SCHED_IDLE comes back to the normal
+    // class first; when that is refused it stays idle, the nearest step the
+    // system allows.
     if (IsIdlePolicy() && !SetPolicy(SCHED_OTHER))
         return GetCurrentThreadPriority();
     SetNiceAtMost(NiceOf(priority));

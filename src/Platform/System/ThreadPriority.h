@@ -3,9 +3,11 @@
 // ask for. Linux schedules threads one by one, so the priority is that of the
 // calling thread alone, never of the process.
 //
-// Lowest is SCHED_IDLE: the thread runs only when nothing else wants the CPU,
-// as the background workers (the thumbnail worker) should. Where SCHED_IDLE is
-// refused, nice 19 stands in. The other steps are nice values of SCHED_OTHER.
+// Lowest is nice 19: the thread gets the CPU only in a small share next to
+// any busy thread, as the background workers (the thumbnail worker) should.
+// Not SCHED_IDLE: Linux never lifts a starved idle-class thread, so on a busy
+// machine a worker of that class could wait without end; the suite's workers
+// expect to be slow there, never stopped. The other steps are nice values too.
 // Raising a thread above the priority it may reach without privilege
 // (RLIMIT_NICE) is not an error: the thread keeps the highest it can get, and
 // the answer says what is in force.
