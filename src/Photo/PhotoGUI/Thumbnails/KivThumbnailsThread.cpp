@@ -12,7 +12,6 @@
 #include "Platform/Imaging/PhotoTagger.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/FileEnum.h"
-#include "Platform/System/ThreadPriority.h"
 
 using namespace Platform;
 
@@ -133,7 +132,7 @@ void TGenerelThumbnailsThread::Answer(PKivThumbnail thumbnail, bool made) {
 }
 
 void TGenerelThumbnailsThread::Execute() {
-    SetCurrentThreadPriority(TThreadPriority::Lowest);
+    SetCurrentThreadPriority(WorkerPriority().load());
     TMessageWindow window;
     const bool opened = window.Create(*this);
     {
@@ -356,6 +355,11 @@ void TGenerelThumbnailsThread::HandleMessage(TMessage& message) {
         m_Outcome =
             message.WParam == TGenerelThumbnailHelper::StatusFailed ? TOutcome::Failed : TOutcome::Done;
     }
+}
+
+std::atomic<TThreadPriority>& TGenerelThumbnailsThread::WorkerPriority() {
+    static std::atomic<TThreadPriority> priority{TThreadPriority::Lowest};
+    return priority;
 }
 
 std::function<void()>& TGenerelThumbnailsThread::ReleaseHook() {

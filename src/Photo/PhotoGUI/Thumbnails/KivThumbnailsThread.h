@@ -33,6 +33,7 @@
 #include "Platform/Classes/Thread.h"
 #include "Platform/Imaging/Thumbnailer.h"
 #include "Platform/Messaging/Messaging.h"
+#include "Platform/System/ThreadPriority.h"
 
 // Wraps the thumbnailer and turns its status codes into messages for the
 // worker's window: 0x80 -> 256, 0x100 -> 768 (done), 0x200 -> 512 (failed).
@@ -80,6 +81,12 @@ public:
     bool Busy() const { return m_Busy.load(std::memory_order_acquire); }
     // The worker's message window (0 before StartWorker).
     Platform::TWindowHandle GetWindowHandle() const { return m_WindowHandle.load(std::memory_order_acquire); }
+
+    // Test seam: the priority workers started from now on run at (Lowest
+    // unless a test asks otherwise: on a machine kept busy by other tests a
+    // nice-19 worker only crawls, and the store's bookkeeping is what those
+    // tests are about).
+    static std::atomic<Platform::TThreadPriority>& WorkerPriority();
 
     // Test seam: runs on the worker after each record a release pass wrote,
     // between the cache's MarkOpen and its Flush (a peer blocks there to be

@@ -31,6 +31,7 @@ public:
 int main(int argc, char** argv) {
     if (argc < 3)
         return 64;
+    TGenerelThumbnailsThread::WorkerPriority() = Platform::TThreadPriority::Normal;
     TGenerelThumbnailsThread::ReleaseHook() = [] {
         std::printf("written\n");
         std::fflush(stdout);

@@ -41,6 +41,16 @@ TEST_F(ThumbnailsTest, SameKeyTwiceGivesOneRecordAndOneRequest) {
     store->UnLock(first);
 }
 
+// The worker renders at the lowest priority unless a test asks otherwise.
+TEST_F(ThumbnailsTest, TheWorkerRunsAtTheLowestPriority) {
+    TGenerelThumbnailsThread::WorkerPriority() = Platform::TThreadPriority::Lowest;
+    TThumbnailerSeam seam;
+    auto store = MakeStore();
+    store->GetThumbnail(Put("low.jpg", "1"));
+    ASSERT_TRUE(PumpUntil([&] { return store->Accepted() == 1; }));
+    EXPECT_EQ(seam.StartPriority(), Platform::TThreadPriority::Lowest);
+}
+
 // The request's lock goes with the completion; the client's stays, and its
 // unlock hands the record back (out of the index).
 TEST_F(ThumbnailsTest, CompletedLockedRecordKeepsOneLockAndLeavesTheIndexWhenUnlocked) {

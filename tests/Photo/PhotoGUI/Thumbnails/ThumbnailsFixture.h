@@ -78,6 +78,8 @@ public:
         m_Changed.notify_all();
     }
     int Starts() const { return m_Starts.load(); }
+    // The priority of the thread that started the latest rendering.
+    Platform::TThreadPriority StartPriority() const { return m_StartPriority.load(); }
     // Renderings waiting for a permit now.
     int Held() const { return m_Held.load(); }
     std::vector<std::string> StartedFiles() {
@@ -106,6 +108,7 @@ private:
             Abort();
             m_Abort = false;
             ++m_Seam.m_Starts;
+            m_Seam.m_StartPriority = Platform::GetCurrentThreadPriority();
             {
                 std::lock_guard<std::mutex> guard(m_Seam.m_Lock);
                 m_Seam.m_Files.push_back(m_FileName);
@@ -173,6 +176,7 @@ private:
     int m_Permits = 0;
     std::atomic<int> m_Starts{0};
     std::atomic<int> m_Held{0};
+    std::atomic<Platform::TThreadPriority> m_StartPriority{Platform::TThreadPriority::Normal};
     std::vector<std::string> m_Files;
 };
 
@@ -182,8 +186,14 @@ protected:
 
     void SetUp() override {
         KivTest::SetUp();
+        TGenerelThumbnailsThread::WorkerPriority() = Platform::TThreadPriority::Normal;
         std::filesystem::create_directories(DriveC() + "/cache");
         std::filesystem::create_directories(DriveC() + "/photos");
+    }
+
+    void TearDown() override {
+        TGenerelThumbnailsThread::WorkerPriority() = Platform::TThreadPriority::Lowest;
+        KivTest::TearDown();
     }
 
     std::string CacheNativePath() const { return DriveC() + "/cache/ThumbnailCache.kiv"; }
