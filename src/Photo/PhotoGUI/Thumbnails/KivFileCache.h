@@ -140,6 +140,8 @@ public:
     // Free bytes of FileName's drive; 0 when the query fails.
     uint64_t FreeDiskSpace() const;
     virtual uint32_t DefaultCapacity() const { return 5000; }
+    // The form under which keys are compared: upper case (ASCII without ICU).
+    static std::string FoldKey(const std::string& key);
 
 protected:
     // The count Open and ApplyCapacity aim at: Capacity, DefaultCapacity for
@@ -174,7 +176,6 @@ private:
     // Read or write failed: the cache is closed and deleted.
     void Discard();
     uint64_t IndexOffset() const;
-    static std::string FoldKey(const std::string& key);
 
     uint32_t m_ItemCount = 0;
     int32_t m_ItemSize = 0;
