@@ -103,8 +103,8 @@ public:
     // ---- overrides: device copies (MusicDatabase_Device.cpp) ----
 
     bool ImportFile(const std::string& sourcePath, const std::string& newPath) override;
-    void RegisterDeviceCopy(const std::string& localPath, const std::string& devicePath) override {
-        RegisterDeviceCopyOf(localPath, devicePath);
+    int32_t RegisterDeviceCopy(const std::string& localPath, const std::string& devicePath) override {
+        return RegisterDeviceCopyOf(localPath, devicePath);
     }
 
     // ---- overrides: views and lists (MusicDatabase_Views.cpp) ----
