@@ -3,7 +3,6 @@
 
 #include "Photo/PhotoGUI/Pictures/KivPhotoBitmap.h"
 #include "Platform/Classes/Exception.h"
-#include "Platform/Text/TextUtils.h"
 
 using namespace Platform::Imaging;
 
@@ -142,7 +141,8 @@ void TKivPhotoBitmap::DoBoundsChanged(bool moved, bool resized) {
 
 void TKivPhotoBitmap::ShowPhoto(const std::string& fileName) {
     const std::string shown = GetFileName();
-    if (shown != fileName && !SameText(shown, fileName)) {
+    // Exact apart from the photo folders' prefixes: on Linux "A.jpg" is not "a.jpg".
+    if (!SamePhotoPath(shown, fileName)) {
         UserRotated = false;
         LoadFile(fileName);
     } else if (OnAlreadyShown) {

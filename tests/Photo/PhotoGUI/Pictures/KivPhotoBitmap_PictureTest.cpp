@@ -160,6 +160,13 @@ TEST_F(KivPhotoBitmapPictureTest, NoticesInOrder) {
     EXPECT_FALSE(m_Picture->Loading());
     m_Picture->SetRotation(0);  // not written back below
 
+    // A photo whose name differs only in case is another photo.
+    KivTestSupport::WriteFile(DriveC() + "/A.jpg", KivImageFixtures::MakeJpeg(32, 32, 3));
+    m_Recorder.Log.clear();
+    Show("C:\\A.jpg");
+    EXPECT_EQ(m_Picture->GetFileName(), "C:\\A.jpg");
+    EXPECT_EQ(m_Recorder.Log, (std::vector<std::string>{"loaded", "notify", "notify"}));
+
     m_Recorder.Log.clear();
     KivTestSupport::WriteFile(DriveC() + "/bad.jpg", "not a photo");
     m_Picture->ShowPhoto("C:\\bad.jpg");
