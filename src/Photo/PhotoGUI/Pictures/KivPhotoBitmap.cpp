@@ -33,6 +33,7 @@ int32_t TKivPhotoTagger2Callback::Progress(int32_t code, const std::string& file
     }
     if (handler)
         handler(code, fileName);
+    SaveProgressDefault(code, fileName);
     return Platform::Imaging::PhotoOk;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "Graphics/KivBitmap.h"
+#include "Platform/Classes/Method.h"
 #include "Platform/Imaging/PhotoPlayer.h"
 #include "Platform/Imaging/PhotoTagger.h"
 
@@ -94,4 +96,174 @@ public:
 
 private:
     std::unique_ptr<_TKivPhotoPlayer> m_Player;
+};
+
+// ---- Pending rotation writes (continued in KivPhotoBitmap_Saves.cpp) ----
+//
+// A turned photo is written back by its tagger asynchronously; until the
+// tagger reports, the photo is on the pending-save list and every opener of
+// it (a cache entry, the full-quality load) waits, so nobody decodes a photo
+// that is being replaced. Every report, success or failure, takes the photo
+// off the list at once: a failed write left the photo byte-identical (the
+// tagger's copy-and-rename save), so there is nothing to wait for.
+// Main thread only, like the reports.
+
+// One pending write. The extra tagger reference keeps the tagger, and with it
+// its write in flight, alive after the player or entry that made it is gone.
+class TSavedPhotoPlayer {
+public:
+    std::string FileName;
+    std::shared_ptr<Platform::Imaging::IKivPhototagger2> Tagger;  // nullptr: only marked
+};
+
+// Whether two photo paths name the same file: the share's and the image
+// cache's folder prefixes match in any case (the centre writes either form),
+// the rest exactly, as the file system compares it.
+bool SamePhotoPath(const std::string& a, const std::string& b);
+// Whether path lies in the image cache (transcoded images).
+bool IsTranscodedImagePath(const std::string& path);
+
+// Index of the first entry of fileName, -1 when none.
+int32_t FindPendingSave(const std::string& fileName);
+// Appends a tagger-less entry unless fileName is on the list already.
+void MarkPendingSave(const std::string& fileName);
+// The first entry of fileName takes tagger; appended when there is none.
+void SetPendingSaveTagger(const std::string& fileName,
+                          std::shared_ptr<Platform::Imaging::IKivPhototagger2> tagger);
+// Appends an entry without looking for an existing one (a name may then be
+// listed twice; lookups find the first).
+void AppendPendingSave(const std::string& fileName,
+                       std::shared_ptr<Platform::Imaging::IKivPhototagger2> tagger);
+// Removes the first entry of fileName; false when there is none.
+bool RemovePendingSave(const std::string& fileName);
+size_t PendingSaveCount();
+// Empties the list (the program's end; tests).
+void ClearPendingSaves();
+
+// Writes the player's rotation into its photo through the player's tagger,
+// reporting to callback: when the tagger starts a write, the photo goes on the
+// list with the tagger. False when nothing was started (no tagger, the
+// rotation is the stored one, or the tagger refused).
+bool SaveRotationOfPlayer(Platform::Imaging::IKivPhotoplayer& player,
+                          const std::shared_ptr<Platform::Imaging::IKivPhototagger2Callback>& callback);
+// The same with the unit-wide default callback, for a picture that is going
+// away; nothing for nullptr.
+void SavePendingPlayer(Platform::Imaging::IKivPhotoplayer* player);
+
+using TFileSavedHook = std::function<void(const std::string& fileName)>;
+// The program's file-changed notification, told of every completed write of a
+// photo outside the image cache that no picture heard. Answers the hook it replaces.
+TFileSavedHook SetFileSavedHook(TFileSavedHook hook);
+// What a callback without OnProgress does with a report after the default
+// handler: the file-changed hook on success outside the image cache, then the
+// photo's pending entry goes, whatever the code.
+void SaveProgressDefault(int32_t code, const std::string& fileName);
+
+// ---- The picture (continued in KivPhotoBitmap_Picture.cpp) ----
+
+// The owner's deferred ready notices (IsReadyOrNotify's kind).
+enum class TReadyNotice : uint8_t { Ready0, Ready1, Ready2 };
+
+// The quarter turn a transcoded image's description records in its last
+// character: '0'..'3' a turn; any other character, "N" included, none. The
+// description is the centre's outside input, so no character raises.
+bool RotationOfDescription(const std::string& description, int32_t& rotation);
+
+// Zoom level (1 to 20) to the player's scale: sqrt(2) to the power N - 1, N
+// the level rounded to the nearest integer, halves to even.
+float ZoomScaleOfLevel(float level);
+// A scale of at least 1 reads back as 2 x log2(scale) + 1, a smaller one as itself.
+float ZoomLevelOfScale(float scale);
+
+// Shows one photo: the player draws the decoded photo at the current rotation,
+// zoom and pan into the node's own image, with an optional dark overlay. A
+// changed rotation is written into the photo when the picture moves on to
+// another photo, is unloaded or goes away. Main thread only.
+class TKivPhotoBitmap : public TKivBitmap {
+public:
+    // factory makes the players (the library's when empty; tests give their own).
+    // Raises Exception when the player or the tagger cannot be made.
+    explicit TKivPhotoBitmap(TKivObjects* objects = nullptr, TPhotoPlayerFactory factory = {});
+    ~TKivPhotoBitmap() override;
+
+    // Loads fileName unless it is shown already; then OnAlreadyShown fires.
+    void ShowPhoto(const std::string& fileName);
+    virtual void LoadFile(const std::string& fileName);
+    virtual void UnloadFile();
+    virtual void RenderImage();
+    virtual void RepaintImage() { RenderImage(); }
+    virtual void UpdateImage() { RenderImage(); }
+    virtual void PhotoReady();
+    virtual void RotationApplied();
+    virtual void DoPlayerNotice();
+    virtual void PlayerEvent(TPhotoPlayerHost& sender, int32_t code);
+
+    std::string GetFileName();
+    uint8_t GetRotation();
+    void SetRotation(uint8_t value);
+    float GetZoomLevel();
+    // Levels outside 1..20 change nothing.
+    void SetZoomLevel(float level);
+    Platform::Imaging::TPhotoPosition GetPosition();
+    void SetPosition(const Platform::Imaging::TPhotoPosition& position);
+    bool HighQuality() const { return m_HighQuality; }
+    void SetHighQuality(bool value);
+    uint8_t Darken() const { return m_Darken; }
+    // 0: no overlay; otherwise black of alpha 255 - value over the photo.
+    void SetDarken(uint8_t value);
+    // Whether the shown photo is decoded; when not, the notice of kind fires
+    // once it is (Ready1 and Ready2 disarm each other when they fire).
+    bool IsReadyOrNotify(TReadyNotice kind);
+    void SetSuppressSave(bool value) { m_SuppressSave = value; }
+    bool SuppressSave() const { return m_SuppressSave; }
+    bool Loading() const { return m_Loading; }
+    std::shared_ptr<Platform::Imaging::IKivPhototagger2> GetPlayerTagger();
+    Platform::Imaging::IKivPhotoplayer& Player() { return m_PlayerHost->GetPlayer(); }
+
+    // Writes the player's changed rotation back through its tagger, reporting
+    // to this picture (SaveProgress). False when no write started.
+    bool SaveRotationViaPlayer(Platform::Imaging::IKivPhotoplayer& player);
+    // A write report: OnFileSaved on success outside the image cache, then the
+    // photo leaves the pending-save list, whatever the code.
+    void SaveProgress(TKivPhotoTagger2Callback& sender, int32_t code, const std::string& fileName);
+
+    TNotifyEvent OnRotated;
+    TNotifyEvent OnLoaded;
+    TNotifyEvent OnPlayerNotice;
+    TNotifyEvent OnLoadFailed;
+    TNotifyEvent OnAlreadyShown;  // Sender is nullptr
+    TMethod<void(TObject* sender, const std::string& fileName)> OnFileSaved;
+    TMethod<void()> OnReady0;
+    TMethod<void()> OnReady1;
+    TMethod<void()> OnReady2;
+    TMethod<void()> OnLoadedNotify;
+    // Set by the owner when the user turns the photo; cleared when another photo starts.
+    bool UserRotated = false;
+
+protected:
+    void DoBoundsChanged(bool moved, bool resized) override;
+    void DoMouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void DoMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void DoMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void DoCaptureRelease(TKivBitmap* next) override;
+
+private:
+    std::unique_ptr<TPhotoPlayerHost> m_PlayerHost;
+    std::unique_ptr<Platform::Imaging::IKivPhototagger2> m_Tagger;
+    int32_t m_RenderQuality = Platform::Imaging::PhotoQualityBilinear;
+    bool m_HighQuality = true;
+    bool m_Dragging = false;
+    int32_t m_LastMouseX = 0;
+    int32_t m_LastMouseY = 0;
+    Platform::Imaging::TPhotoPosition m_DragPosition;
+    bool m_Loading = false;
+    bool m_Decoded = false;
+    uint8_t m_Darken = 0;
+    bool m_RotatedWhileLoading = false;
+    std::string m_ShownFileName;
+    bool m_Unloaded = false;
+    bool m_SuppressSave = false;
+    bool m_ReadyArmed[3] = {false, false, false};
+    float m_ZoomScale = 1.0f;
+    std::shared_ptr<TKivPhotoTagger2Callback> m_SaveCallback;
 };
