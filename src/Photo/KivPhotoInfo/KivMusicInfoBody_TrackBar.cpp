@@ -99,6 +99,8 @@ TKivMusicInfoTrackBar::TKivMusicInfoTrackBar(TKivObjects* objects) : TPresentKiv
     m_Bar->SetAlign(AlignFill, AlignFill);
     m_Bar->SetImageAlign(AlignFill, AlignCentre);
     m_Bar->OnResize = TKivNotifyEvent::Bind(this, &TKivMusicInfoTrackBar::BarResized);
+    // A drag step repaints the bar alone, not the window around it.
+    m_Bar->AsyncPaint = true;
     WireEvents(m_Bar);
     m_Bar->SetParent(this);
     // A derived bar calls SetupHead again from its own constructor to get

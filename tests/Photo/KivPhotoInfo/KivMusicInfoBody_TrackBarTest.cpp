@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../Graphics/KivBitmapTestHost.h"
 #include "Graphics/KivImage.h"
 #include "KivTest.h"
 #include "Photo/KivPhotoInfo/KivMusicInfoBody.h"
@@ -15,13 +16,6 @@
 using namespace Platform::Windowing;
 
 namespace {
-
-template <class T>
-struct TFree {
-    void operator()(T* o) const { TObject::Free(o); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFree<T>>;
 
 constexpr uint32_t Grey = TKivMusicInfoTrackBar::Grey;
 constexpr uint32_t White = 0xFFFFFF;
@@ -204,6 +198,36 @@ TEST_F(TrackBarTest, BarAndHeadPixels) {
     EXPECT_EQ(THeadlessBackend::Pixel(Win(), Inset + 2, mid), Grey);
     EXPECT_EQ(THeadlessBackend::Pixel(Win(), Inset + 100, mid - 1), Grey);
     EXPECT_EQ(THeadlessBackend::Pixel(Win(), Inset + 100, 0), 0u);
+}
+
+// Damage: each drag step redraws the bar's area at most twice over, never
+// the window around it.
+TEST(TrackBarDamage, EachDragStepRepaintsAtMostTwiceTheBar) {
+    TFakeHost host(BarWidth + 2 * Inset + 200, 100);
+    TOwned<TKivBitmap> root(new TKivBitmap());
+    root->SetBounds(0, 0, BarWidth + 2 * Inset + 200, 100);
+    TOwned<TKivMusicInfoTrackBar> bar(new TKivMusicInfoTrackBar());
+    bar->SetBounds(100, 40, BarWidth + 2 * Inset, BarHeight);
+    bar->SetParent(root.get());
+    host.SetBitmap(root.get());
+    host.ProcessMessages();
+    TKivBitmap* line = bar->Bar();
+    const int64_t barArea = int64_t(line->Width()) * line->Height();
+    bar->BarMouseDown(line, mbLeft, ssLeft, 5, 5);
+    host.ProcessMessages();
+    for (int step = 1; step <= 100; ++step) {
+        host.Painted.clear();
+        const int fullPaints = host.FullPaintCount;
+        bar->BarMouseMove(line, ssLeft, 5 + step * 3 % BarWidth, 5);
+        host.ProcessMessages();
+        int64_t painted = 0;
+        for (const TRect& r : host.Painted) painted += int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+        EXPECT_EQ(host.FullPaintCount, fullPaints) << step;
+        EXPECT_GT(painted, 0) << step;
+        EXPECT_LE(painted, 2 * barArea) << step;
+    }
+    bar->BarMouseUp(line, mbLeft, 0, 200, 5);
+    host.SetBitmap(nullptr);
 }
 
 }  // namespace
