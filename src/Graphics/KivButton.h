@@ -155,6 +155,11 @@ public:
     // button without an own image is hit through its visible state image.
     bool PointInImage(int32_t x, int32_t y) const override;
 
+protected:
+    // Replaces the suffix table without fetching the images again: for a
+    // descendant's constructor, whose images load with the first collection.
+    void StoreStateSuffixes(const TKivButtonSuffixes& suffixes) { m_StateSuffixes = suffixes; }
+
 private:
     static bool ValidState(int32_t state) { return state >= 0 && state < StateCount; }
     // Marks the state images stale and refreshes them unless a bracket is open.
