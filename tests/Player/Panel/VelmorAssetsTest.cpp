@@ -178,3 +178,33 @@ TEST_F(VelmorAssetsTest, AMissingCollectionIsNamed) {
     }
     unsetenv("KIV_ASSETS");
 }
+
+TEST_F(VelmorAssetsTest, EveryKeyOfThePanelFindsItsImage) {
+    auto assets = LoadPanelAssets();
+    for (const char* name :
+         {"Logo",     "Streg",     "Prik",        "Setup",      "Guide",        "TheStop",
+          "VolUp",    "VolDown",   "PadTop",      "PadBottom",  "PadLeft",      "PadRight",
+          "PadStop",  "PadLeftUp", "PadLeftDown", "PadRightUp", "PadRightDown", "DisplayBox",
+          "Language", "Sources",   "Exit",        "Record",     "Info",         "Av",
+          "Sound",    "Config",    "Hold",        "Hide",       "Random",       "Scan"}) {
+        const std::string key = name;
+        EXPECT_TRUE(assets->FindButtonImage(key + "N") || assets->FindButtonImage(key)) << name;
+    }
+    for (const char* name : {"MuteR", "MuteRA", "MuteHPR", "MuteHPRA"})
+        EXPECT_NE(assets->Sources->Find(name), nullptr) << name;
+}
+
+TEST_F(VelmorAssetsTest, TrayIconsAtBothSizes) {
+    auto* form = new TComponent(nullptr);
+    TKivBitmaps* icons = CreateAssetCollection(form, "TrayIcons");
+    auto container = LoadContainer(icons);
+    for (const char* name : {"STATE0", "STATE1", "STATE2", "STATE3", "SUITE"})
+        for (int size : {16, 32}) {
+            const TKivDib* icon = container->Find(std::string(name) + "_" + std::to_string(size));
+            ASSERT_NE(icon, nullptr) << name << size;
+            EXPECT_EQ(icon->GetWidth(), size);
+            EXPECT_EQ(icon->GetHeight(), size);
+            EXPECT_GT(ColoursOf(*icon), 2u) << name << size;
+        }
+    TObject::Free(form);
+}
