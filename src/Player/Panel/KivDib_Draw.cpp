@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Platform/Classes/Exception.h"
 #include "Player/Panel/KivDib.h"
@@ -115,33 +116,25 @@ void TKivDib::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const 
         target.m_Bits.empty())
         return;
     target.m_View.reset();
-    // Target column x + index gets the sum of the run weighted per column,
-    // divided by the run's total weight; columns outside the target are
-    // skipped.
-    auto put = [&](int32_t index, auto&& averageInto) {
-        const int32_t column = x + index;
-        if (column < 0 || column >= target.m_Width)
-            return;
-        for (int32_t y = 0; y < rows; ++y)
-            averageInto(Row(y), target.Row(y) + static_cast<size_t>(column) * BytesPerPixel);
+    // Each target column x + index averages a span of source columns; the
+    // spans are worked out once and applied row by row (rows are contiguous).
+    struct TSpan {
+        int32_t Column, First, Last;  // source columns First .. Last
     };
-    if (2 * width <= sourceWidth) {
+    std::vector<TSpan> spans;
+    auto add = [&](int32_t index, int32_t first, int32_t last) {
+        const int32_t column = x + index;
+        if (column >= 0 && column < target.m_Width)
+            spans.push_back({column, first, last});
+    };
+    const bool walk = 2 * width <= sourceWidth;
+    if (walk) {
         // Runs of whole columns chosen by a Bresenham walk.
-        auto runMean = [&](int32_t index, int32_t first, int32_t count) {
-            put(index, [&](const uint8_t* src, uint8_t* dst) {
-                for (int ch = 0; ch < BytesPerPixel; ++ch) {
-                    uint32_t sum = 0;
-                    for (int32_t i = first; i < first + count; ++i)
-                        sum += src[static_cast<size_t>(i) * BytesPerPixel + ch];
-                    dst[ch] = static_cast<uint8_t>(sum / static_cast<uint32_t>(count));
-                }
-            });
-        };
         int32_t error = 2 * width - sourceWidth - 1;
         int32_t runStart = 0, written = 0;
         for (int32_t column = 0; column < sourceWidth && written < width; ++column) {
             if (error > 0) {
-                runMean(written++, runStart, column - runStart);
+                add(written++, runStart, column - 1);
                 runStart = column;
                 error += 2 * width - 2 * sourceWidth;
             } else {
@@ -149,27 +142,46 @@ void TKivDib::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const 
             }
         }
         if (written < width && runStart < sourceWidth)
-            runMean(written, runStart, sourceWidth - runStart);
-        return;
+            add(written, runStart, sourceWidth - 1);
+    } else {
+        // Wider targets average by area: source column i covers
+        // [i * width, (i + 1) * width), target column j [j * sourceWidth,
+        // (j + 1) * sourceWidth).
+        for (int32_t j = 0; j < width; ++j) {
+            const int64_t from = int64_t{j} * sourceWidth;
+            add(j, static_cast<int32_t>(from / width),
+                static_cast<int32_t>(std::min<int64_t>((from + sourceWidth - 1) / width, sourceWidth - 1)));
+        }
     }
-    // Wider targets: each target column averages the source span it covers
-    // by area (source column i covers [i * width, (i + 1) * width), target
-    // column j covers [j * sourceWidth, (j + 1) * sourceWidth)).
-    for (int32_t j = 0; j < width; ++j) {
-        const int64_t from = int64_t{j} * sourceWidth, to = from + sourceWidth;
-        const int32_t first = static_cast<int32_t>(from / width);
-        const int32_t last = static_cast<int32_t>(std::min<int64_t>((to - 1) / width, sourceWidth - 1));
-        put(j, [&](const uint8_t* src, uint8_t* dst) {
-            for (int ch = 0; ch < BytesPerPixel; ++ch) {
-                uint64_t sum = 0;
-                for (int32_t i = first; i <= last; ++i) {
-                    const int64_t overlap = std::min<int64_t>(to, int64_t{i + 1} * width) -
-                                            std::max<int64_t>(from, int64_t{i} * width);
-                    sum += static_cast<uint64_t>(overlap) * src[static_cast<size_t>(i) * BytesPerPixel + ch];
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* src = Row(y);
+        uint8_t* dst = target.Row(y);
+        for (const TSpan& span : spans) {
+            uint8_t* out = dst + static_cast<size_t>(span.Column) * BytesPerPixel;
+            const uint8_t* in = src + static_cast<size_t>(span.First) * BytesPerPixel;
+            if (walk) {
+                const uint32_t count = static_cast<uint32_t>(span.Last - span.First + 1);
+                uint32_t sum[3] = {0, 0, 0};
+                for (uint32_t i = 0; i < count; ++i, in += BytesPerPixel) {
+                    sum[0] += in[0];
+                    sum[1] += in[1];
+                    sum[2] += in[2];
                 }
-                dst[ch] = static_cast<uint8_t>(sum / static_cast<uint64_t>(sourceWidth));
+                for (int ch = 0; ch < BytesPerPixel; ++ch) out[ch] = static_cast<uint8_t>(sum[ch] / count);
+                continue;
             }
-        });
+            const int64_t from = int64_t{span.Column - x} * sourceWidth, to = from + sourceWidth;
+            uint64_t sum[3] = {0, 0, 0};
+            for (int32_t i = span.First; i <= span.Last; ++i, in += BytesPerPixel) {
+                const uint64_t overlap = static_cast<uint64_t>(std::min<int64_t>(to, int64_t{i + 1} * width) -
+                                                               std::max<int64_t>(from, int64_t{i} * width));
+                sum[0] += overlap * in[0];
+                sum[1] += overlap * in[1];
+                sum[2] += overlap * in[2];
+            }
+            for (int ch = 0; ch < BytesPerPixel; ++ch)
+                out[ch] = static_cast<uint8_t>(sum[ch] / static_cast<uint64_t>(sourceWidth));
+        }
     }
 }
 
