@@ -1,0 +1,115 @@
+// The panel's drawing family beside plain memory operations, in one run:
+// Draw (Transparency 0) of a 1920 x 1080 buffer against memcpy of its bytes
+// (goal: time at most 2x, i.e. at least 0.5x the throughput), FillRect
+// against memset (the same goal), and one prism frame of a 136 x 1080 face
+// pair against memcpy of the two faces' bytes (goal: at most 8x).
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Player/Panel/KivDibGroup.h"
+#include "RatioReporter.h"
+
+namespace {
+
+TKivDib& Frame(int which) {
+    static TKivDib frames[2];
+    TKivDib& frame = frames[which];
+    if (frame.GetWidth() == 0) {
+        frame.SetSize(1920, 1080);
+        frame.FillRect(0, 0, 1920, 1080, 0x00336699);
+    }
+    return frame;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(size_t(Frame(0).GetBufferSize()), 0x40), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Draw(benchmark::State& state) {
+    for (auto _ : state) {
+        Frame(0).Draw(&Frame(1), 0, 0, 1920, 1080, 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Memset(benchmark::State& state) {
+    std::vector<uint8_t> to(size_t(Frame(0).GetBufferSize()));
+    for (auto _ : state) {
+        std::memset(to.data(), 0x66, to.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FillRect(benchmark::State& state) {
+    for (auto _ : state) {
+        Frame(1).FillRect(0, 0, 1920, 1080, 0x00445566);
+        benchmark::ClobberMemory();
+    }
+}
+
+struct TFaces {
+    TKivDib Front, Back;
+    TFaces() {
+        Front.SetSize(136, 1080);
+        Front.FillRect(0, 0, 136, 1080, 0x00FF0000);
+        Back.SetSize(136, 1080);
+        Back.FillRect(0, 0, 136, 1080, 0x000000FF);
+    }
+};
+
+TFaces& Faces() {
+    static TFaces faces;
+    return faces;
+}
+
+void BM_MemcpyFaces(benchmark::State& state) {
+    const size_t bytes = 2 * size_t(Faces().Front.GetBufferSize());
+    std::vector<uint8_t> from(bytes, 0x40), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_NextFrame(benchmark::State& state) {
+    TKivDibRotate rotor;
+    rotor.Faces().Add(&Faces().Front);
+    rotor.Faces().Add(&Faces().Back);
+    rotor.SetSteps(10);
+    rotor.Prepare();
+    for (auto _ : state) {
+        // Frame 5: both faces on show.
+        rotor.Prepare();
+        for (int i = 0; i < 5; ++i) rotor.Advance();
+        int32_t left = 0, right = 0;
+        rotor.NextFrame(left, right);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Draw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyFaces)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NextFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_Draw", "BM_Memcpy", 2);
+    reporter.PrintRatio("BM_FillRect", "BM_Memset", 2);
+    reporter.PrintRatio("BM_NextFrame", "BM_MemcpyFaces", 8);
+    benchmark::Shutdown();
+    return 0;
+}
