@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,20 +78,25 @@ public:
     void StartWatchdog(TTreeWatch& watch) {
         m_Stop = false;
         m_Watchdog = std::thread([this, &watch] {
-            for (int i = 0; i < 2000 && !m_Stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!m_Stop)
+            std::unique_lock<std::mutex> lock(m_StopLock);
+            if (!m_StopChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_Stop; }))
                 watch.Interrupt();
         });
     }
     void StopWatchdog() {
-        m_Stop = true;
+        {
+            std::lock_guard<std::mutex> guard(m_StopLock);
+            m_Stop = true;
+        }
+        m_StopChanged.notify_all();
         if (m_Watchdog.joinable())
             m_Watchdog.join();
     }
 
     std::string m_Tree;
-    std::atomic<bool> m_Stop{false};
+    std::mutex m_StopLock;
+    std::condition_variable m_StopChanged;
+    bool m_Stop = false;
     std::thread m_Watchdog;
 };
 
