@@ -181,13 +181,17 @@ bool FindFileEntry(const std::string& nativePath, TFileEnumEntry& entry) {
     found.Name = name.empty() ? path : name;
     if (!found.Name.empty() && found.Name[0] == '.')
         found.Attr |= faHidden;
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-        return false;
-    if (S_ISLNK(st.st_mode))
+    // The thumbnail worker asks this once per cached thumbnail, so a plain file
+    // costs one statx; only a link pays a second one for its target.
+    if (!FillDetails(AT_FDCWD, path.c_str(), false, found)) {
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 ||
+            !S_ISLNK(st.st_mode))
+            return false;
         found.Attr |= faSymLink;
-    if (!FillDetails(AT_FDCWD, path.c_str(), found.IsSymLink(), found))
-        return false;
+        if (!FillDetails(AT_FDCWD, path.c_str(), true, found))
+            return false;
+    }
     entry = found;
     return true;
 }

@@ -77,6 +77,40 @@ TEST_F(FileEnumTest, TimesAreFileTimes) {
     EXPECT_FALSE(FindFileEntry("", entry));
 }
 
+TEST_F(FileEnumTest, FindFileEntryFollowsLinksAndRefusesSpecialFiles) {
+    const std::string dir = Root() + "/kinds";
+    KivTestSupport::WriteFile(dir + "/file.bin", "12345");
+    std::filesystem::create_directory(dir + "/sub");
+    std::filesystem::create_symlink(dir + "/file.bin", dir + "/to-file");
+    std::filesystem::create_directory_symlink(dir + "/sub", dir + "/to-sub");
+    std::filesystem::create_symlink(dir + "/gone", dir + "/dangling");
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+
+    struct TCase {
+        const char* Name;
+        bool Found;
+        uint32_t Attr;  // the kind and link bits expected
+        uint64_t Size;
+    };
+    const TCase cases[] = {
+        {"file.bin", true, faArchive, 5},
+        {"sub", true, faDirectory, 0},
+        {"to-file", true, faArchive | faSymLink, 5},
+        {"to-sub", true, faDirectory | faSymLink, 0},
+        {"dangling", false, 0, 0},
+        {"pipe", false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFileEnumEntry entry;
+        ASSERT_EQ(FindFileEntry(dir + "/" + c.Name, entry), c.Found);
+        if (!c.Found)
+            continue;
+        EXPECT_EQ(entry.Attr & (faArchive | faDirectory | faSymLink), c.Attr);
+        EXPECT_EQ(entry.Size, c.Size);
+    }
+}
+
 TEST_F(FileEnumTest, ReadOnlyFileAndMissingFolder) {
     const std::string file = Root() + "/ro/r.txt";
     KivTestSupport::WriteFile(file, "x");

@@ -260,7 +260,8 @@ void TGenerelThumbnailsThread::Serve(TKivThumbnailLoad& load) {
 bool TGenerelThumbnailsThread::AnswerFromCache(TKivThumbnailLoad& load, uint64_t fileSize,
                                                uint64_t fileTime) {
     TKivThumbnails& store = *m_Owner;
-    std::vector<uint8_t> item(size_t(load.ImageSize) + ThumbnailRecordOverhead);
+    std::vector<uint8_t>& item = m_CacheItem;
+    item.resize(size_t(load.ImageSize) + ThumbnailRecordOverhead);
     {
         std::lock_guard<std::mutex> guard(store.m_CacheLock);
         TKivFileCache& cache = *store.m_FileCache;

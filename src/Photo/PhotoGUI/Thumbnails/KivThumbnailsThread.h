@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Photo/PhotoGUI/Thumbnails/KivThumbnails.h"
 #include "Platform/Classes/Thread.h"
@@ -126,6 +127,8 @@ private:
     TOutcome m_Outcome = TOutcome::Waiting;
     struct TBitmap;
     std::unique_ptr<TBitmap> m_Bitmap;
+    // One cache item read on every cached answer; kept so the hot path does not allocate.
+    std::vector<uint8_t> m_CacheItem;
 };
 
 class TPhotoThumbnailsThread : public TGenerelThumbnailsThread {
