@@ -91,6 +91,23 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     return total;
 }
 
+int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
+    if (count <= 0 || offset < 0)
+        return 0;
+    int64_t total = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (total < count) {
+        ssize_t n =
+            ::pread(m_Fd, p + total, static_cast<size_t>(count - total), static_cast<off_t>(offset + total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (count <= 0)
         return 0;

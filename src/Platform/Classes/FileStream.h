@@ -47,6 +47,9 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // Reads at an offset without moving the position (one call where Seek and
+    // Read take two); the count read, short at the end of the file.
+    int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
     int64_t GetSize() override;
     // Raises EStreamError when the file cannot be resized.
     void SetSize(int64_t newSize) override;

@@ -66,7 +66,8 @@ std::string FileErrorText(int error) {
 int OpenRegularFile(const std::string& path, int flags, int& error) {
     // Without O_NONBLOCK the open of a FIFO waits for its other end; with it the
     // open returns at once and the type check below refuses the FIFO.
-    int fd = ::open(path.c_str(), (flags & ~O_CREAT & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int openFlags = (flags & ~O_CREAT & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(path.c_str(), openFlags | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -77,8 +78,9 @@ int OpenRegularFile(const std::string& path, int flags, int& error) {
         ::close(fd);
         return -1;
     }
-    int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    // F_SETFL takes only the status flags of its argument, and those are the
+    // ones asked for: no F_GETFL needed on this path of every read.
+    if (::fcntl(fd, F_SETFL, openFlags) != 0) {
         error = errno;
         ::close(fd);
         return -1;

@@ -249,8 +249,7 @@ bool TSyncCopy::NativeFileCrc64(const std::string& nativePath, int64_t& crc, int
         value = UpdateCrc64(value, buffer.data(), static_cast<size_t>(head > 0 ? head : 0));
         const int64_t size = knownSize >= 0 ? knownSize : stream.GetSize();
         if (size > CrcBlockSize) {
-            stream.Seek(size - CrcBlockSize, TSeekOrigin::soBeginning);
-            const int64_t tail = stream.Read(buffer.data(), CrcBlockSize);
+            const int64_t tail = stream.ReadAt(size - CrcBlockSize, buffer.data(), CrcBlockSize);
             value = UpdateCrc64(value, buffer.data(), static_cast<size_t>(tail > 0 ? tail : 0));
         }
         crc = static_cast<int64_t>(~value);

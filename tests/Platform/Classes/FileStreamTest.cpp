@@ -29,6 +29,12 @@ TEST_F(FileStreamTest, CreateWriteReopenReadRoundTrip) {
         EXPECT_THROW(in.ReadBuffer(buf, 5), EReadError);  // only 4 bytes left
         // Writing to a read-only stream moves nothing.
         EXPECT_THROW(in.WriteBuffer("x", 1), EWriteError);
+        // A read at an offset leaves the position alone and stops at the end.
+        const int64_t position = in.GetPosition();
+        EXPECT_EQ(in.ReadAt(16, buf, 8), 4);
+        EXPECT_EQ(std::string(buf, 4), "tail");
+        EXPECT_EQ(in.ReadAt(20, buf, 8), 0);
+        EXPECT_EQ(in.GetPosition(), position);
     }
     {
         TFileStream rw(path, fmOpenReadWrite | fmShareExclusive);
