@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace Platform {
@@ -38,9 +39,21 @@ std::string RandomSuffix() {
     }
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     static std::atomic<uint64_t> counter{0};
-    uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
-        bits = (static_cast<uint64_t>(::getpid()) << 32) ^ counter.fetch_add(0x9E3779B97F4A7C15ULL);
+    // Names need to be hard to guess, not secret: the kernel seeds each
+    // thread's sequence once, and every write then costs no system call for
+    // its name (splitmix64 steps from that seed). A forked child repeats its
+    // parent's sequence; O_EXCL turns a shared name into one more attempt.
+    thread_local uint64_t state = [] {
+        uint64_t seed = 0;
+        if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+            seed = (static_cast<uint64_t>(::getpid()) << 32) ^ counter.fetch_add(0x9E3779B97F4A7C15ULL) ^
+                   static_cast<uint64_t>(::time(nullptr));
+        return seed;
+    }();
+    uint64_t bits = (state += 0x9E3779B97F4A7C15ULL);
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
+    bits ^= bits >> 31;
     std::string suffix(6, '0');
     for (char& c : suffix) {
         c = digits[bits % 36];
