@@ -111,6 +111,14 @@ TDebugSink& DebugSink() {
     return sink;
 }
 
+bool DebugToStderr() {
+    static const bool enabled = [] {
+        const char* v = std::getenv("KIV_DEBUG");
+        return v && *v && std::string_view(v) != "0";
+    }();
+    return enabled;
+}
+
 void EmitLine(const TObject* sender, std::string_view text) {
     std::string line;
     if (sender) {
@@ -123,11 +131,7 @@ void EmitLine(const TObject* sender, std::string_view text) {
         DebugSink()(line);
         return;
     }
-    static const bool enabled = [] {
-        const char* v = std::getenv("KIV_DEBUG");
-        return v && *v && std::string_view(v) != "0";
-    }();
-    if (enabled)
+    if (DebugToStderr())
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -140,6 +144,11 @@ std::string SafeFormat(std::string_view fmt, const TFormatArgs& args) {
 }
 
 }  // namespace
+
+bool DebugOutputEnabled() {
+    std::lock_guard<std::mutex> lock(DebugLock());
+    return DebugSink() || DebugToStderr();
+}
 
 void DWriteLn(std::string_view text) {
     EmitLine(nullptr, text);

@@ -53,6 +53,9 @@ void DLogMessage(const TObject* sender, std::string_view fmt, const TFormatArgs&
 // the default. Answers the previous sink.
 using TDebugSink = std::function<void(const std::string& line)>;
 TDebugSink SetDebugSink(TDebugSink sink);
+// Whether a debug line goes anywhere (a sink, or KIV_DEBUG for stderr):
+// callers that build many lines ask first.
+bool DebugOutputEnabled();
 
 // The eased offset after elapsed of duration milliseconds over distance
 // (negative distances run downwards): 0 for elapsed <= 0, exactly distance

@@ -134,7 +134,11 @@ TEST(KivUtils, TrimAndWideStrings) {
 
 TEST(KivUtils, DebugLinesGoToTheSinkAndBadFormatsAreReported) {
     std::vector<std::string> lines;
+    const bool toStderr =
+        std::getenv("KIV_DEBUG") && *std::getenv("KIV_DEBUG") && std::string(std::getenv("KIV_DEBUG")) != "0";
+    EXPECT_EQ(DebugOutputEnabled(), toStderr);
     TDebugSink previous = SetDebugSink([&](const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(DebugOutputEnabled());
     TObject sender;
     DWriteLn("plain");
     DWriteLn(&sender, "with sender");

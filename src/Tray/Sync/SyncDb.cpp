@@ -411,6 +411,9 @@ bool TSyncDb::Refresh() {
 }
 
 void TSyncDb::Dump() {
+    // Eight lines a pair on every run: not built when nobody reads them.
+    if (!DebugOutputEnabled())
+        return;
     std::lock_guard<TCriticalSection> guard(m_Lock);
     for (const auto& r : m_Records) {
         DWriteLn("ClientPath: " + r->ClientPath);
