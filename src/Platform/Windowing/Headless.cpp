@@ -5,6 +5,7 @@
 
 #include "Platform/System/Clock.h"
 #include "Platform/Text/TextUtils.h"
+#include "Platform/Windowing/Regions.h"
 
 namespace Platform::Windowing {
 
@@ -39,8 +40,7 @@ std::unique_ptr<TWindow> THeadlessBackend::CreateWindow(TMessageHandler& listene
 TWindowHandle THeadlessBackend::WindowFromPoint(POINT p) {
     // The last made window is on top.
     for (auto it = m_Windows.rbegin(); it != m_Windows.rend(); ++it) {
-        RECT r = (*it)->GetBoundsRect();
-        if ((*it)->IsVisible() && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+        if (TakesPointerAt(**it, (*it)->ScreenToClient(p)))
             return (*it)->Handle();
     }
     return 0;

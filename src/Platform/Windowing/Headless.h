@@ -78,9 +78,9 @@ public:
     const std::vector<TPostedWindowMessage>& PostedToForeign() const { return m_Posted; }
     enum class TCompositor { None, Running };
     void SetCompositor(TCompositor compositor) { m_Compositor = compositor; }
-    // The screen changes (SetScreen) and every top-level window of the
-    // process is told (WM_DISPLAYCHANGE).
-    void ChangeDisplay(const RECT& screen, const std::vector<RECT>& monitors);
+    // The screen changes (SetScreen, and the screen's bits per pixel when
+    // valid) and every top-level window of the process is told (WM_DISPLAYCHANGE).
+    void ChangeDisplay(const RECT& screen, const std::vector<RECT>& monitors, int bitsPerPixel = 24);
     // How often the program moved the pointer.
     int CursorWarps() const { return m_Warps; }
 

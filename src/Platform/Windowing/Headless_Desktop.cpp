@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/Windowing/Headless.h"
+#include "Platform/Windowing/Regions.h"
 
 namespace Platform::Windowing {
 
@@ -56,9 +57,12 @@ void THeadlessBackend::RemoveForeignWindow(TDesktopWindow window) {
     RemoveFromStack(window);
 }
 
-void THeadlessBackend::ChangeDisplay(const RECT& screen, const std::vector<RECT>& monitors) {
+void THeadlessBackend::ChangeDisplay(const RECT& screen, const std::vector<RECT>& monitors,
+                                     int bitsPerPixel) {
     SetScreen(screen, monitors);
-    PostToTopLevelWindows(WM_DISPLAYCHANGE, 24,
+    if (!Platform::Gdi::SetScreenBitsPerPixel(bitsPerPixel))
+        bitsPerPixel = Platform::Gdi::GetScreenBitsPerPixel();
+    PostToTopLevelWindows(WM_DISPLAYCHANGE, static_cast<WPARAM>(bitsPerPixel),
                           MakeLParam(screen.right - screen.left, screen.bottom - screen.top));
 }
 
@@ -145,20 +149,25 @@ TDesktopWindow THeadlessBackend::WindowFromPointDesktop(POINT p) {
             if (contains(foreign->Window.Bounds))
                 hit = it->Window;
         } else if (THeadlessWindow* own = OwnWindow(it->Window)) {
-            if (own->IsVisible() && !own->IsMinimized() && contains(ScreenBoundsOf(*own)))
+            RECT bounds = ScreenBoundsOf(*own);
+            if (!own->IsMinimized() && contains(bounds) &&
+                TakesPointerAt(*own, POINT{p.x - bounds.left, p.y - bounds.top}))
                 hit = it->Window;
         }
     }
     // The deepest visible child of the process's window under the point.
     for (bool descended = hit != 0; descended;) {
         descended = false;
-        for (THeadlessWindow* child : m_Windows)
-            if (child->Parent() && child->Parent()->DesktopWindow() == hit && child->IsVisible() &&
-                contains(ScreenBoundsOf(*child))) {
+        for (THeadlessWindow* child : m_Windows) {
+            if (!child->Parent() || child->Parent()->DesktopWindow() != hit)
+                continue;
+            RECT bounds = ScreenBoundsOf(*child);
+            if (contains(bounds) && TakesPointerAt(*child, POINT{p.x - bounds.left, p.y - bounds.top})) {
                 hit = child->DesktopWindow();
                 descended = true;
                 break;
             }
+        }
     }
     return hit;
 }

@@ -225,6 +225,8 @@ struct TWindowStyles {
     bool ToolWindow = false;  // no task-bar (or pager) entry
     bool NoActivate = false;  // showing it does not take the focus from another program
     bool FixedSize = false;   // a dialog frame: the user cannot resize the window
+    // The pointer passes through the window to whatever lies below (Regions.h).
+    bool InputTransparent = false;
 };
 
 // A top-level window on the desktop, of this process or another; 0 is none.

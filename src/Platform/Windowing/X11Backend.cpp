@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "Platform/System/Clock.h"
+#include "Platform/Windowing/Regions.h"
 #include "Platform/Windowing/ScreenCursors.h"
 #include "Platform/Windowing/X11BackendPrivate.h"
 
@@ -204,9 +205,7 @@ POINT TX11Backend::GetCursorPos() {
 
 TWindowHandle TX11Backend::WindowFromPoint(POINT p) {
     for (auto& entry : m_Windows) {
-        RECT r = entry.second->GetBoundsRect();
-        if (entry.second->IsVisible() && !entry.second->Parent() && p.x >= r.left && p.x < r.right &&
-            p.y >= r.top && p.y < r.bottom)
+        if (!entry.second->Parent() && TakesPointerAt(*entry.second, entry.second->ScreenToClient(p)))
             return entry.second->Handle();
     }
     return 0;
@@ -509,6 +508,8 @@ void TX11Window::SetStyles(const TWindowStyles& styles) {
             m_Backend.SendRootMessage(m_XWindow, stateAtom, styles.ToolWindow ? 1 : 0,
                                       static_cast<long>(skipTaskbar), static_cast<long>(skipPager));
     }
+    if (old.InputTransparent != styles.InputTransparent)
+        ApplyInputShape(styles.InputTransparent);
     XFlush(d);
 }
 

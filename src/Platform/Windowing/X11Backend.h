@@ -9,7 +9,8 @@
 // restacking and the input focus where none runs (docs/windowing.md).
 //
 // The classes live in X11BackendPrivate.h; the unit continues in
-// X11Backend_Input.cpp, X11Backend_Desktop.cpp and X11Backend_Probes.cpp.
+// X11Backend_Input.cpp, X11Backend_Desktop.cpp, X11Backend_Probes.cpp and
+// X11Backend_Shape.cpp (the input shape).
 //
 // Thread: the thread that made the backend, for every call.
 

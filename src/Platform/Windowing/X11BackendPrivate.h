@@ -163,6 +163,8 @@ public:
     TDesktopWindow DesktopWindow() const override { return m_XWindow; }
     void SetRegion(const TRegion& region) override;
     void ClearRegion() override;
+    // An empty input shape lets the pointer through (X11Backend_Shape.cpp).
+    void ApplyInputShape(bool transparent);
     void SetCapture() override;
     void Minimize() override;
     void Restore() override;
