@@ -32,6 +32,8 @@ constexpr uint32_t SelectionColor = 0x000000;
 TKivTextEdit::TKivTextEdit(TKivObjects* objects) : TKivBitmap(objects), m_Font(new G::TFont()) {
     SetSizeMode(smImageFollowsBounds);
     SetCursor(W::crIBeam);
+    // A keystroke repaints the editor alone, not the window around it.
+    AsyncPaint = true;
     m_Font->OnChange = TNotifyEvent::Bind(this, &TKivTextEdit::FontChanged);
     m_Hook = new TKivKeyHook(nullptr);
     m_Hook->OnCharacter = TKivHookCharacterEvent::Bind(this, &TKivTextEdit::CharacterTyped);
@@ -204,7 +206,9 @@ void TKivTextEdit::DoMouseDown(TMouseButton button, TShiftState shift, int32_t x
     TKivBitmap::DoMouseDown(button, shift, x, y);
     if (button != mbLeft)
         return;
-    SetFocus();
+    // Focusing the focused node again would be an exit and an entry.
+    if (!IsFocused())
+        SetFocus();
     // The boundary nearest to the pointer.
     int32_t best = 0, bestDistance = INT32_MAX;
     for (int32_t i = 0; i <= Length(); ++i) {
