@@ -12,12 +12,9 @@
 #include "Graphics/KivTextEdit.h"
 #include "KivTest.h"
 #include "MusicInfoFixture.h"
-#include "Platform/Classes/SafeFile.h"
-#include "Platform/System/Process.h"
-#include "Platform/Windowing/Headless.h"
 #include "Platform/Windowing/X11Backend.h"
-#include "Screenshot.h"
 #include "Wait.h"
+#include "X11Screenshot.h"
 
 using namespace Platform::Windowing;
 using namespace KivMusicInfoFixture;
@@ -68,26 +65,15 @@ TEST_F(MusicInfoX11Test, InfoBodyWithAnOpenEditor) {
         }));
         PumpMessages();
 
-        std::vector<uint32_t> shown;
-        ASSERT_TRUE(X11CaptureWindow(*backend, *image->Window(), shown));
-        ASSERT_EQ(shown.size(), size_t(width) * size_t(height));
-        int differences = 0;
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                if (shown[size_t(y) * size_t(width) + size_t(x)] !=
-                    THeadlessBackend::Pixel(*image->Window(), x, y))
-                    ++differences;
-        EXPECT_EQ(differences, 0) << "the server shows what was composed";
+        const KivTestSupport::TX11Screenshot shot =
+            KivTestSupport::TakeX11Screenshot(*backend, *image->Window(), width, height, "MusicInfoX11.bmp");
+        ASSERT_TRUE(shot.Captured);
+        EXPECT_EQ(shot.Differences, 0) << "the server shows what was composed";
+        EXPECT_TRUE(shot.Saved);
         // The editor's grey box stands over the value.
         ASSERT_NE(row->Editor(), nullptr);
         const TPoint at = row->Editor()->PointToControl(TPoint{0, 0});
-        EXPECT_EQ(shown[size_t(at.Y + 1) * size_t(width) + size_t(at.X + row->Editor()->Width() - 3)],
-                  0x969696u);
-        std::string bmp = KivTestSupport::BmpOf(shown, width, height);
-        int error = 0;
-        EXPECT_TRUE(Platform::SafeWriteFile(Platform::ExecutableFolder() + "/MusicInfoX11.bmp", bmp.data(),
-                                            bmp.size(), &error))
-            << error;
+        EXPECT_EQ(shot.At(at.X + row->Editor()->Width() - 3, at.Y + 1, width), 0x969696u);
 
         row->CloseEdit();
         image->SetBitmap(nullptr);
