@@ -554,6 +554,8 @@ void TKivImage::HandleMessage(Platform::TMessage& message) {
             return;
         }
         case WM_CHAR: {
+            if (OfferCharacter(static_cast<char32_t>(message.WParam)))
+                return;
             char key = static_cast<char>(CodePointToWin1252(static_cast<char32_t>(message.WParam)));
             KeyPress(key);
             return;

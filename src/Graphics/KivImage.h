@@ -78,6 +78,8 @@ using TKivHookMouseWheelUpDownEvent =
     TMethod<void(TObject* sender, TKivBitmap* node, TShiftState shift, int32_t x, int32_t y, bool& handled)>;
 using TKivHookKeyEvent = TMethod<void(TObject* sender, TKivBitmap* node, uint16_t& key, TShiftState shift)>;
 using TKivHookKeyPressEvent = TMethod<void(TObject* sender, TKivBitmap* node, char& key)>;
+using TKivHookCharacterEvent =
+    TMethod<void(TObject* sender, TKivBitmap* node, char32_t character, bool& handled)>;
 
 // Mouse hooks see window coordinates and a nil node.
 class TKivMouseHook : public TKivCustomHook {
@@ -100,6 +102,10 @@ public:
     TKivHookKeyEvent OnKeyDown;
     TKivHookKeyEvent OnKeyUp;
     TKivHookKeyPressEvent OnKeyPress;
+    // The typed character as its code point, before it becomes a key press
+    // of the glyph fonts' code page (text editors need the character itself);
+    // Handled ends the routing, and no key press follows.
+    TKivHookCharacterEvent OnCharacter;
 };
 
 class TKivImage : public TKivCustomControl, public TKivBitmapHost, public Platform::TMessageHandler {
@@ -166,6 +172,8 @@ public:
     virtual void KeyDown(uint16_t& key, TShiftState shift);
     virtual void KeyUp(uint16_t& key, TShiftState shift);
     virtual void KeyPress(char& key);
+    // Offers a typed code point to the key hooks; answers whether one took it.
+    bool OfferCharacter(char32_t character);
     void AddHook(TKivCustomHook* hook);
     void RemoveHook(TKivCustomHook* hook);
     void RequestMouseInsideCheck() { m_RecheckMouseInside = true; }

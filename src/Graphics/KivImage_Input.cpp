@@ -261,6 +261,21 @@ void TKivImage::KeyPress(char& key) {
         m_Focused->DoKeyPress(key);
 }
 
+bool TKivImage::OfferCharacter(char32_t character) {
+    bool handled = false;
+    BeginHookIteration();
+    try {
+        for (size_t i = 0; i < m_Hooks.size() && !handled; ++i)
+            if (auto* hook = dynamic_cast<TKivKeyHook*>(m_Hooks[i]); hook && hook->OnCharacter)
+                hook->OnCharacter(hook, m_Focused, character, handled);
+    } catch (...) {
+        EndHookIteration();
+        throw;
+    }
+    EndHookIteration();
+    return handled;
+}
+
 // ---- mouse tracking ----
 
 void TKivImage::StartMouseTracking() {

@@ -2,18 +2,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Photo/KivPhotoInfo/KivInfoAlign.h"
 #include "Photo/KivPhotoInfo/KivMusicInfoBody.h"
 #include "Platform/System/Process.h"
 
 namespace {
 
-// Alignment codes of the toolkit: 0 not aligned, 1 from the left (top), 2
-// centred, 3 from the right (bottom), 4 filling.
-constexpr uint8_t AlignNone = 0;
-constexpr uint8_t AlignStart = 1;
-constexpr uint8_t AlignCentre = 2;
-constexpr uint8_t AlignEnd = 3;
-constexpr uint8_t AlignFill = 4;
+using namespace KivInfoAlign;
 
 // Rounds half to even, as every position computation of the bar does.
 int32_t RoundEven(double value) {
