@@ -56,6 +56,11 @@ void TVirtualDevice::ProxyClosed(TObject*) {
 }
 
 void TVirtualDevice::SetActive(bool value) {
+    // The source control may hear a source open before the proxy does (each
+    // client takes its notifications in turn): the source's published
+    // "Active" already tells.
+    if (!m_Opened && value && m_Proxy->IsSourceActive())
+        m_Opened = true;
     if (!m_Opened || value == m_Active)
         return;
     if (value)
