@@ -1,8 +1,12 @@
 // The source list's model: the stored arrangement, the options that add and
 // remove sources, the keys' looks, the arrows and activation on the bus.
 
+#include <algorithm>
+
 #include "SourcesFixture.h"
 
+#include "KivMediaCommunication/KivException.h"
+#include "Platform/System/DesktopHandlers.h"
 #include "Player/Nodes/IpcSourceControl.h"
 
 namespace {
@@ -177,6 +181,8 @@ TEST(SourcesLookTest, PreviousSourcesBesidePhotoAreDimmed) {
         {"video previous, PHOTO active", {21, true, false, true, false, 20, 21}, {false, 0}},
         {"TV active", {7, false, true, false, false, 7, 0}, {true, 0}},
     };
+    EXPECT_THROW(SourceRow(22), EKivException);
+    EXPECT_THROW(SourceRow(0), EKivException);
     for (const TCase& c : cases) {
         TSourceLook look = TSources::LookOf(c.State);
         EXPECT_EQ(look.Lit, c.Look.Lit) << c.Name;
@@ -231,4 +237,63 @@ TEST_F(SourcesTest, ArrowsSwapPartners) {
     music->GetKey()->OnRightClick(music->GetKey());
     EXPECT_EQ(m_Panel.Calls.back(), "Turn -1");
     EXPECT_EQ(m_Sources->GetSlots()[1], music);
+}
+
+// Without a "System" to start, KivPlayer runs its own: the mute keys lose
+// their arrows, its options bring the PC sources (not the PC key 8), and the
+// stored hidden source name is emptied.
+TEST_F(SourcesTest, WithoutSystemTheLocalOneAnswers) {
+    ASSERT_TRUE(WritePlayerString("HiddenSourceName", "Photo"));
+    MakeSources();
+    ASSERT_NE(m_Sources->GetLocalSystem(), nullptr);
+    EXPECT_EQ(ReadPlayerString("HiddenSourceName"), "");
+    EXPECT_EQ(m_Panel.Calls.front(), "HideMuteArrows");
+    ASSERT_TRUE(Pump([&] { return m_Sources->FindByCode(17) != nullptr; }));
+    EXPECT_NE(m_Sources->FindByCode(20), nullptr);
+    EXPECT_EQ(m_Sources->FindByCode(8), nullptr);
+    EXPECT_EQ(m_Sources->FindByCode(2), nullptr);
+    EXPECT_EQ(std::count(m_Panel.Calls.begin(), m_Panel.Calls.end(), "Start"), 1);
+}
+
+// The volume keys go to "System" and show the volume; the headphone key is
+// dropped while a configuration program runs.
+TEST_F(SourcesTest, VolumeKeysGoToSystem) {
+    StartSystem(0);
+    MakeSources();
+    struct TCounts : TObject {
+        void Up(TObject*, int32_t, int32_t) { ++VolumeUp; }
+        void Headphone(TObject*, int32_t, int32_t) { ++MuteHeadphone; }
+        int VolumeUp = 0;
+        int MuteHeadphone = 0;
+    } counts;
+    m_System->OnVolumeUp = TSystemSoundKeyEvent::Bind(&counts, &TCounts::Up);
+    m_System->OnMuteHeadphone = TSystemSoundKeyEvent::Bind(&counts, &TCounts::Headphone);
+    m_Sources->VolumeUp();
+    m_Sources->ConfigOpened(nullptr);
+    EXPECT_TRUE(m_Panel.Keys[TSourcesKey::Config]);
+    m_Sources->MuteHeadphone();
+    m_Sources->ConfigClosed(nullptr);
+    m_Sources->MuteHeadphone();
+    ASSERT_TRUE(Pump([&] { return counts.VolumeUp == 1 && counts.MuteHeadphone == 1; }));
+    EXPECT_EQ(m_Panel.Calls.back(), "ShowVolume");
+    EXPECT_FALSE(m_Panel.Keys[TSourcesKey::Config]);
+    m_System->OnVolumeUp = nullptr;
+    m_System->OnMuteHeadphone = nullptr;
+}
+
+// With a "VoRu" program the PC CD source exists and its program is the
+// desktop's CD handler until the source list goes.
+TEST_F(SourcesTest, ThePcCdSourceRegistersTheAutoplayHandler) {
+    KivTestSupport::WriteFile(Root() + "/config/mimeapps.list",
+                              "[Default Applications]\nx-content/audio-cdda=old.desktop\n");
+    ASSERT_TRUE(m_Ipc->RegisterClients("VoRu", KIV_AUTOPLAY_PEER));
+    StartSystem(0);
+    MakeSources();
+    ASSERT_NE(m_Sources->FindByCode(6), nullptr);
+    std::string exec;
+    ASSERT_TRUE(Platform::ReadDesktopExec("kivplayer-audiocd.desktop", exec));
+    EXPECT_EQ(Platform::CommandProgram(exec), KIV_AUTOPLAY_PEER);
+    m_Sources.reset();
+    EXPECT_EQ(KivTestSupport::ReadFile(Root() + "/config/mimeapps.list"),
+              "[Default Applications]\nx-content/audio-cdda=old.desktop\n");
 }
