@@ -83,6 +83,10 @@ public:
     void ChangeDisplay(const RECT& screen, const std::vector<RECT>& monitors, int bitsPerPixel = 24);
     // How often the program moved the pointer.
     int CursorWarps() const { return m_Warps; }
+    // The pointer clip is recorded, not applied to scripted input.
+    bool ClipCursor(const RECT* rect) override;
+    bool GetClipCursor(RECT& rect) override;
+    int ClipChanges() const { return m_ClipChanges; }
 
     // ---- set by tests ----
     // The screen and its monitors (default 1920 x 1080, one monitor).
@@ -148,6 +152,9 @@ private:
     std::vector<TPostedWindowMessage> m_Posted;
     TCompositor m_Compositor = TCompositor::None;
     int m_Warps = 0;
+    bool m_HasClip = false;
+    RECT m_Clip{};
+    int m_ClipChanges = 0;
 };
 
 class THeadlessWindow : public TWindow {

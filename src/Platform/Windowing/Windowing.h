@@ -559,6 +559,11 @@ public:
     // File drag-and-drop and the file-list clipboard (DragDropFiles.h); null
     // where the backend has none.
     virtual TFileTransfer* FileTransfer() { return nullptr; }
+    // Keeps the pointer inside rect (screen coordinates) until ClipCursor
+    // (nullptr) lets it go (PointerClip.cpp); false where the desktop
+    // refuses. GetClipCursor answers the rectangle in force (false: none).
+    virtual bool ClipCursor(const RECT* rect);
+    virtual bool GetClipCursor(RECT& rect);
     // The monitor nearest to window.
     RECT MonitorFromWindow(const TWindow& window) {
         return MonitorNearest(GetMonitors(), window.GetBoundsRect());

@@ -8,6 +8,7 @@
 //   X11Backend_Clipboard.cpp the file-list clipboard (TX11FileTransfer)
 //   X11Backend_Dnd.cpp      drops from other programs (XDND target)
 //   X11Backend_DragSource.cpp drags of file lists out (XDND source)
+//   X11Backend_PointerClip.cpp the pointer clip (a confined grab)
 //
 // Xlib ends the process on an X error by default. The backend installs a
 // handler that only counts errors, and every request about a window that may
@@ -223,6 +224,8 @@ public:
     TDesktopWindow GetParentWindow(TDesktopWindow window) override;
     bool IsLayeredWindowSupported() override;
     TFileTransfer* FileTransfer() override;
+    bool ClipCursor(const RECT* rect) override;
+    bool GetClipCursor(RECT& rect) override;
 
     // ---- for the windows and the probes ----
     Display* Dpy() const { return m_Display.get(); }
@@ -267,6 +270,10 @@ private:
     int m_Screen = 0;
     ::Window m_Root = 0;
     ::Window m_TimeWindow = 0;
+    // The pointer clip: an input-only window of the rectangle at the bottom
+    // of the stack, the grab's confine window (X11Backend_PointerClip.cpp).
+    ::Window m_ClipWindow = 0;
+    RECT m_ClipRect{};
     Visual* m_Visual = nullptr;
     int m_Depth = 24;
     TChannel m_Red, m_Green, m_Blue;

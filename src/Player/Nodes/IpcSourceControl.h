@@ -59,6 +59,8 @@ public:
     const std::vector<uint32_t>& GetActiveSources() const { return m_ActiveSources; }
     const std::vector<uint32_t>& GetAttachedSources() const { return m_AttachedSources; }
     uint32_t GetLastClosed() const { return m_LastClosed; }
+    // The panel notes the source the user closed (0 clears it).
+    void SetLastClosed(uint32_t sourceId) { m_LastClosed = sourceId; }
     // The source of the activation held back for the link server, 0 for none.
     uint32_t GetCachedSourceId() const;
     bool HasDeferredOpen() const;
