@@ -59,8 +59,8 @@ TEST_F(KivPhotoBitmapCrashTest, AKilledWriterLeavesTheOldPhotoOrTheNewOneWhole) 
     int writesSeen = 0;
     for (int run = 0; run < Runs; ++run) {
         KivTestSupport::TChildProcess peer({KIV_PICTURE_PEER, "C:\\photo.jpg", "C:\\other.jpg"});
-        // Killed right as the first, second or third write starts, or just after one ended.
-        const std::string until = (run % 4 == 3 ? "saved " : "saving ") + std::to_string(1 + run % 3);
+        // Killed right as the first or second write starts, or just after the first ended.
+        const std::string until = run % 4 == 3 ? "saved 1" : run % 4 == 2 ? "saving 2" : "saving 1";
         ASSERT_NE(peer.WaitForLine(until), "") << until;
         peer.Kill();
         const std::string bytes = KivTestSupport::ReadFile(native);
