@@ -1,8 +1,14 @@
 // The picture: showing, zoom, panning, turns, darkening and the owner's notices.
 #include <cmath>
+#include <utility>
 
+#include "Graphics/ApplicationGlobal.h"
+#include "KivMediaCommunication/KivUtils.h"
 #include "Photo/PhotoGUI/Pictures/KivPhotoBitmap.h"
+#include "Photo/PhotoGUI/Transcode/KivTranscoder.h"
+#include "Photo/PhotoGUI/Transcode/TranscodeDatabase.h"
 #include "Platform/Classes/Exception.h"
+#include "Platform/Text/TextUtils.h"
 
 using namespace Platform::Imaging;
 
@@ -13,6 +19,8 @@ constexpr float MaxZoomLevel = 20.0f;
 constexpr int32_t NoticePlayer = 2147483647;
 constexpr int32_t NoticeLibrary = 4096;
 constexpr int32_t NoticeRepaint = 64;
+// Zooming in to this level loads a transcoded image's source photo.
+constexpr float FullImageZoomLevel = 5.0f;
 
 }  // namespace
 
@@ -37,33 +45,51 @@ float ZoomLevelOfScale(float scale) {
     return scale >= 1.0f ? 2.0f * std::log2(scale) + 1.0f : scale;
 }
 
-TKivPhotoBitmap::TKivPhotoBitmap(TKivObjects* objects, TPhotoPlayerFactory factory) : TKivBitmap(objects) {
+TKivPhotoBitmap::TKivPhotoBitmap(TKivObjects* objects, TPhotoPlayerFactory factory)
+    : TKivBitmap(objects), m_Factory(std::move(factory)) {
     SetTransparent(true);
+    // Invalidations go to the parent, which composes the picture with its siblings.
+    AsyncPaint = false;
     SetStorage(0);
     SetSizeMode(smImageFollowsBounds);
-    m_PlayerHost = std::make_unique<TPhotoPlayerHost>(factory);
-    m_PlayerHost->OnEvent = [this](TPhotoPlayerHost& sender, int32_t code) { PlayerEvent(sender, code); };
-    if (Player().SetMode(1) != PhotoOk)
+    auto host = std::make_unique<TPhotoPlayerHost>(m_Factory);
+    if (host->GetPlayer().SetMode(1) != PhotoOk)
         throw Exception("The photo player refused its mode");
     m_Tagger = CreateKivPhototagger();
+    m_Transcoder = std::make_unique<TKivTranscoder>();
     m_SaveCallback = std::make_shared<TKivPhotoTagger2Callback>();
     m_SaveCallback->OnProgress = [this](TKivPhotoTagger2Callback& sender, int32_t code,
                                         const std::string& fileName) {
         SaveProgress(sender, code, fileName);
     };
+    m_ReadAheadTimer.OnTimer = [this] { ReadAheadTick(); };
+    m_RetryTimer.OnTimer = [this] { RetryTick(); };
+    m_Entries.push_back(std::make_unique<TCachedKivPhoto>(std::string(), std::move(host)));
+    m_InitialEntry = m_Entries.front().get();
+    GiveHooks(*m_InitialEntry);
+    UseHost(m_InitialEntry->Host());
+    ReleaseDisplayedFile();
 }
 
 TKivPhotoBitmap::~TKivPhotoBitmap() {
     // The write outlives the picture: the default callback takes its report.
-    SavePendingPlayer(&Player());
+    if (!IsTVMode())
+        SavePendingPlayer(&Player());
     m_PlayerHost->OnEvent = nullptr;
+    if (m_FullPlayerHost)
+        m_FullPlayerHost->OnEvent = nullptr;
     // Harmless after the write above: a tagger writes only what changed.
     if (auto tagger = Player().GetTagger()) {
         tagger->SetCallback(DefaultTaggerCallback());
         tagger->Save();
     }
+    m_ReadAheadTimer.Stop();
+    m_RetryTimer.Stop();
     m_SaveCallback->OnProgress = nullptr;
     m_Tagger->Close();
+    // Entries carry out their own pending writes while the picture's members
+    // still stand; the reports go to the default callback now.
+    m_Entries.clear();
 }
 
 std::string TKivPhotoBitmap::GetFileName() {
@@ -93,6 +119,8 @@ float TKivPhotoBitmap::GetZoomLevel() {
 }
 
 void TKivPhotoBitmap::SetZoomLevel(float level) {
+    if (IsTVMode() && !Trim(GetFileName()).empty() && m_FullImageReady)
+        SwapPlayers();
     if (level < MinZoomLevel || level > MaxZoomLevel)
         return;
     m_ZoomScale = ZoomScaleOfLevel(level);
@@ -140,33 +168,51 @@ void TKivPhotoBitmap::DoBoundsChanged(bool moved, bool resized) {
 }
 
 void TKivPhotoBitmap::ShowPhoto(const std::string& fileName) {
+    m_FullImageReady = false;
+    m_FullImageWanted = false;
+    std::string path = fileName;
+    if (IsTVMode() && !Trim(fileName).empty()) {
+        path = MapDevicePath(fileName);
+        uint32_t width = 0, height = 0;
+        if (IsTranscodableExt(PhotoFileExt(fileName)) &&
+            !m_Transcoder->NeedsTranscode(fileName, width, height))
+            path = fileName;
+        m_FullImageWanted = true;
+    }
     const std::string shown = GetFileName();
     // Exact apart from the photo folders' prefixes: on Linux "A.jpg" is not "a.jpg".
-    if (!SamePhotoPath(shown, fileName)) {
+    if (!SamePhotoPath(shown, path) && !SamePhotoPath(shown, fileName)) {
         UserRotated = false;
-        LoadFile(fileName);
+        LoadFile(path);
     } else if (OnAlreadyShown) {
         OnAlreadyShown(nullptr);
     }
 }
 
 void TKivPhotoBitmap::LoadFile(const std::string& fileName) {
+    ReleaseDisplayedFile();
     m_Loading = true;
     m_ShownFileName = GetFileName();
+    const int32_t rotation = GetRotation();
     if (!m_SuppressSave && !m_Unloaded) {
-        SaveRotationViaPlayer(Player());
-        Player().Close();
-        m_Tagger->Close();
-        m_RotatedWhileLoading = false;
+        if (ReadAheadActive()) {
+            SaveRotationCached(rotation);
+        } else if (IsTVMode()) {
+            SaveRotationTV(rotation);
+            m_RotatedWhileLoading = false;
+        } else {
+            SaveRotationViaPlayer(Player());
+            Player().Close();
+            m_Tagger->Close();
+            m_RotatedWhileLoading = false;
+        }
     }
     m_SuppressSave = false;
     m_Unloaded = false;
-    m_Decoded = false;
-    if (!fileName.empty()) {
-        Player().SetMode(0);
-        Player().Close();
-        Player().SetMode(1);
-        Player().Open(fileName);
+    DropOwnPlayer();
+    const std::string path = IsTranscodedImagePath(fileName) ? MapDevicePath(fileName) : fileName;
+    if (!fileName.empty() && (IsTVMode() || KivFileExists(path))) {
+        LoadFromCache(fileName);
     } else {
         Player().Close();
         m_Tagger->Close();
@@ -176,10 +222,30 @@ void TKivPhotoBitmap::LoadFile(const std::string& fileName) {
 
 void TKivPhotoBitmap::UnloadFile() {
     m_Unloaded = true;
-    SaveRotationViaPlayer(Player());
-    Player().Close();
-    m_Tagger->Close();
-    m_Decoded = false;
+    ReleaseDisplayedFile();
+    if (IsTVMode()) {
+        m_ShownFileName = GetFileName();
+        SaveRotationCached(GetRotation());
+        ReleaseCacheEntry(m_ShownFileName);
+    } else {
+        SaveRotationViaPlayer(Player());
+        Player().Close();
+        m_Tagger->Close();
+    }
+    if (m_OwnHost) {
+        SaveRotationViaPlayer(m_OwnHost->GetPlayer());
+        m_OwnHost->GetPlayer().Close();
+        m_Tagger->Close();
+        DropOwnPlayer();
+    }
+    if (ReadAheadActive()) {
+        const int32_t first = AllocateCacheEntry();
+        CacheEntry(size_t(first)).Player().Close();
+        AllocateCacheEntry();
+    } else {
+        Player().Close();
+        m_Tagger->Close();
+    }
 }
 
 bool TKivPhotoBitmap::SaveRotationViaPlayer(IKivPhotoplayer& player) {
@@ -195,7 +261,8 @@ void TKivPhotoBitmap::SaveProgress(TKivPhotoTagger2Callback&, int32_t code, cons
 void TKivPhotoBitmap::PlayerEvent(TPhotoPlayerHost&, int32_t code) {
     switch (code) {
         case PhotoNoticeDecoded: {
-            m_Decoded = true;
+            if (m_CurrentEntryIndex >= 0 && size_t(m_CurrentEntryIndex) < m_Entries.size())
+                m_Entries[size_t(m_CurrentEntryIndex)]->Decoded = true;
             PhotoReady();
             if (m_ReadyArmed[0] && OnReady0) {
                 m_ReadyArmed[0] = false;
@@ -209,6 +276,7 @@ void TKivPhotoBitmap::PlayerEvent(TPhotoPlayerHost&, int32_t code) {
                 m_ReadyArmed[1] = m_ReadyArmed[2] = false;
                 OnReady2();
             }
+            StartReadAhead();
             break;
         }
         case NoticePlayer:
@@ -219,10 +287,17 @@ void TKivPhotoBitmap::PlayerEvent(TPhotoPlayerHost&, int32_t code) {
             RotationApplied();
             break;
         case PhotoNoticeFailed:
+            m_ReadAheadStopped = true;
+            m_ReadAheadTimer.Stop();
             if (OnLoadFailed)
                 OnLoadFailed(this);
             break;
         case PhotoNoticeZoomed:
+            RepaintImage();
+            // The rounded level: a float read back from the scale is never exactly 5.
+            if (std::nearbyint(GetZoomLevel()) == FullImageZoomLevel)
+                StartFullImageLoad();
+            break;
         case PhotoNoticeRedraw:
         case NoticeRepaint:
             RepaintImage();
@@ -263,7 +338,9 @@ void TKivPhotoBitmap::DoPlayerNotice() {
 }
 
 bool TKivPhotoBitmap::IsReadyOrNotify(TReadyNotice kind) {
-    const bool ready = m_Decoded;
+    const bool ready = m_Entries.empty() || m_CurrentEntryIndex < 0 ||
+                       size_t(m_CurrentEntryIndex) >= m_Entries.size() ||
+                       m_Entries[size_t(m_CurrentEntryIndex)]->Decoded;
     m_ReadyArmed[size_t(kind)] = !ready;
     return ready;
 }

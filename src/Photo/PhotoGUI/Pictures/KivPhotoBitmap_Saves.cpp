@@ -48,6 +48,14 @@ bool IsTranscodedImagePath(const std::string& path) {
     return StartsWithFolder(path, TranscodeCacheFolder);
 }
 
+std::string PhotoFileExt(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t part = path.find_last_of("\\/:");
+    if (dot == std::string::npos || (part != std::string::npos && part > dot))
+        return std::string();
+    return path.substr(dot);
+}
+
 int32_t FindPendingSave(const std::string& fileName) {
     const auto& list = PendingSaves();
     for (size_t i = 0; i < list.size(); ++i)
@@ -86,6 +94,10 @@ bool RemovePendingSave(const std::string& fileName) {
 
 size_t PendingSaveCount() {
     return PendingSaves().size();
+}
+
+bool PendingSaveHasTagger(int32_t index) {
+    return index >= 0 && size_t(index) < PendingSaves().size() && PendingSaves()[size_t(index)].Tagger;
 }
 
 void ClearPendingSaves() {
