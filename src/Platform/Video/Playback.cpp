@@ -131,7 +131,8 @@ TEngineStats TPlayback::Stats() {
     std::lock_guard<std::mutex> guard(m_Lock);
     TEngineStats stats = m_Stats;
     stats.NextFrameUs = -1;
-    for (const TPicture& picture : m_Pictures)
+    // A frame on its way to the owner is not shown yet.
+    for (const TPicture& picture : m_Presenting ? std::deque<TPicture>() : m_Pictures)
         if (picture.Serial == m_Serial) {
             stats.NextFrameUs = picture.EndOfStream ? INT64_MAX : picture.PtsUs;
             break;
@@ -202,7 +203,8 @@ void TPlayback::Seek(int64_t ms) {
     m_AnchorTicks = Clock().Ticks();
     ++m_Serial;
     m_SeekPending = true;
-    m_SeekTargetUs = target;
+    // Backwards, the key frames shown all lie before the target.
+    m_SeekTargetUs = m_Rate < 0 ? -1 : target;
     m_BackKeyUs = target + 1;
     m_StillWanted = true;
     m_AudioEnded = false;

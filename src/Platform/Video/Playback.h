@@ -141,6 +141,7 @@ private:
     bool m_StillWanted = true;    // show the next frame at once (after Bind or a seek)
     int64_t m_BackKeyUs = 0;      // the key frame the backward walk showed last
     bool m_AudioEnded = false;
+    bool m_Presenting = false;  // the presenter hands a frame to the owner
     // Queues (lock held).
     std::deque<TPacketItem> m_VideoPackets, m_AudioPackets;
     size_t m_VideoBytes = 0, m_AudioBytes = 0;

@@ -396,10 +396,12 @@ void TPlayback::PresenterThread() {
         TVideoPicture picture = std::move(next.Picture);
         m_Pictures.pop_front();
         ++m_Stats.FramesShown;
+        m_Presenting = true;
         m_Wake.notify_all();
         lock.unlock();
         m_Outlet.Present(std::move(picture));
         lock.lock();
+        m_Presenting = false;
         if (first && m_State == PlayerEmpty)
             SetState(lock, PlayerReady);
     }
