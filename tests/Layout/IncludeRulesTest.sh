@@ -43,6 +43,8 @@ os-headers|src/MediaLibrary/A.cpp|#include <sqlite3.h>|fail
 os-headers|src/Platform/System/A.cpp|#include <unistd.h>|pass
 os-headers|src/Player/Nodes/A.cpp|#include <alsa/asoundlib.h>|fail
 os-headers|src/Platform/Audio/A.cpp|#include <alsa/asoundlib.h>|pass
+os-headers|src/Photo/A.cpp|#include <libavcodec/avcodec.h>|fail
+os-headers|src/Platform/Video/A.cpp|#include <libswscale/swscale.h>|pass
 layers|src/Platform/Audio/A.cpp|#include "Platform/Messaging/Messaging.h"|pass
 layers|src/Platform/Audio/A.cpp|#include "Platform/Registry/Registry.h"|fail
 layers|src/Player/App/A.cpp|#include "Platform/Audio/MasterVolume.h"|pass

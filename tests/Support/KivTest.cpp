@@ -23,6 +23,8 @@ std::string MakeRoot() {
     // Tests never open windows on the developer's display; the X11 smoke tests
     // install their own backend on a private Xvfb.
     setenv("KIV_WINDOWING", "headless", 1);
+    // Nor do they play sound: media plays into the null output at the clock's pace.
+    setenv("KIV_AUDIO", "null", 1);
     return pattern;
 }
 

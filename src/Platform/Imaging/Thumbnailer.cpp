@@ -103,8 +103,10 @@ private:
         TDecodedImage thumbnail;
         std::string error;
         const uint16_t orientation = ReadExifOrientation(m_File);
-        const TDecodeResult result =
+        TDecodeResult result =
             RenderThumbnail(m_File, orientation, width, height, &m_Abort, thumbnail, error);
+        if (result == TDecodeResult::NotAnImage)
+            result = RenderVideoThumbnail(m_File, width, height, &m_Abort, thumbnail, error);
         if (result == TDecodeResult::Aborted)
             return;
         {

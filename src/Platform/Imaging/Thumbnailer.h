@@ -8,8 +8,9 @@
 // box, so a 12 MP photo costs about an eighth-scale decode. The stored EXIF
 // orientation is applied (mirrors included), then the picture is fitted into
 // the Width x Height box on black, keeping its shape and centred, scaled by
-// area averaging (a small picture is enlarged to the box). Files that are no
-// picture fail; video frames come with the video engine.
+// area averaging (a small picture is enlarged to the box). A file that is no
+// picture is tried as a video: its frame showing at a tenth of the duration
+// (else the first decodable one) is fitted the same way. Anything else fails.
 //
 // Status codes reach IKivThumbnailerCallback::Status on the starting thread,
 // from its message loop (the thumbnailer makes a message window there):
@@ -80,6 +81,12 @@ public:
 // decoder's answer with error set.
 TDecodeResult RenderThumbnail(TImageFile& file, uint16_t exifOrientation, int32_t width, int32_t height,
                               const std::atomic<bool>* abort, TDecodedImage& thumbnail, std::string& error);
+// The video branch: the frame near a tenth of the open file's duration (else
+// its first decodable frame) fitted into the box on black. NotAnImage when the
+// file is no video either; Aborted when abort was set.
+TDecodeResult RenderVideoThumbnail(TImageFile& file, int32_t width, int32_t height,
+                                   const std::atomic<bool>* abort, TDecodedImage& thumbnail,
+                                   std::string& error);
 // The EXIF orientation stored in the open file; 1 when it has none.
 uint16_t ReadExifOrientation(TImageFile& file);
 // Fits picture (stored rows) turned by exifOrientation into the box on black.

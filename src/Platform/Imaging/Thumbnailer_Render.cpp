@@ -1,4 +1,5 @@
-// Continues Thumbnailer.h: the picture's road from the file to the box.
+// Continues Thumbnailer.h: the picture's road from the file to the box, and a
+// video's frame's.
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +7,15 @@
 #include "Platform/Imaging/ImageFile.h"
 #include "Platform/Imaging/ImageTagger.h"
 #include "Platform/Imaging/Thumbnailer.h"
+#include "Platform/Video/MediaInput.h"
 
 namespace Platform::Imaging {
 
 namespace {
+
+// Where a video's thumbnail frame is taken: past a fade-in or a title, early
+// enough to show what the clip is about.
+constexpr double VideoThumbnailFraction = 0.1;
 
 // Orientations 5 to 8 turn the picture by a quarter: its width becomes the height.
 bool SwapsSides(uint16_t orientation) {
@@ -168,6 +174,28 @@ TDecodeResult RenderThumbnail(TImageFile& file, uint16_t exifOrientation, int32_
     if (abort && abort->load(std::memory_order_relaxed))
         return TDecodeResult::Aborted;
     FitIntoBox(picture, exifOrientation, width, height, thumbnail);
+    return TDecodeResult::Ok;
+}
+
+TDecodeResult RenderVideoThumbnail(TImageFile& file, int32_t width, int32_t height,
+                                   const std::atomic<bool>* abort, TDecodedImage& thumbnail,
+                                   std::string& error) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        error = "thumbnail size out of range";
+        return TDecodeResult::Malformed;
+    }
+    std::unique_ptr<Video::TMediaInput> input = Video::TMediaInput::OpenDescriptor(file.Handle(), error);
+    if (!input || input->VideoStream() < 0)
+        return TDecodeResult::NotAnImage;
+    Video::TVideoPicture frame;
+    if (!Video::GrabVideoFrame(*input, VideoThumbnailFraction, abort, frame, error))
+        return abort && abort->load() ? TDecodeResult::Aborted : TDecodeResult::Malformed;
+    TDecodedImage picture;
+    picture.Width = frame.Width;
+    picture.Height = frame.Height;
+    picture.Stride = frame.Stride;
+    picture.Pixels = std::move(frame.Pixels);
+    FitIntoBox(picture, 1, width, height, thumbnail);
     return TDecodeResult::Ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "ClipFixtures.h"
 #include "KivTest.h"
 #include "PictureWriters.h"
 #include "Platform/Gdi/Gdi.h"
@@ -227,3 +228,37 @@ TEST_F(ThumbnailerTest, AbortDropsTheRunsStatus) {
 }
 
 }  // namespace
+
+// A video's thumbnail: a solid-colour clip of 160 x 120 fitted into the 58 box
+// is 58 x 44 on black, centred from row 7.
+TEST_F(ThumbnailerTest, AVideoGivesItsFrameFittedOnBlack) {
+    KivClipFixtures::TClipSpec spec;
+    spec.Solid = true;
+    spec.Red = 40, spec.Green = 160, spec.Blue = 90;
+    std::string error;
+    ASSERT_TRUE(KivClipFixtures::WriteClip(DriveC() + "/solid.avi", spec, error)) << error;
+    TImageFile file;
+    ASSERT_TRUE(file.Open("C:\\solid.avi", error)) << error;
+    TDecodedImage thumbnail;
+    ASSERT_EQ(RenderVideoThumbnail(file, 58, 58, nullptr, thumbnail, error), TDecodeResult::Ok) << error;
+    ASSERT_EQ(thumbnail.Width, 58);
+    ASSERT_EQ(thumbnail.Height, 58);
+    const TColour solid{40, 160, 90}, black{0, 0, 0};
+    const struct {
+        int X, Y;
+        TColour Expected;
+    } golden[] = {
+        {0, 0, black}, {29, 5, black},  {57, 52, black}, {29, 57, black},
+        {0, 8, solid}, {29, 29, solid}, {57, 49, solid}, {10, 40, solid},
+    };
+    for (const auto& g : golden) ExpectNear(PixelAt(thumbnail, g.X, g.Y), g.Expected, g.X, g.Y);
+
+    // The thumbnailer takes the same road for a file that is no picture.
+    TRecorder recorder;
+    std::unique_ptr<IKivThumbnailer2> thumbnailer = CreateRealKivThumbnailer();
+    thumbnailer->SetCallback(&recorder);
+    ASSERT_EQ(thumbnailer->Open("C:\\solid.avi"), PhotoOk);
+    ASSERT_EQ(thumbnailer->Start(58, 58), PhotoOk);
+    ASSERT_TRUE(WaitForFinal(recorder));
+    EXPECT_EQ(recorder.Codes.back(), ThumbnailDone);
+}
