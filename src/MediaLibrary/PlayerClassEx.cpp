@@ -185,13 +185,15 @@ void TPlayerClassEx::InitializeDatabase() {
     const bool isType2 = ProductType() == 2;
     const bool upgraded =
         m_MediaDatabase->UpgradeOldDatabase(isType2 ? TDeviceMode::Device : TDeviceMode::Pc);
+    // The upgrade works on a connection of its own; what follows needs the
+    // database's own connection, in both orders.
+    if (!m_MediaDatabase->IsConnected() && !m_MediaDatabase->OpenExistingDatabase() &&
+        !m_MediaDatabase->RecreateDatabase())
+        return;
     if (upgraded && isType2) {
         ApplyChannelFavorites();
         m_MediaDatabase->ModifyOldDatabase();
     } else {
-        if (!m_MediaDatabase->IsConnected() && !m_MediaDatabase->OpenExistingDatabase() &&
-            !m_MediaDatabase->RecreateDatabase())
-            return;
         m_MediaDatabase->RestoreFavoritesFromFiles();
         ApplyChannelFavorites();
     }
