@@ -38,9 +38,13 @@ TPlayerClassEx::TPlayerClassEx(TComponent* owner)
         m_FileCopyManager->OnProgress = TFileCopyProgressEvent::Bind(this, &TPlayerClassEx::DoFileCopyEvent3);
     }
     m_FileInfoReader = std::make_unique<TReadFileInformation>();
+    m_VolumeWatch = std::make_unique<Platform::TVolumeWatch>([this](const Platform::TVolumeEvent& event) {
+        PostVolumeEvent(event.Change == Platform::TVolumeChange::Arrived, event.Letter, event.Kind);
+    });
 }
 
 TPlayerClassEx::~TPlayerClassEx() {
+    m_VolumeWatch.reset();
     m_FileCopyManager.reset();
     Timer().SetHandle(0);
     m_MessageWindow.reset();

@@ -197,6 +197,28 @@ TEST_F(PlayerClassExTest, PostedVolumeEventsArriveOnTheMainLoopInOrder) {
     EXPECT_EQ(m_Log, (std::vector<std::string>{"arrived", "removed"}));
 }
 
+TEST_F(PlayerClassExTest, AChangingMountTableReachesTheModelForRemovableAndCdDrivesOnly) {
+    unsetenv("KIV_DRIVES");
+    const std::string mounts = Root() + "/mounts";
+    auto writeMounts = [&](const std::string& extra) {
+        KivTestSupport::WriteFile(mounts + ".new", "overlay / overlay rw 0 0\n" + extra);
+        std::filesystem::rename(mounts + ".new", mounts);
+    };
+    writeMounts("");
+    Platform::SetMountTablePath(mounts);
+    m_Model = MakeModel(m_Db.get());
+    writeMounts("/dev/sdc1 /mnt/disk ext4 rw 0 0\n/dev/sdb1 /media/ann/USB vfat rw 0 0\n");
+    m_Model->VolumeWatch().Rescan();
+    ASSERT_TRUE(Pump([&] { return !m_Log.empty(); }));
+    writeMounts("/dev/sdc1 /mnt/disk ext4 rw 0 0\n");
+    m_Model->VolumeWatch().Rescan();
+    ASSERT_TRUE(Pump([&] { return m_Log.size() >= 2; }));
+    // The fixed disk came too, and was no media: the second report is the removal.
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"arrived", "removed"}));
+    m_Model.reset();
+    Platform::SetMountTablePath("");
+}
+
 // ---------------------------------------------------------------- device paths
 
 TEST_F(PlayerClassExTest, GetDevicePathMapsByWholeComponentsAcrossBothRoots) {
