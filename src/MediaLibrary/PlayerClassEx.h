@@ -67,6 +67,9 @@ public:
     TReadFileInformation();
     // Stops the thread after the file it reads and frees the results.
     ~TReadFileInformation() override;
+    // Stops the thread after the file it reads; the owner calls it before its
+    // search wrapper goes. Nothing is read afterwards.
+    void Stop();
 
     // Appends every line not queued yet (whole lines, without regard to case)
     // and wakes the thread unless inside BeginUpdate.

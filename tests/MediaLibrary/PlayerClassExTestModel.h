@@ -28,6 +28,8 @@ public:
         FileInfoReader().SearchWrapper = &m_Wrapper;
     }
 
+    ~TTestPlayerEx() override { FileInfoReader().Stop(); }
+
     void LoadLastPlayed() override {}
     void SaveLastPlayed() override {}
     void GetDataFolder(std::string& folder) override { folder = "C:\\data\\"; }
