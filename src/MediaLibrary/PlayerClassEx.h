@@ -53,6 +53,11 @@ constexpr Platform::LPARAM MakeMediaChangeParam(char letter, uint8_t kind) {
            (static_cast<Platform::LPARAM>(kind) << 8);
 }
 
+// Reads the checksum list the music centre publishes (the compressed
+// string-list form). The value comes from the share: false, and list
+// untouched, for bytes that do not read whole.
+bool ReadChecksumStream(TStream& stream, TMusicStringList& list);
+
 // The copier class GetFileCopyManagerClass answers.
 using TFileCopyManagerClass = std::function<std::unique_ptr<TFileCopyManager>()>;
 
