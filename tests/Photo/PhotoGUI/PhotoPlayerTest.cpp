@@ -33,7 +33,7 @@ public:
     int Count = 0;
 };
 
-class PhotoPlayerTest : public KivTest {
+class PhotoModelTest : public KivTest {
 protected:
     void SetUp() override {
         KivTest::SetUp();
@@ -117,7 +117,7 @@ protected:
     TModelPtr m_Model;
 };
 
-TEST_F(PhotoPlayerTest, ANewUsersPicturesAreSearchedCountedListedHiddenAndKept) {
+TEST_F(PhotoModelTest, ANewUsersPicturesAreSearchedCountedListedHiddenAndKept) {
     Picture("2008/harbour.jpg", AddExif(MakeJpeg(40, 30, 3, 1), Camera("2008:05:17 09:30:15", "Arvelon")));
     Picture("2008/pier.jpg", AddExif(MakeJpeg(40, 30, 3, 2), Camera("2008:05:20 10:00:00", "Arvelon")));
     Picture("field.jpg", AddExif(MakeJpeg(40, 30, 1, 3), Camera("2008:06:01 18:00:00", "Kestrel")));
@@ -183,15 +183,38 @@ TEST_F(PhotoPlayerTest, ANewUsersPicturesAreSearchedCountedListedHiddenAndKept) 
     ASSERT_TRUE(m_Model->UnhideEntries(hidden));
     EXPECT_EQ(View(*m_Model, PhotoMakerView).at("Arvelon"), 2);
 
+    // A photo copied to the share is linked to its PC file and listed once.
+    struct TCounter : TObject {
+        int Count = 0;
+        void Fire(TObject*) { ++Count; }
+    } copied;
+    m_Model->OnFileCopyDone = TNotifyEvent::Bind(&copied, &TCounter::Fire);
+    TFileCopyManager& copier = *m_Model->FileCopyManager();
+    copier.QuietMode = true;
+    TFileCopyQueue queue;
+    queue.AddOperation("C:\\home\\ann\\Pictures\\2008\\harbour.jpg", fcoCopy);
+    copier.Add(queue.Get(0), fcoCopy);
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
+        Platform::ProcessMessages();
+        return copied.Count > 0 && !copier.HasPending();
+    }));
+    ASSERT_TRUE(std::filesystem::exists(DriveE() + "/zq-share/Photo/2008/harbour.jpg"));
+    m_Model->ApplyFileCopyQueue(queue, queue.Count());
+    std::string linkedPath;
+    EXPECT_TRUE(m_Model->GetLinkedFilePath("C:\\home\\ann\\Pictures\\2008\\harbour.jpg", linkedPath));
+    EXPECT_EQ(linkedPath, "E:\\zq-share\\Photo\\2008\\harbour.jpg");
+    EXPECT_EQ(View(*m_Model, PhotoMakerView).at("Arvelon"), 2) << "the copy is not a second photo";
+
     // A new model over the same folder has it all.
     m_Model.reset();
     m_Model = MakeModel();
-    EXPECT_EQ(m_Model->GetFileCount(), 5);
+    EXPECT_EQ(m_Model->GetFileCount(), 6) << "five files on the PC and one on the share";
     EXPECT_EQ(View(*m_Model, PhotoMakerView).at("Arvelon"), 2);
+    EXPECT_TRUE(m_Model->GetLinkedFilePath("C:\\home\\ann\\Pictures\\2008\\harbour.jpg", linkedPath));
     EXPECT_EQ(m_Model->GetGroupFileCount(newList), 2);
 }
 
-TEST_F(PhotoPlayerTest, ChannelNamesAndDeviceFolderFollowTheSettings) {
+TEST_F(PhotoModelTest, ChannelNamesAndDeviceFolderFollowTheSettings) {
     m_Model = MakeModel();
     std::string name;
     m_Model->GetFavoritesPropertyName(name);
