@@ -38,9 +38,13 @@ TPlayerClassEx::TPlayerClassEx(TComponent* owner)
         m_FileCopyManager->OnProgress = TFileCopyProgressEvent::Bind(this, &TPlayerClassEx::DoFileCopyEvent3);
     }
     m_FileInfoReader = std::make_unique<TReadFileInformation>();
+    m_VolumeWatch = std::make_unique<Platform::TVolumeWatch>([this](const Platform::TVolumeEvent& event) {
+        PostVolumeEvent(event.Change == Platform::TVolumeChange::Arrived, event.Letter, event.Kind);
+    });
 }
 
 TPlayerClassEx::~TPlayerClassEx() {
+    m_VolumeWatch.reset();
     m_FileCopyManager.reset();
     Timer().SetHandle(0);
     m_MessageWindow.reset();
@@ -150,14 +154,22 @@ void TPlayerClassEx::SacChanged(TObject* sender, const std::string& propertyName
     }
 }
 
-// The value comes from the share: a stream that does not read whole is
-// refused and the copier keeps the list it has.
+bool ReadChecksumStream(TStream& stream, TMusicStringList& list) {
+    TMusicStringList read;
+    try {
+        LoadCompressedStringList(stream, read);
+    } catch (const EReadError&) {
+        return false;
+    }
+    list.Assign(&read);
+    return true;
+}
+
+// A refused value leaves the copier with the list it has.
 void TPlayerClassEx::ReadChecksumsFrom(TKivlinkMediaSacStream& stream) {
     TMusicStringList list;
-    try {
-        LoadCompressedStringList(stream, list);
-    } catch (const std::exception& e) {
-        DWriteLn(this, std::string("Checksums refused: ") + e.what());
+    if (!ReadChecksumStream(stream, list)) {
+        DWriteLn(this, "Checksums refused: invalid stream");
         return;
     }
     m_FileCopyManager->SetChecksums(list);
@@ -183,15 +195,22 @@ void TPlayerClassEx::InitializeDatabase() {
     if (!m_MediaDatabase)
         return;
     const bool isType2 = ProductType() == 2;
+    // The upgrade reads the stored version, which an open connection has
+    // replaced with its open mark: left open, a current database would be
+    // taken for a broken one and rebuilt empty.
+    if (m_MediaDatabase->IsConnected())
+        m_MediaDatabase->SetConnected(false);
     const bool upgraded =
         m_MediaDatabase->UpgradeOldDatabase(isType2 ? TDeviceMode::Device : TDeviceMode::Pc);
+    // The upgrade works on a connection of its own; what follows needs the
+    // database's own connection, in both orders.
+    if (!m_MediaDatabase->IsConnected() && !m_MediaDatabase->OpenExistingDatabase() &&
+        !m_MediaDatabase->RecreateDatabase())
+        return;
     if (upgraded && isType2) {
         ApplyChannelFavorites();
         m_MediaDatabase->ModifyOldDatabase();
     } else {
-        if (!m_MediaDatabase->IsConnected() && !m_MediaDatabase->OpenExistingDatabase() &&
-            !m_MediaDatabase->RecreateDatabase())
-            return;
         m_MediaDatabase->RestoreFavoritesFromFiles();
         ApplyChannelFavorites();
     }

@@ -14,8 +14,8 @@
 // channel exists only after the base's AfterConstruction).
 //
 // Media reports arrive typed on the message window (WM_KIV_MEDIACHANGE, see
-// below); no message parameter is ever taken for a pointer. A program feeds
-// them from a Platform::TVolumeWatch through PostVolumeEvent.
+// below); no message parameter is ever taken for a pointer. The model's own
+// Platform::TVolumeWatch posts every drive change there (PostVolumeEvent).
 //
 // Ownership: the message window, the copier and the reader are owned; the
 // database is not (as in TPlayerClass). Thread: the main thread, except the
@@ -37,6 +37,7 @@
 #include "MediaLibrary/MusicPhotoDatabase.h"
 #include "MediaLibrary/PlayerClass.h"
 #include "Platform/Classes/Thread.h"
+#include "Platform/System/VolumeWatch.h"
 
 class TSearchEngineWrapper;
 struct TMusicFileItem;
@@ -52,6 +53,11 @@ constexpr Platform::LPARAM MakeMediaChangeParam(char letter, uint8_t kind) {
            (static_cast<Platform::LPARAM>(kind) << 8);
 }
 
+// Reads the checksum list the music centre publishes (the compressed
+// string-list form). The value comes from the share: false, and list
+// untouched, for bytes that do not read whole.
+bool ReadChecksumStream(TStream& stream, TMusicStringList& list);
+
 // The copier class GetFileCopyManagerClass answers.
 using TFileCopyManagerClass = std::function<std::unique_ptr<TFileCopyManager>()>;
 
@@ -66,6 +72,9 @@ public:
     TReadFileInformation();
     // Stops the thread after the file it reads and frees the results.
     ~TReadFileInformation() override;
+    // Stops the thread after the file it reads; the owner calls it before its
+    // search wrapper goes. Nothing is read afterwards.
+    void Stop();
 
     // Appends every line not queued yet (whole lines, without regard to case)
     // and wakes the thread unless inside BeginUpdate.
@@ -217,6 +226,7 @@ public:
     TKivMessageWindow& MessageWindow() { return *m_MessageWindow; }
     TFileCopyManager* FileCopyManager() const { return m_FileCopyManager.get(); }
     TReadFileInformation& FileInfoReader() { return *m_FileInfoReader; }
+    Platform::TVolumeWatch& VolumeWatch() { return *m_VolumeWatch; }
 
     // ---- fields, in the model's order ----
 private:
@@ -240,6 +250,8 @@ public:
 
 private:
     std::unique_ptr<TReadFileInformation> m_FileInfoReader;
+    // Last, so it is stopped first: its thread posts to the message window.
+    std::unique_ptr<Platform::TVolumeWatch> m_VolumeWatch;
 
     bool Connected() const;
     void ReadChecksumsFrom(TKivlinkMediaSacStream& stream);

@@ -15,10 +15,14 @@ TReadFileInformation::TReadFileInformation() {
 }
 
 TReadFileInformation::~TReadFileInformation() {
+    Stop();
+    ClearResults();
+}
+
+void TReadFileInformation::Stop() {
     Terminate();
     m_Event.Signal();
     WaitFor();
-    ClearResults();
 }
 
 bool TReadFileInformation::Queued(const std::string& line) const {
