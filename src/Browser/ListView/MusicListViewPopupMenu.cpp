@@ -41,6 +41,13 @@ std::string ColourListText(const TMethod<void(int32_t, std::string&)>& onGetText
     return name;
 }
 
+// A menu entry: transparent, yet the whole row of the entry takes the
+// mouse, not only the pixels of its caption.
+class TMenuEntryButton : public TKivButton {
+public:
+    bool PointInImage(int32_t x, int32_t y) const override { return ContainsPoint(x, y); }
+};
+
 std::string WithProduct(TTextId id) {
     return Format(GetString(id), {GetProductName()});
 }
@@ -217,7 +224,7 @@ void TMusicListViewRightClickMenu::UseAssetFonts() {
 
 TKivButton* TMusicListViewRightClickMenu::MakeEntry(const std::string& caption,
                                                     const TKivMouseEvent& onClick) {
-    auto* button = new TKivButton();
+    auto* button = new TMenuEntryButton();
     button->SetAlign(AlignFill, AlignStart);
     button->SetImageAlign(1, 2);
     button->SetPaddingLeft(EntryPadding);
