@@ -156,6 +156,27 @@ bool TMusicListViewDrag::ContainsPoint(int32_t /*x*/, int32_t /*y*/) const {
 
 // ------------------------------------------------------------------ motion
 
+void TMusicListViewDrag::RepaintLists() {
+    // Rows draw a gap picture in place of their own picture while a ghost is
+    // the drag source, so every list of the layer paints its rows again when
+    // the drag starts and ends.
+    auto repaint = [](TMusicListView* list) {
+        if (!list || !list->Panel())
+            return;
+        for (int32_t i = 0; i < list->GetCount(); ++i) list->GetItem(i)->Invalidate();
+        list->Invalidate();
+    };
+    if (!m_Layer) {
+        repaint(m_SourceList);
+        return;
+    }
+    for (int32_t i = 0; i < m_Layer->ChildCount(); ++i) {
+        TKivBitmap* child = m_Layer->Children(i);
+        for (int32_t j = 0; j < child->ChildCount(); ++j)
+            repaint(dynamic_cast<TMusicListView*>(child->Children(j)));
+    }
+}
+
 void TMusicListViewDrag::DoStartDrag() {
     m_ItemOffsets.clear();
     if (m_SourceList) {
@@ -185,6 +206,7 @@ void TMusicListViewDrag::DoStartDrag() {
         m_LayerSizeMode = m_Layer->SizeMode();
         m_Layer->SetBuffered(true);
     }
+    RepaintLists();
     if (m_SourceList)
         m_SourceList->SetScreenCursor(TMusicListView::CursorNoCanDo);
     TKivBitmap::DoStartDrag();
@@ -344,6 +366,7 @@ void TMusicListViewDrag::DoEndDrag() {
         }
         m_Layer->Invalidate();
     }
+    RepaintLists();
     if (m_SourceList) {
         if (UnmarkOnEnd)
             m_SourceList->UnmarkAll();

@@ -74,6 +74,7 @@ public:
 
 private:
     void Show(bool value);
+    void RepaintLists();
     void ComposeBox();
     void MoveTo(TKivBitmap* node, int32_t x, int32_t y, int32_t grabX, int32_t grabY);
     struct TSavedBuffer {

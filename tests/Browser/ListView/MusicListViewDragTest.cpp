@@ -97,6 +97,26 @@ TEST_F(MusicListViewDragTest, BoxesFollowThePointerAtTheirRowsAndShowOnlyOverLis
     EXPECT_FALSE(m_Root->Buffered());
 }
 
+TEST_F(MusicListViewDragTest, TheListsPaintTheirRowsAgainWhenADragStartsAndEnds) {
+    TMusicListViewItem* row = Row("a2");
+    row->SetHasPicture(true);
+    Row("a1")->SetMarked(true);
+    PumpMessages();
+    m_Root->UpdateBuffer();
+    ASSERT_FALSE(m_List->Dirty());
+    auto* ghost = new TMusicListViewDrag();
+    ghost->SetListView(m_List.get());
+    m_Image->SetDragSource(ghost, 0, 0);
+    EXPECT_FALSE(row->HasPicture());
+    EXPECT_TRUE(m_List->Dirty());
+    m_Root->UpdateBuffer();
+    PumpMessages();
+    ASSERT_FALSE(m_List->Dirty());
+    m_Image->SetDragSource(nullptr, 0, 0);
+    EXPECT_TRUE(row->HasPicture());
+    EXPECT_TRUE(m_List->Dirty());
+}
+
 TEST_F(MusicListViewDragTest, AutoScrollRunsAtTwoHundredPixelsASecondJustAboveALongList) {
     AddRows(30);
     const int32_t startTop = m_List->Panel()->Top() - 10 * m_List->GetItemHeight();
