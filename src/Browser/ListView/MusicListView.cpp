@@ -43,8 +43,10 @@ void TDisplayListViewPanel::AlignChildren() {
 
 bool TDisplayListViewPanel::ContainsPoint(int32_t x, int32_t y) const {
     TKivBitmapHost* host = GetControl();
+    // The point is in the panel's own coordinates (a child container sits
+    // below its row's top, so its top is no measure here).
     if (host && host->GetDragSource() != nullptr)
-        return x >= Left() && x < Left() + Width() && y >= Top();
+        return x >= 0 && x < Width() && y >= 0;
     return TKivBitmap::ContainsPoint(x, y);
 }
 
@@ -158,6 +160,9 @@ TMusicListView::TMusicListView(TKivObjects* objects) : TDisplayListView(objects)
     m_Filler->SetAlign(AlignFill, AlignEnd);
     m_Filler->SetColor(BackgroundColour(EListLook::Inactive));
     m_Filler->OnMouseWheel = TKivMouseWheelEvent::Bind(this, &TMusicListView::MouseWheel);
+    m_Filler->OnDragEnter = TKivDragEvent::Bind(this, &TMusicListView::FillerDragEnter);
+    m_Filler->OnDragLeave = TKivDragEvent::Bind(this, &TMusicListView::FillerDragLeave);
+    m_Filler->OnDragDrop = TKivDragDropEvent::Bind(this, &TMusicListView::FillerDragDrop);
 
     m_ScrollBar = new TMusicListViewScrollBar();
     m_ScrollBar->SetMarginRight(0);
@@ -183,6 +188,8 @@ TMusicListView::TMusicListView(TKivObjects* objects) : TDisplayListView(objects)
     m_Panel->SetLeadingCount(m_LeadingCount);
     ParentDbId.Clear();
     m_Panel->OnResize = TKivNotifyEvent::Bind(this, &TMusicListView::PanelResized);
+    RightClickMenuClass = DefaultRightClickMenuClass();
+    RegisterList(this);
 }
 
 TMusicListView::~TMusicListView() {
@@ -195,6 +202,8 @@ void TMusicListView::BeforeDestruction() {
         return;
     m_Destroying = true;
     m_Panel->OnResize = {};
+    FreePopupMenu();
+    ForgetList(this);
     // The rows first: their indexes count the header among the panel's children.
     Clear();
     FreeNode(m_Header);
@@ -314,6 +323,7 @@ void TMusicListView::ForgetItem(TMusicListViewItem* item) {
     }
     drop(HoverItem);
     drop(DropTarget);
+    drop(m_PopupItem);
     if (PreviousSelectedItem == item)
         PreviousSelectedItem = item->GetParentItem();
     std::erase(MarkedItems, item);

@@ -16,7 +16,9 @@
 // cursor glide, the shared eased loop), MusicListView_Active.cpp (the focused
 // look, hover, the cursor brought to the list), MusicListView_Selection.cpp
 // (the selection, its steps and its anchor, the parent row),
-// MusicListView_Marking.cpp (the marked rows).
+// MusicListView_Marking.cpp (the marked rows), MusicListView_Drag.cpp (the
+// list's and the filler's drag hooks, drag notifications, the pending drop),
+// MusicListView_Popup.cpp (the list's one pop-up menu).
 //
 // Ownership: the list owns its parts, the rows (freed from the last to the
 // first by Clear and on destruction) and its working lists; the skin bitmaps
@@ -37,6 +39,7 @@
 
 class TMusicListView;
 class TMusicListViewItem;
+class TMusicListViewRightClickMenu;
 
 // The list-view base; adds nothing.
 class TDisplayListView : public TPresentKivDarkenBitmap {
@@ -267,6 +270,10 @@ public:
     TMusicListViewItem* ActiveFileItem = nullptr;
     TMusicListViewItem* HoverItem = nullptr;
     TMusicListViewItem* DropTarget = nullptr;
+    bool DropBelow = false;
+    // The list whose rows were dropped (not owned); cleared when that list
+    // goes (see ForgetList).
+    TMusicListView* DropSourceList = nullptr;
     std::vector<TMusicListViewItem*> MarkedItems;
     std::vector<TMusicListViewItem*> OpenItems;
     // Whether a networked media drive marks positions on the scroll track
@@ -282,6 +289,51 @@ public:
 
     // A row going away drops every reference the list holds to it.
     void ForgetItem(TMusicListViewItem* item);
+
+    // ---- drag and drop ----
+    // The row's drag started: OnDragStart.
+    void DoDragStarted();
+    // Posted by the ghost at the drag's end: OnDragEnd, then the host's file
+    // list is emptied.
+    void DoDragEnded();
+    // Posted by the row that took a drop: takes and clears the drop record,
+    // then OnDropOnItem; nothing unless target and source are both set.
+    void DoPendingDrop();
+    void DoDragEnter(TKivBitmap* other, TKivBitmap* previous) override;
+    void DoDragLeave(TKivBitmap* other, TKivBitmap* next) override;
+    void DoDragDrop(TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x, int32_t y,
+                    int32_t grabX, int32_t grabY) override;
+    void FillerDragEnter(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void FillerDragLeave(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void FillerDragDrop(TObject* sender, TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x,
+                        int32_t y, int32_t grabX, int32_t grabY);
+    // A list going away leaves no pending drop naming it in any other list.
+    static void ForgetList(TMusicListView* list);
+    // The cursor every window of the process shows during a drag (the
+    // toolkit's cursor ids: 4 drop possible, 10 refused, 0 each window its own).
+    static constexpr int16_t CursorDrag = 4, CursorNoCanDo = 10, CursorDefault = 0;
+    static void SetScreenCursor(int16_t cursor);
+    static int16_t ScreenCursor();
+
+    // ---- pop-up menu ----
+    using TRightClickMenuClass = TMusicListViewRightClickMenu* (*)(TMusicListView* list);
+    // The class of the right-click menu (the default menu after construction).
+    TRightClickMenuClass RightClickMenuClass = nullptr;
+    static TRightClickMenuClass DefaultRightClickMenuClass();
+    TMusicListViewRightClickMenu* PopupMenu() const { return m_PopupMenu; }
+    TMusicListViewItem* PopupItem() const { return m_PopupItem; }
+    void CreatePopupMenu(TRightClickMenuClass menuClass);
+    void CreateRightClickMenu();
+    // A new right-click menu for every new row.
+    void SetPopupItem(TMusicListViewItem* item);
+    void ShowDragInMenu();
+    // Closes and frees the menu, reporting OnPopupClosed; nothing at all
+    // without a menu.
+    virtual void ClosePopupMenu();
+    // Queues ClosePopupMenu once on the host window (nothing without one).
+    void PostClosePopupMenu();
+    void FreePopupMenu();
+    void DoGetColourListName(int32_t index, std::string& name);
 
     // ---- animation ----
     // Runs apply(offset) with the eased offset for distance every frame
@@ -387,6 +439,8 @@ public:
     TSkipEntryEvent OnSkipEntry;
 
 private:
+    static void RegisterList(TMusicListView* list);
+    TMusicListViewItem* LastDropRow() const;
     void SetPanelTop(int32_t top);
     void ApplyMarkerRule();
     void EasePanelBy(int32_t distance, int32_t durationMs);
@@ -432,4 +486,6 @@ private:
     int64_t m_LastAnimationMs = 0;
     int32_t m_LastAnimationDurationMs = 0;
     TMusicListViewSkin m_Skin;
+    TMusicListViewRightClickMenu* m_PopupMenu = nullptr;  // owned
+    TMusicListViewItem* m_PopupItem = nullptr;
 };

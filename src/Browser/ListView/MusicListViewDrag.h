@@ -1,12 +1,99 @@
 #pragma once
 // Unit MusicListViewDrag: TMusicListViewDrag, the ghost the host window moves
-// with the pointer while list rows are dragged. The rows ask whether one is
-// the window's drag source (a row then shows the gap picture in place of its
-// own picture); the ghost's drawing and motion belong to the row drag code.
+// with the pointer while marked list rows are dragged. It draws one
+// translucent box at the place of every marked row, shifted with the
+// pointer; shows only over lists; scrolls a list while the pointer is held
+// just above or below it; turns into a platform file drag when the pointer
+// leaves the window; and ends the drag for its list. A row creates it
+// (TMusicListViewItem::DoMouseMove) and the window's drag machinery drives
+// it; it frees itself when the drag ends.
+//
+// While it is dragged, the layer it is shown on (the list's parent's parent)
+// is the one buffered node of its subtree, so each move recomposes one
+// buffer; the end restores the buffers the layer's grandchildren had.
+//
+// Thread: main thread only.
+
+#include <cstdint>
+#include <vector>
 
 #include "Graphics/KivBitmap.h"
 
+class TMusicListView;
+class TMusicImage;
+
 class TMusicListViewDrag : public TKivBitmap {
 public:
-    explicit TMusicListViewDrag(TKivObjects* objects = nullptr) : TKivBitmap(objects) {}
+    static constexpr uint32_t BoxKey = 0xFFFFFF;
+    static constexpr uint8_t BoxLevel = 96;
+    // Auto-scroll: pixels per millisecond divisor (200 px/s), the band above
+    // and below a list where it runs, and the pause per turn.
+    static constexpr double ScrollMsPerPixel = 5.0;
+    static constexpr int32_t ScrollBand = 20;
+    static constexpr uint32_t ScrollPauseMs = 5;
+
+    explicit TMusicListViewDrag(TKivObjects* objects = nullptr);
+    ~TMusicListViewDrag() override;
+    void BeforeDestruction() override;
+
+    void SetListView(TMusicListView* list);
+    TMusicListView* SourceList() const { return m_SourceList; }
+    TKivBitmap* Layer() const { return m_Layer; }
+    TKivBitmap* BoxImage() const { return m_BoxImage; }
+    const std::vector<TPoint>& ItemOffsets() const { return m_ItemOffsets; }
+    // The host control of the source list when it is a TMusicImage.
+    TMusicImage* GetHostImage() const;
+    // Gives the existing files of the marked rows to the host's platform
+    // drag, once per ghost.
+    void HandOverFilesToOle();
+    bool FilesHandedOver() const { return m_FilesHandedOver; }
+    // Scrolls list while the left button is held and the pointer stays in
+    // the band just above or below it within its column; blocks meanwhile.
+    void AutoScrollList(TMusicListView* list, int32_t screenX, int32_t screenY);
+
+    bool UnmarkOnEnd = false;
+
+    void DoBoundsChanged(bool moved, bool resized) override;
+    void ApplyBitmaps(TKivBitmaps* value) override;
+    void UpdateBuffer() override;
+    void DoDragEnter(TKivBitmap* other, TKivBitmap* previous) override;
+    void DoDragLeave(TKivBitmap* other, TKivBitmap* next) override;
+    void DoDragOver(TKivBitmap* other, TShiftState shift, int32_t x, int32_t y, int32_t grabX,
+                    int32_t grabY) override;
+    void DoDragDrop(TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x, int32_t y,
+                    int32_t grabX, int32_t grabY) override;
+    void DoStartDrag() override;
+    void DoEndDrag() override;
+    void BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                const TRect& clipRect) override;
+    // Never catches the pointer.
+    bool ContainsPoint(int32_t x, int32_t y) const override;
+
+    // Over a list: in the layer and visible.
+    bool Shown() const;
+
+private:
+    void Show(bool value);
+    void RepaintLists();
+    void ComposeBox();
+    void MoveTo(TKivBitmap* node, int32_t x, int32_t y, int32_t grabX, int32_t grabY);
+    struct TSavedBuffer {
+        TKivBitmap* Node;
+        bool Buffered;
+        uint8_t SizeMode;
+    };
+
+    TKivBitmap* m_Layer = nullptr;           // not owned
+    TMusicListView* m_SourceList = nullptr;  // not owned
+    TKivBitmap* m_BoxImage;                  // owned
+    TKivBitmap* m_LeftCap;                   // owned, shares a skin image
+    TKivBitmap* m_Body;                      // owned
+    TKivBitmap* m_RightCap;                  // owned
+    bool m_BoxDirty = false;
+    bool m_FilesHandedOver = false;
+    bool m_Ending = false;
+    bool m_LayerWasBuffered = false;
+    uint8_t m_LayerSizeMode = 0;
+    std::vector<TPoint> m_ItemOffsets;
+    std::vector<TSavedBuffer> m_Saved;
 };

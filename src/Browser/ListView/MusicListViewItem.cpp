@@ -33,6 +33,8 @@ TMusicListViewItem::~TMusicListViewItem() {
 void TMusicListViewItem::BeforeDestruction() {
     if (m_Destroying)
         return;
+    TObject::Free(m_GapSteps);
+    m_GapSteps = nullptr;
     if (m_ListView) {
         m_ListView->UnmarkItem(this);
         m_ListView->ForgetItem(this);

@@ -15,7 +15,9 @@
 // parts, compositing), MusicListViewItem_Children.cpp (child rows and their
 // layout), MusicListViewItem_Expand.cpp (expand and fold animations),
 // MusicListViewItem_Scroll.cpp (visibility, scrolling the row into place,
-// the cursor on the row).
+// the cursor on the row), MusicListViewItem_Mouse.cpp (hover, press, click,
+// marking gestures, the right-click menu, drag start, hit area, drops and
+// insertion gaps).
 //
 // Child rows: a group row holds its entries in ChildContainer, a panel placed
 // at the row top (the row's own height) that stacks them. The row's height
@@ -217,6 +219,49 @@ public:
     int32_t RowTop() const;
     bool IsExpanded() const;
 
+    // ---- mouse, drag and drop (PC presentation) ----
+    void DoMouseInside(TKivBitmap* previous) override;
+    void DoMouseOutside(TKivBitmap* next) override;
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    void DoCaptureRelease(TKivBitmap* next) override;
+    void DoMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void DoMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void DoMouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    // Without a drag only the caption row is hit; during a drag the area is
+    // shifted down by half a row, so the pointer between two rows picks the
+    // row the drop goes under.
+    bool ContainsPoint(int32_t x, int32_t y) const override;
+    bool PointInImage(int32_t x, int32_t y) const override;
+    void DoDragEnter(TKivBitmap* other, TKivBitmap* previous) override;
+    void DoDragLeave(TKivBitmap* other, TKivBitmap* next) override;
+    void DoDragDrop(TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x, int32_t y,
+                    int32_t grabX, int32_t grabY) override;
+    // The list's queries; each refuses without its event.
+    bool CanDrag();
+    bool CanDrop(TKivBitmap* source);
+    bool CanPopup();
+    // The strings the owner attaches to the row (file paths for a drag out).
+    void GetPopupEntries(std::vector<std::string>& entries);
+    enum class EGapSide : uint8_t { Above, Below };
+    enum class EGapMotion : uint8_t { Immediate, Animate };
+    // A gap opens with the picture set of the source ghost's marked count;
+    // Immediate reaches its full height at the next step.
+    void OpenInsertGap(EGapSide side, EGapMotion motion, TKivBitmap* source);
+    void CloseInsertGap(EGapSide side, EGapMotion motion);
+    // One step of the gaps (each adds the whole time since its start again,
+    // so a gap accelerates); the next follows GapFrameMs later on the
+    // window's timer until the gaps are settled. Ticks are compared as
+    // wrapping 32-bit values.
+    void AnimateInsertGaps();
+    static constexpr int32_t GapFrameMs = 10;
+    bool ModifierHandled() const { return m_ModifierHandled; }
+    // The drag threshold: a move of more than this many pixels on either
+    // axis from the press starts a drag.
+    static constexpr int32_t DragThreshold = 4;
+    static constexpr uint32_t GapStepDivisor = 30;
+    static constexpr uint32_t GapImmediateMs = 10000;
+
     // ---- expand and fold ----
     void Expand(EScrollMotion motion);
     // Opens the children under the row; the rows below move down.
@@ -265,6 +310,10 @@ private:
     void ChildResized(TObject* sender);
     void ContainerMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     TKivBitmap* BuildSnapshot();
+    bool DragActive() const;
+    void GapStep(TObject* sender, int64_t time, intptr_t tag);
+    void MarkRange();
+    void StartRowDrag();
     // Runs an expand (fold) over distance: apply(offset) every frame.
     void Animate(int32_t distance, int32_t durationMs, const std::function<void(int32_t)>& apply);
     void SetFlagBit(uint8_t bit, bool value);
@@ -281,6 +330,9 @@ private:
     uint8_t m_Kind = 0;
     uint8_t m_Flags = 0;
     bool m_Pressed = false;
+    bool m_ModifierHandled = false;
+    TPoint m_PressPoint{};
+    TKivObjects* m_GapSteps = nullptr;  // owned: the pending gap step goes with the row
     bool m_Empty = false;
     bool m_Open = false;
     bool m_Dimmed = false;

@@ -86,7 +86,6 @@ TEST_F(MusicListViewActiveTest, HeaderFillerAndRowsFollowTheFocus) {
 }
 
 TEST_F(MusicListViewActiveTest, TheNumberPictureGivesWayOnlyToAListDragGhost) {
-    TOwned<TMusicListViewDrag> ghost(new TMusicListViewDrag());
     TOwned<TKivBitmap> otherSource(new TKivBitmap());
     TMusicListViewItem* row = m_List->GetItem(0);
     // A row not yet placed in the tree asks its list's window.
@@ -103,7 +102,8 @@ TEST_F(MusicListViewActiveTest, TheNumberPictureGivesWayOnlyToAListDragGhost) {
     for (const auto& c : cases) {
         const std::string label = "source " + std::to_string(int(c.Source)) + " gaps " +
                                   std::to_string(c.Gaps) + " flag " + std::to_string(c.Flag);
-        TKivBitmap* source = c.Source == ESource::Ghost   ? ghost.get()
+        // A ghost frees itself when the drag ends: a new one for every case.
+        TKivBitmap* source = c.Source == ESource::Ghost   ? new TMusicListViewDrag()
                              : c.Source == ESource::Other ? otherSource.get()
                                                           : nullptr;
         m_Image->SetDragSource(source, 0, 0);

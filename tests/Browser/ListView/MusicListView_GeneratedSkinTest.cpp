@@ -1,7 +1,6 @@
-// Every picture the list asks for is in the generated PC and TV artwork,
-// except the known gaps of the shared artwork: the parent-row arrows exist
-// only for TV, the insertion-gap frames only for PC and the scroll-track
-// marker only in the PC icons. The list draws nothing for a missing picture.
+// Every picture the list asks for is in the generated PC and TV artwork:
+// the parent-row arrows, the insertion-gap frames and the scroll-track
+// marker in both presentations.
 
 #include <string>
 #include <vector>
@@ -68,17 +67,9 @@ TEST_F(MusicListViewGeneratedSkinTest, EveryNameIsPresentInBothPresentations) {
         CollectMissing("Singles", singles, missing);
         std::string names;
         for (const std::string& name : missing) names += " " + name;
-        std::string expected;
-        if (tv) {
-            for (int letter = 0; letter < 4; ++letter)
-                for (int frame = 0; frame < 10; ++frame)
-                    expected +=
-                        " DragInsertImages" + std::to_string(letter) + "[" + std::to_string(frame) + "]";
-            expected += " Singles[2]";
-        } else {
-            expected = " Singles[0] Singles[1]";
-        }
-        EXPECT_EQ(names, expected) << (tv ? "TV" : "PC");
+        EXPECT_EQ(names, "") << (tv ? "TV" : "PC");
+        // The last gap frame is one row picture high.
+        EXPECT_EQ(s.DragInsertImages[0][9]->ImageHeight(), tv ? 60 : 47);
         EXPECT_EQ(list->RowBuffer()->Height(), tv ? 65 : 52);
         EXPECT_EQ(list->ScrollBar()->Width(),
                   tv ? 0 : manager->GetIcons()->Find("ScrollBarBodyN")->ImageWidth());

@@ -141,6 +141,9 @@ TEST_F(MusicListViewMotionTest, TheHoveredRowAndTheCursorOnARowFollowTheWindow) 
     m_Image->SetMouseInside(second);
     EXPECT_EQ(m_List->GetHoverItem(), second);
     m_Image->SetMouseInside(first);
+    EXPECT_EQ(m_List->GetHoverItem(), first);
+    // A hover row that is no longer the window's mouse-inside node is dropped.
+    m_List->HoverItem = second;
     EXPECT_EQ(m_List->GetHoverItem(), nullptr);
     EXPECT_EQ(m_List->HoverItem, nullptr);
 

@@ -66,6 +66,7 @@ TCatalogue TvIcons() {
     AddListFamilies(c, 60);
     AddShowAndView(c);
     c["VIEWNAVROOTN"] = {72, 46};
+    c["LGTRIANGLEMARKER"] = {12, 12};
     return c;
 }
 
@@ -101,7 +102,11 @@ TCatalogue CommonBitmaps() {
 }
 
 TCatalogue CommonTVModeBitmaps() {
-    return {{"INSERTLEFT", {60, 60}}, {"INSERTUP", {60, 60}}};
+    TCatalogue c{{"INSERTLEFT", {60, 60}}, {"INSERTUP", {60, 60}}};
+    for (const char* letter : {"A", "B", "C", "D"})
+        for (int i = 1; i <= 10; ++i)
+            c[std::string("DRAGINSERT") + letter + std::to_string(i)] = {60, 2 + 58 * (i - 1) / 9};
+    return c;
 }
 
 TCatalogue CommonPCModeBitmaps() {
@@ -109,6 +114,8 @@ TCatalogue CommonPCModeBitmaps() {
     for (const char* letter : {"A", "B", "C", "D"})
         for (int i = 1; i <= 10; ++i)
             c[std::string("DRAGINSERT") + letter + std::to_string(i)] = {47, 2 + 5 * (i - 1)};
+    c["INSERTLEFT"] = {47, 47};
+    c["INSERTUP"] = {47, 47};
     AddLooks(c, "GLOBAL", {"N", "NA"}, {19, 13});
     AddLooks(c, "LOCAL", {"N", "NA"}, {19, 13});
     AddLooks(c, "LOCALGLOBAL", {"N", "NA"}, {19, 13});
@@ -125,10 +132,10 @@ TEST_F(AssetFilesTest, EveryCatalogueNameExistsAtItsExactSize) {
     };
     const TCase cases[] = {
         {"PcIcons", PcIcons(), 227},
-        {"TvIcons", TvIcons(), 137},
+        {"TvIcons", TvIcons(), 138},
         {"CommonBitmaps", CommonBitmaps(), 104},
-        {"CommonTVModeBitmaps", CommonTVModeBitmaps(), 2},
-        {"CommonPCModeBitmaps", CommonPCModeBitmaps(), 46},
+        {"CommonTVModeBitmaps", CommonTVModeBitmaps(), 42},
+        {"CommonPCModeBitmaps", CommonPCModeBitmaps(), 48},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Collection);
