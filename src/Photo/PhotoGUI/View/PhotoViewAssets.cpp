@@ -22,6 +22,9 @@ TKivFont* MakeFont(TComponent* owner, const char* name, const char* face, int32_
     gdi.SetHeight(height);
     gdi.SetColor(color);
     gdi.SetStyle(style);
+    // Text is drawn on this colour: the view's bars are black, and the white
+    // default hid the white captions in a white box.
+    font->GdiColor = 0;
     return font;
 }
 

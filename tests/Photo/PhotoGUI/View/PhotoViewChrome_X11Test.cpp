@@ -71,6 +71,16 @@ TEST_F(PhotoViewChromeX11Test, HeaderButtonPanelAndTelevisionFooter) {
         EXPECT_GT(litIn(0, headerHeight), 20) << "header";
         EXPECT_GT(litIn(headerHeight, headerHeight + panelHeight), 20) << "button panel";
         EXPECT_GT(litIn(headerHeight + panelHeight, height), 20) << "television footer";
+        // Text stands on the bars' black, not in a white box of its own: the
+        // white left is the caption's and the window buttons' strokes.
+        auto whiteIn = [&](int32_t top, int32_t bottom) {
+            int white = 0;
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = 0; x < width; ++x) white += shot.At(x, y, width) == 0xFFFFFFu;
+            return white;
+        };
+        EXPECT_LT(whiteIn(0, headerHeight), 1000) << "header";
+        EXPECT_EQ(whiteIn(headerHeight + panelHeight, height), 0) << "television footer";
 
         image->SetBitmap(nullptr);
         footer.reset();
