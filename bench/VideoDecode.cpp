@@ -150,14 +150,14 @@ int main(int argc, char** argv) {
     setenv("KIV_ROOT", g_Folder.c_str(), 1);
     setenv("KIV_DRIVES", ("C=" + g_Folder + "/c").c_str(), 1);
     setenv("KIV_AUDIO", "null", 1);
-    KivClipFixtures::TClipSpec spec;
-    spec.Kind = KivClipFixtures::TClipKind::H264Video;
-    spec.Width = 1920;
-    spec.Height = 1080;
-    spec.Frames = Frames;
-    spec.KeyFrameInterval = 30;
+    KivClipFixtures::TClipShape shape;
+    shape.Kind = KivClipFixtures::TClipKind::H264Video;
+    shape.Width = 1920;
+    shape.Height = 1080;
+    shape.Frames = Frames;
+    shape.KeyFrameInterval = 30;
     std::string error;
-    if (!KivClipFixtures::WriteClip(ClipPath(), spec, error)) {
+    if (!KivClipFixtures::WriteClip(ClipPath(), shape, error)) {
         std::fprintf(stderr, "cannot make the clip: %s\n", error.c_str());
         return 1;
     }

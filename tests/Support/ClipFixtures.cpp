@@ -35,22 +35,22 @@ void ToYuv(uint8_t r, uint8_t g, uint8_t b, bool full, uint8_t& y, uint8_t& u, u
     v = uint8_t(std::lround(full ? vv : 128 + (vv - 128) * 224 / 255));
 }
 
-void DrawFrame(AVFrame* frame, const TClipSpec& spec, int number, bool full) {
+void DrawFrame(AVFrame* frame, const TClipShape& shape, int number, bool full) {
     uint8_t y = 0, u = 0, v = 0;
-    ToYuv(spec.Red, spec.Green, spec.Blue, full, y, u, v);
+    ToYuv(shape.Red, shape.Green, shape.Blue, full, y, u, v);
     const uint8_t black = full ? 0 : 16, white = full ? 255 : 235;
-    for (int row = 0; row < spec.Height; ++row)
-        for (int x = 0; x < spec.Width; ++x) {
+    for (int row = 0; row < shape.Height; ++row)
+        for (int x = 0; x < shape.Width; ++x) {
             uint8_t luma = y;
-            if (!spec.Solid && row < spec.Height / 2) {
-                const int bit = x * StampBits / spec.Width;
+            if (!shape.Solid && row < shape.Height / 2) {
+                const int bit = x * StampBits / shape.Width;
                 luma = (number >> bit) & 1 ? white : black;
             }
             frame->data[0][row * frame->linesize[0] + x] = luma;
         }
-    for (int row = 0; row < spec.Height / 2; ++row)
-        for (int x = 0; x < spec.Width / 2; ++x) {
-            const bool stamp = !spec.Solid && row < spec.Height / 4;
+    for (int row = 0; row < shape.Height / 2; ++row)
+        for (int x = 0; x < shape.Width / 2; ++x) {
+            const bool stamp = !shape.Solid && row < shape.Height / 4;
             frame->data[1][row * frame->linesize[1] + x] = stamp ? 128 : u;
             frame->data[2][row * frame->linesize[2] + x] = stamp ? 128 : v;
         }
@@ -95,11 +95,11 @@ bool Drain(AVFormatContext* format, TEncoder& encoder, AVFrame* frame) {
 
 }  // namespace
 
-bool WriteClip(const std::string& nativePath, const TClipSpec& spec, std::string& error) {
+bool WriteClip(const std::string& nativePath, const TClipShape& shape, std::string& error) {
     av_log_set_level(AV_LOG_ERROR);
     const char* muxer = "avi";
     AVCodecID videoCodec = AV_CODEC_ID_MJPEG, audioCodec = AV_CODEC_ID_NONE;
-    switch (spec.Kind) {
+    switch (shape.Kind) {
         case TClipKind::MpegPs:
             muxer = "mpeg";
             videoCodec = AV_CODEC_ID_MPEG1VIDEO;
@@ -138,13 +138,13 @@ bool WriteClip(const std::string& nativePath, const TClipSpec& spec, std::string
         return false;
     }
     video.Codec = avcodec_alloc_context3(codec);
-    video.Codec->width = spec.Width;
-    video.Codec->height = spec.Height;
-    video.Codec->time_base = {1, spec.FramesPerSecond};
-    video.Codec->framerate = {spec.FramesPerSecond, 1};
-    video.Codec->gop_size = spec.KeyFrameInterval;
+    video.Codec->width = shape.Width;
+    video.Codec->height = shape.Height;
+    video.Codec->time_base = {1, shape.FramesPerSecond};
+    video.Codec->framerate = {shape.FramesPerSecond, 1};
+    video.Codec->gop_size = shape.KeyFrameInterval;
     video.Codec->pix_fmt = full ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-    video.Codec->bit_rate = int64_t(spec.Width) * spec.Height * spec.FramesPerSecond / 2;
+    video.Codec->bit_rate = int64_t(shape.Width) * shape.Height * shape.FramesPerSecond / 2;
     if (videoCodec == AV_CODEC_ID_H264) {
         av_opt_set(video.Codec->priv_data, "preset", "ultrafast", 0);
         av_opt_set(video.Codec->priv_data, "crf", "20", 0);
@@ -166,8 +166,8 @@ bool WriteClip(const std::string& nativePath, const TClipSpec& spec, std::string
     video.Stream->time_base = video.Codec->time_base;
     video.Frame = av_frame_alloc();
     video.Frame->format = video.Codec->pix_fmt;
-    video.Frame->width = spec.Width;
-    video.Frame->height = spec.Height;
+    video.Frame->width = shape.Width;
+    video.Frame->height = shape.Height;
     av_frame_get_buffer(video.Frame, 0);
 
     audio.Done = true;
@@ -205,7 +205,7 @@ bool WriteClip(const std::string& nativePath, const TClipSpec& spec, std::string
         error = "cannot write the file";
         return false;
     }
-    const int64_t totalSamples = int64_t(spec.Frames) * 44100 / spec.FramesPerSecond;
+    const int64_t totalSamples = int64_t(shape.Frames) * 44100 / shape.FramesPerSecond;
     bool ok = true;
     while (ok && !(video.Done && audio.Done)) {
         // Interleave by time: whichever stream is behind writes next.
@@ -213,13 +213,13 @@ bool WriteClip(const std::string& nativePath, const TClipSpec& spec, std::string
             audio.Done || (!video.Done && av_compare_ts(video.NextPts, video.Codec->time_base, audio.NextPts,
                                                         audio.Codec->time_base) <= 0);
         if (videoNext) {
-            if (video.NextPts >= spec.Frames) {
+            if (video.NextPts >= shape.Frames) {
                 ok = Drain(format, video, nullptr);
                 video.Done = true;
                 continue;
             }
             av_frame_make_writable(video.Frame);
-            DrawFrame(video.Frame, spec, int(video.NextPts), full);
+            DrawFrame(video.Frame, shape, int(video.NextPts), full);
             video.Frame->pts = video.NextPts++;
             ok = Drain(format, video, video.Frame);
         } else {

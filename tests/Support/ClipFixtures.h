@@ -18,7 +18,7 @@ enum class TClipKind {
     MjpegRaw,   // bare MJPEG frames one after another: no index, no duration (.mjpeg)
 };
 
-struct TClipSpec {
+struct TClipShape {
     TClipKind Kind = TClipKind::MjpegAvi;
     int Width = 160;
     int Height = 120;
@@ -33,7 +33,7 @@ struct TClipSpec {
 
 // Writes the clip to a native path; false with error set when an encoder or
 // the muxer is missing or refuses.
-bool WriteClip(const std::string& nativePath, const TClipSpec& spec, std::string& error);
+bool WriteClip(const std::string& nativePath, const TClipShape& shape, std::string& error);
 
 // How many frames libavcodec decodes from the clip's video, read plainly
 // (the oracle the engine's tests compare with: an encoder may leave a frame

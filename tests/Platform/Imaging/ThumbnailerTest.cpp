@@ -232,11 +232,11 @@ TEST_F(ThumbnailerTest, AbortDropsTheRunsStatus) {
 // A video's thumbnail: a solid-colour clip of 160 x 120 fitted into the 58 box
 // is 58 x 44 on black, centred from row 7.
 TEST_F(ThumbnailerTest, AVideoGivesItsFrameFittedOnBlack) {
-    KivClipFixtures::TClipSpec spec;
-    spec.Solid = true;
-    spec.Red = 40, spec.Green = 160, spec.Blue = 90;
+    KivClipFixtures::TClipShape shape;
+    shape.Solid = true;
+    shape.Red = 40, shape.Green = 160, shape.Blue = 90;
     std::string error;
-    ASSERT_TRUE(KivClipFixtures::WriteClip(DriveC() + "/solid.avi", spec, error)) << error;
+    ASSERT_TRUE(KivClipFixtures::WriteClip(DriveC() + "/solid.avi", shape, error)) << error;
     TImageFile file;
     ASSERT_TRUE(file.Open("C:\\solid.avi", error)) << error;
     TDecodedImage thumbnail;

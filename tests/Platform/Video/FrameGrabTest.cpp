@@ -24,10 +24,10 @@ TEST_F(FrameGrabTest, TheFrameAtTheFractionIsTaken) {
          {TCase{TClipKind::MjpegAvi, "a.avi", 0.1, 5}, TCase{TClipKind::H264Mp4, "b.mp4", 0.1, 5},
           TCase{TClipKind::H264Mp4, "c.mp4", 0.5, 25}, TCase{TClipKind::MjpegAvi, "d.avi", 0, 0}}) {
         SCOPED_TRACE(c.Name);
-        TClipSpec spec;
-        spec.Kind = c.Kind;
+        TClipShape shape;
+        shape.Kind = c.Kind;
         std::string error;
-        ASSERT_TRUE(WriteClip(DriveC() + "/" + c.Name, spec, error)) << error;
+        ASSERT_TRUE(WriteClip(DriveC() + "/" + c.Name, shape, error)) << error;
         std::unique_ptr<TMediaInput> input = TMediaInput::OpenPath(std::string("C:\\") + c.Name, error);
         ASSERT_TRUE(input) << error;
         TVideoPicture picture;
@@ -40,9 +40,9 @@ TEST_F(FrameGrabTest, TheFrameAtTheFractionIsTaken) {
 }
 
 TEST_F(FrameGrabTest, AnAbortedGrabAndAFileWithoutVideoFail) {
-    TClipSpec spec;
+    TClipShape shape;
     std::string error;
-    ASSERT_TRUE(WriteClip(DriveC() + "/a.avi", spec, error)) << error;
+    ASSERT_TRUE(WriteClip(DriveC() + "/a.avi", shape, error)) << error;
     std::unique_ptr<TMediaInput> input = TMediaInput::OpenPath("C:\\a.avi", error);
     ASSERT_TRUE(input) << error;
     std::atomic<bool> abort{true};

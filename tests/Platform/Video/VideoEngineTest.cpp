@@ -97,10 +97,10 @@ protected:
         KivTest::TearDown();
     }
 
-    std::string MakeClip(const TClipSpec& spec, const std::string& name = "") {
-        const std::string file = name.empty() ? KindName(spec.Kind) : name;
+    std::string MakeClip(const TClipShape& shape, const std::string& name = "") {
+        const std::string file = name.empty() ? KindName(shape.Kind) : name;
         std::string error;
-        EXPECT_TRUE(WriteClip(DriveC() + "/" + file, spec, error)) << error;
+        EXPECT_TRUE(WriteClip(DriveC() + "/" + file, shape, error)) << error;
         return "C:\\" + file;
     }
 
@@ -167,10 +167,10 @@ protected:
 TEST_F(VideoEngineTest, EachKindPlaysThroughOnTheClock) {
     for (TClipKind kind : {TClipKind::MpegPs, TClipKind::MjpegAvi, TClipKind::H264Mp4}) {
         SCOPED_TRACE(KindName(kind));
-        TClipSpec spec;
-        spec.Kind = kind;
-        spec.Frames = 25;
-        const std::string path = MakeClip(spec);
+        TClipShape shape;
+        shape.Kind = kind;
+        shape.Frames = 25;
+        const std::string path = MakeClip(shape);
         // libx264's clips end in a frame libavcodec does not show; the plain
         // decode says how many there are to see.
         const int frames = CountDecodableFrames(DriveC() + "/" + KindName(kind));
@@ -209,9 +209,9 @@ TEST_F(VideoEngineTest, EachKindPlaysThroughOnTheClock) {
 TEST_F(VideoEngineTest, SetPositionLandsOnTheExactFrame) {
     for (TClipKind kind : {TClipKind::MpegPs, TClipKind::H264Mp4}) {
         SCOPED_TRACE(KindName(kind));
-        TClipSpec spec;
-        spec.Kind = kind;
-        OpenAndBind(MakeClip(spec));
+        TClipShape shape;
+        shape.Kind = kind;
+        OpenAndBind(MakeClip(shape));
         for (int frame : {37, 13, 20, 0, 48}) {
             ASSERT_EQ(m_Controls->SetPosition(frame * 40 + 15), VideoOk);
             ASSERT_TRUE(KivTestSupport::WaitUntil([&] { return m_Recorder.Stamp() == frame; }))
@@ -232,8 +232,8 @@ TEST_F(VideoEngineTest, SetPositionLandsOnTheExactFrame) {
 }
 
 TEST_F(VideoEngineTest, TransportStatesKeepThePosition) {
-    TClipSpec spec;
-    OpenAndBind(MakeClip(spec));
+    TClipShape shape;
+    OpenAndBind(MakeClip(shape));
     m_Controls->Run();
     ASSERT_TRUE(Pump([&] { return State() == PlayerPlaying; }));
     Advance(400);
@@ -259,10 +259,10 @@ TEST_F(VideoEngineTest, TransportStatesKeepThePosition) {
 // Faster and backwards: the position moves at rate times the clock and the
 // sound stays silent; backwards to the start ends in 5 with the rate kept.
 TEST_F(VideoEngineTest, RatesMoveThePositionAtRateTimesTheClockMuted) {
-    TClipSpec spec;
-    spec.Kind = TClipKind::MpegPs;
-    spec.Frames = 100;
-    OpenAndBind(MakeClip(spec));
+    TClipShape shape;
+    shape.Kind = TClipKind::MpegPs;
+    shape.Frames = 100;
+    OpenAndBind(MakeClip(shape));
     m_Controls->Run();
     for (double rate : {2.0, 4.0, 8.0, -2.0, -4.0, -8.0}) {
         SCOPED_TRACE(rate);
@@ -302,9 +302,9 @@ TEST_F(VideoEngineTest, RatesMoveThePositionAtRateTimesTheClockMuted) {
 TEST_F(VideoEngineTest, SoundAndPictureFollowTheClock) {
     for (TClipKind kind : {TClipKind::MpegPs, TClipKind::H264Mp4}) {
         SCOPED_TRACE(KindName(kind));
-        TClipSpec spec;
-        spec.Kind = kind;
-        OpenAndBind(MakeClip(spec));
+        TClipShape shape;
+        shape.Kind = kind;
+        OpenAndBind(MakeClip(shape));
         m_Controls->Run();
         Advance(1500);
         TEngineStats stats;
@@ -322,10 +322,10 @@ TEST_F(VideoEngineTest, SoundAndPictureFollowTheClock) {
 // The wrapper opens another file while one plays: nothing the old source or
 // the old binding reports arrives any more, even what was already on its way.
 TEST_F(VideoEngineTest, AnotherFileOpenedDuringPlaybackSilencesTheOld) {
-    TClipSpec spec;
-    const std::string first = MakeClip(spec, "first.avi");
-    spec.Kind = TClipKind::MpegPs;
-    const std::string second = MakeClip(spec, "second.mpg");
+    TClipShape shape;
+    const std::string first = MakeClip(shape, "first.avi");
+    shape.Kind = TClipKind::MpegPs;
+    const std::string second = MakeClip(shape, "second.mpg");
     OpenAndBind(first);
     std::shared_ptr<ISource> old = m_Source;
     m_Controls->Run();  // its state 2 is posted, not yet delivered
@@ -348,9 +348,9 @@ TEST_F(VideoEngineTest, AnotherFileOpenedDuringPlaybackSilencesTheOld) {
 // A stream without index or duration cannot be sought: capability 4 says so
 // (the callers show their "cannot seek"), and only position 0 is taken.
 TEST_F(VideoEngineTest, AStreamThatCannotSeekSaysSo) {
-    TClipSpec spec;
-    spec.Kind = TClipKind::MjpegRaw;
-    OpenAndBind(MakeClip(spec, "bare.mjpeg"));
+    TClipShape shape;
+    shape.Kind = TClipKind::MjpegRaw;
+    OpenAndBind(MakeClip(shape, "bare.mjpeg"));
     int32_t canSeek = 1;
     ASSERT_EQ(m_Controls->IsSupported(Capability::SetPosition, canSeek), VideoOk);
     EXPECT_EQ(canSeek, 0);
@@ -364,9 +364,9 @@ TEST_F(VideoEngineTest, AStreamThatCannotSeekSaysSo) {
 
 // Files that are no media end in state 7, never in a crash.
 TEST_F(VideoEngineTest, BadFilesFail) {
-    TClipSpec spec;
-    spec.Kind = TClipKind::H264Mp4;
-    MakeClip(spec, "whole.mp4");
+    TClipShape shape;
+    shape.Kind = TClipKind::H264Mp4;
+    MakeClip(shape, "whole.mp4");
     const std::string whole = KivTestSupport::ReadFile(DriveC() + "/whole.mp4");
     std::mt19937 random(47);
     std::string noise(65536, '\0');
