@@ -165,20 +165,14 @@ void TPlayback::Play() {
 }
 
 void TPlayback::Pause() {
-    TLock lock(m_Lock);
-    if (m_State == PlayerEmpty || m_State == PlayerFailed)
-        return;
-    Anchor();
-    m_Running = false;
-    if (m_Output) {
-        m_Output->SetPaused(true);
-        m_Output->Interrupt();
-    }
-    m_Wake.notify_all();
-    SetState(lock, PlayerReady);
+    Halt(PlayerReady);
 }
 
 void TPlayback::Stop() {
+    Halt(PlayerHalted);
+}
+
+void TPlayback::Halt(int32_t state) {
     TLock lock(m_Lock);
     if (m_State == PlayerEmpty || m_State == PlayerFailed)
         return;
@@ -189,7 +183,7 @@ void TPlayback::Stop() {
         m_Output->Interrupt();
     }
     m_Wake.notify_all();
-    SetState(lock, PlayerHalted);
+    SetState(lock, state);
 }
 
 void TPlayback::Seek(int64_t ms) {

@@ -107,6 +107,8 @@ private:
     void PushPicture(TLock& lock, TPicture picture);
     void ClearQueues();
     void SetState(TLock& lock, int32_t state);
+    // Pause and Stop: the clock held where it is, sound paused and its wait cut short, then state.
+    void Halt(int32_t state);
     // The master clock in media microseconds. Lock held.
     int64_t NowUs() const;
     void Anchor();
