@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "Player/Nodes/IpcSystem.h"
 #include "VelmorFixture.h"
 
 namespace {
@@ -105,6 +106,39 @@ TEST_F(VelmorTest, TheDisplayShowsCd5AsDrawnBefore) {
     EXPECT_TRUE(litInside);
     EXPECT_FALSE(litOutside);
     EXPECT_EQ(Fnv(Pixels(view)), 2901483561u) << "the pixels drawn when the display was made";
+}
+
+}  // namespace
+
+namespace {
+
+// The sound record of "System" as the display shows it.
+TEST_F(VelmorTest, TheDisplayShowsTheSoundRecordOfSystem) {
+    // A "System" of the test's own, whose sound record changes only when told.
+    auto* system = new TIpcSystem(nullptr);
+    system->SetIpc(m_Ipc.get());
+    TVelmor& panel = MakePanel();
+    PointerOnPanel();
+    StartedPanel();
+    panel.ChangeStatus("CD 5", TVelmor::TScroll::No, TVelmor::TRoll::Up);
+    struct TCase {
+        int32_t Volume, Speaker;
+        const char* Shown;
+    } cases[] = {{-1, 0, "CD 5"},  {255, 0, "VOL 72"}, {7, 0, "VOL 02"},
+                 {0, 0, "VOL 00"}, {-1, 0, "VOL 00"},  {100, 1, "VOL --"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Volume) + (c.Speaker ? " muted" : ""));
+        TSystemSound sound{};
+        sound.Volume = c.Volume;
+        sound.Speaker = c.Speaker;
+        system->SetSound(sound);
+        system->UpdateSound();
+        panel.ShowVolume();
+        EXPECT_EQ(panel.GetStatus(), c.Shown);
+    }
+    FreePanel();
+    system->SetIpc(nullptr);
+    TObject::Free(system);
 }
 
 }  // namespace

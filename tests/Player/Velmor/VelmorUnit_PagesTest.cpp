@@ -1,6 +1,7 @@
 // The panel's pages: their stacks, the sections that follow a source's flags,
 // the palette list and the turns between pages.
 
+#include "Player/Nodes/IpcSystem.h"
 #include "VelmorFixture.h"
 
 namespace {
@@ -163,6 +164,56 @@ TEST_F(VelmorTest, SelectingTheCurrentPageDoesNothing) {
     panel.SelectPage(5);
     EXPECT_EQ(m_Host->Closes, 1);
     EXPECT_EQ(panel.GetPage(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// PHOTO's node comes on the bus and becomes the active source: on page 2 the
+// sections whose flags differ turn, a menu page goes back to page 2.
+TEST_F(VelmorTest, ThePagesFollowTheActiveSource) {
+    for (int page : {2, 3, 4}) {
+        SCOPED_TRACE(page);
+        // A "System" with the options of a PC without the link hardware.
+        auto* system = new TIpcSystem(nullptr);
+        system->SetIpc(m_Ipc.get());
+        TSystemOption option{};
+        option.Option = 1;
+        system->SetOption(option);
+        system->UpdateOption();
+        TVelmor& panel = MakePanel();
+        PointerOnPanel();
+        StartedPanel();
+        if (page >= 3)
+            panel.SelectPage(3);
+        if (page == 4)
+            panel.SelectPage(4);
+        const size_t turns = panel.TurnDirections().size();
+        TIpcSystem photo(nullptr);  // any node will do as the photo program's
+        photo.GetClient()->SetClientName("VaZozur");
+        photo.GetClient()->SetClientTypes("Source;PcSource");
+        photo.SetIpc(m_Ipc.get());
+        ASSERT_TRUE(Pump([&] { return panel.Sources()->GetActiveSource() != nullptr; }));
+        TSource* active = panel.Sources()->GetActiveSource();
+        EXPECT_EQ(active->Code, 20);
+        EXPECT_EQ(panel.GetPage(), 2);
+        size_t expected = 0;
+        if (page == 2) {
+            expected = (active->GetDevice()->RecordFlags != 0 ? 1 : 0) +
+                       (active->GetDevice()->InfoFlags != 0 ? 1 : 0);
+        } else {
+            expected = page == 3 ? 1 : 2;  // the menus turn back, or the palette's two prisms
+        }
+        EXPECT_EQ(panel.TurnDirections().size() - turns, expected);
+        TKivDibList stack;
+        panel.BuildPage(2, stack);
+        ASSERT_EQ(panel.Items().GetCount(), stack.GetCount());
+        photo.SetIpc(nullptr);
+        FreePanel();
+        system->SetIpc(nullptr);
+        TObject::Free(system);
+    }
 }
 
 }  // namespace
