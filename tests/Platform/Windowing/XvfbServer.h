@@ -27,8 +27,8 @@ public:
         // -displayfd 1: the server writes its display number on our pipe once it listens.
         try {
             m_Server = std::make_unique<KivTestSupport::TChildProcess>(
-                std::vector<std::string>{path, "-displayfd", "1", "-screen", "0", screen, "-nolisten",
-                                         "tcp", "-noreset"},
+                std::vector<std::string>{path, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
+                                         "-noreset"},
                 KivTestSupport::TChildProcess::TOptions{
                     .PipeStdin = false, .PipeStdout = true, .QuietStderr = true});
         } catch (const std::runtime_error&) {
