@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Windowing/Windowing.h"
@@ -87,6 +88,11 @@ public:
     bool ClipCursor(const RECT* rect) override;
     bool GetClipCursor(RECT& rect) override;
     int ClipChanges() const { return m_ClipChanges; }
+    // The screen as a scripted desktop image (its top-left at screen 0, 0;
+    // black where it has no pixels); counts the captures (ScreenCapture.cpp).
+    bool CaptureScreenRect(const RECT& rect, TScreenImage& image) override;
+    void SetDesktopImage(TScreenImage image) { m_DesktopImage = std::move(image); }
+    int Captures() const { return m_Captures; }
 
     // ---- set by tests ----
     // The screen and its monitors (default 1920 x 1080, one monitor).
@@ -155,6 +161,8 @@ private:
     bool m_HasClip = false;
     RECT m_Clip{};
     int m_ClipChanges = 0;
+    TScreenImage m_DesktopImage;
+    int m_Captures = 0;
 };
 
 class THeadlessWindow : public TWindow {

@@ -512,6 +512,15 @@ struct TWindowParams {
 
 class TFileTransfer;  // DragDropFiles.h
 
+// A rectangle of the screen as 24-bit top-down rows of blue, green, red bytes,
+// each row Stride bytes (padded to 4). ScreenCapture.cpp.
+struct TScreenImage {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Stride = 0;
+    std::vector<uint8_t> Bits;
+};
+
 class TBackend {
 public:
     virtual ~TBackend() = default;
@@ -564,6 +573,10 @@ public:
     // refuses. GetClipCursor answers the rectangle in force (false: none).
     virtual bool ClipCursor(const RECT* rect);
     virtual bool GetClipCursor(RECT& rect);
+    // What the screen shows in rect (screen coordinates; parts off the screen
+    // are black) (ScreenCapture.cpp). False, image untouched, where the
+    // backend cannot read the screen.
+    virtual bool CaptureScreenRect(const RECT& rect, TScreenImage& image);
     // The monitor nearest to window.
     RECT MonitorFromWindow(const TWindow& window) {
         return MonitorNearest(GetMonitors(), window.GetBoundsRect());
@@ -588,6 +601,12 @@ bool PlaceInStack(std::vector<TStackEntry>& stack, TDesktopWindow window, TDeskt
 TBackend& Backend();
 // Installs a backend (not owned; outlives its use); nullptr restores the default.
 void SetBackend(TBackend* backend);
+
+// Copies width x height pixels at (srcX, srcY) of the bitmap selected into
+// source to client (x, y) of window's surface and shows that rectangle now,
+// outside a paint (ScreenCapture.cpp). False when nothing was copied.
+bool ShowBufferRect(TWindow& window, int32_t x, int32_t y, HDC source, int32_t srcX, int32_t srcY,
+                    int32_t width, int32_t height);
 
 // Dispatches everything pending and then the idle work (paints) until the
 // calling thread's loop has nothing left. For tests and modal pumps.

@@ -226,6 +226,7 @@ public:
     TFileTransfer* FileTransfer() override;
     bool ClipCursor(const RECT* rect) override;
     bool GetClipCursor(RECT& rect) override;
+    bool CaptureScreenRect(const RECT& rect, TScreenImage& image) override;  // X11Backend_Capture.cpp
 
     // ---- for the windows and the probes ----
     Display* Dpy() const { return m_Display.get(); }

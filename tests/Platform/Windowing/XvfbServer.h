@@ -17,7 +17,8 @@
 
 class TXvfbServer {
 public:
-    TXvfbServer() {
+    // screen: Xvfb's "-screen 0" geometry (width x height x depth).
+    explicit TXvfbServer(const std::string& screen = "800x600x24") {
         std::string path = Find("Xvfb");
         if (path.empty()) {
             m_Why = "Xvfb is not installed (scripts/install-deps installs xvfb)";
@@ -26,8 +27,8 @@ public:
         // -displayfd 1: the server writes its display number on our pipe once it listens.
         try {
             m_Server = std::make_unique<KivTestSupport::TChildProcess>(
-                std::vector<std::string>{path, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten",
-                                         "tcp", "-noreset"},
+                std::vector<std::string>{path, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
+                                         "-noreset"},
                 KivTestSupport::TChildProcess::TOptions{
                     .PipeStdin = false, .PipeStdout = true, .QuietStderr = true});
         } catch (const std::runtime_error&) {

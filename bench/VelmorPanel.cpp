@@ -1,0 +1,142 @@
+// The panel's drawing beside a plain memory copy, in one run: rendering page 2
+// into the back buffer (goal: at most 3x a memcpy of the back buffer's bytes)
+// and one page-turn frame of the whole page 2 turning to page 3, drawn into
+// the back buffer (goal: at most 10x the same memcpy). The panel runs on the
+// headless desktop at 1280 x 800 with the shipped artwork and no bus.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Platform/Gdi/TextEngine.h"
+#include "Platform/Windowing/Headless.h"
+#include "Player/Panel/VelmorAssets.h"
+#include "Player/Velmor/VelmorUnit.h"
+#include "RatioReporter.h"
+
+namespace W = Platform::Windowing;
+
+namespace {
+
+class THost : public IVelmorHost, public Platform::TMessageHandler {
+public:
+    THost() { m_Window = W::Backend().CreateWindow(*this, W::TWindowParams{}); }
+    void HandleMessage(Platform::TMessage&) override {}
+    W::TWindow& PanelWindow() override { return *m_Window; }
+    TForm* HostForm() override { return nullptr; }
+    TKivIpc* Bus() override { return nullptr; }
+    TVelmorIpc* Node() override { return nullptr; }
+    bool EdgeTaken(int) override { return false; }
+    void SetBarFloating(bool) override {}
+    void ReserveStrip(int32_t, int32_t) override {}
+    void SetPollTimer(bool) override {}
+    bool FullScreenApplication() override { return false; }
+    void BringToForeground() override {}
+    void RestoreForeground() override {}
+    void SetGiveBackWindow(W::TDesktopWindow) override {}
+    W::TDesktopWindow GiveBackWindow() override { return 0; }
+    void PostRestack() override {}
+    void CloseMainForm() override {}
+    void ShowMessage(TMessageBoxKind, const std::string&) override {}
+
+private:
+    std::unique_ptr<W::TWindow> m_Window;
+};
+
+struct TScene {
+    W::THeadlessBackend Backend;
+    std::unique_ptr<TPanelAssets> Assets;
+    std::unique_ptr<THost> Host;
+    TVelmor* Panel = nullptr;
+    TKivDibVGroup Page2, Page3;
+    TKivDibRotate Rotator;
+
+    TScene() {
+        W::SetBackend(&Backend);
+        Backend.SetScreen(W::RECT{0, 0, 1280, 800}, {W::RECT{0, 0, 1280, 800}});
+        Platform::Gdi::InstallTextEngine();
+        Assets = LoadPanelAssets();
+        Host = std::make_unique<THost>();
+        Panel = new TVelmor(*Host, *Assets, TVelmor::TSwitches{});
+        Panel->SelectPage(2);
+        Panel->BuildPage(2, Page2.Items());
+        Page2.Rebuild();
+        Panel->BuildPage(3, Page3.Items());
+        Page3.Rebuild();
+        Rotator.Faces().Add(&Page2);
+        Rotator.Faces().Add(&Page3);
+        Rotator.SetSteps(TVelmor::TurnSteps);
+        Rotator.Prepare();
+    }
+};
+
+TScene& Scene() {
+    static TScene* scene = new TScene;  // lives to the end of the program
+    return *scene;
+}
+
+size_t BackBufferBytes() {
+    TKivDibBitmap& buffer = Scene().Panel->BackBuffer();
+    return size_t(KivBitmapBufferSize(buffer));
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(BackBufferBytes(), 0x40), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RenderPage2(benchmark::State& state) {
+    TVelmor& panel = *Scene().Panel;
+    for (auto _ : state) {
+        panel.Render();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_TurnFrame(benchmark::State& state) {
+    TScene& scene = Scene();
+    TKivDibBitmap& buffer = scene.Panel->BackBuffer();
+    for (auto _ : state) {
+        // The middle frame: both faces on show.
+        scene.Rotator.Prepare();
+        for (int i = 0; i < TVelmor::TurnSteps / 2; ++i) scene.Rotator.Advance();
+        int32_t left = 0, right = 0;
+        scene.Rotator.NextFrame(left, right);
+        scene.Rotator.Draw(&buffer, 0, 0, scene.Rotator.GetWidth(), scene.Rotator.GetHeight(), 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPage2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The panel stores settings: they go to a folder of the run's own.
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("kiv-bench-velmor-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(root);
+    setenv("KIV_ROOT", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("KIV_AUDIO", "null", 1);
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_RenderPage2", "BM_Memcpy", 3);
+    reporter.PrintRatio("BM_TurnFrame", "BM_Memcpy", 10);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return 0;
+}
