@@ -17,7 +17,7 @@
 // MusicListViewItem_Scroll.cpp (visibility, scrolling the row into place,
 // the cursor on the row), MusicListViewItem_Mouse.cpp (hover, press, click,
 // marking gestures, the right-click menu, drag start, hit area, drops and
-// insertion gaps).
+// insertion gaps, the rename hooks).
 //
 // Child rows: a group row holds its entries in ChildContainer, a panel placed
 // at the row top (the row's own height) that stacks them. The row's height
@@ -237,6 +237,15 @@ public:
     void DoDragLeave(TKivBitmap* other, TKivBitmap* next) override;
     void DoDragDrop(TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x, int32_t y,
                     int32_t grabX, int32_t grabY) override;
+    // ---- rename hooks ----
+    // Asks the list to rename this row where it stands.
+    void BeginRename();
+    // OnGetEditText fills text; the caption is cleared so that the editor
+    // alone shows the text.
+    void FetchEditText(std::string& text);
+    // OnItemRenamed with newText ('' when cancelled), then the caption shows
+    // the id's name (the owner renames the id when it takes the name).
+    void FinishRename(const std::string& newText);
     // The list's queries; each refuses without its event.
     bool CanDrag();
     bool CanDrop(TKivBitmap* source);
