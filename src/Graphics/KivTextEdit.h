@@ -74,7 +74,7 @@ public:
     void DoExit(TKivBitmap* next) override;
     void DoBoundsChanged(bool moved, bool resized) override;
     void SetControl(TKivBitmapHost* value) override;
-    // The background is part of the editor's own picture.
+    // The editor paints its background into its own picture.
     void ApplyColor(uint32_t value) override;
 
     // After every change of the text.
