@@ -543,12 +543,16 @@ void TKivImage::HandleMessage(Platform::TMessage& message) {
         case WM_MOUSELEAVE:
             MouseLeave();
             return;
-        case WM_KEYDOWN: {
+        // Keys with Alt held come as system keys; nodes see them as any key,
+        // with Alt in the shift state (editors take Alt combinations).
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
             auto key = static_cast<uint16_t>(message.WParam);
             KeyDown(key, CurrentShift());
             return;
         }
-        case WM_KEYUP: {
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
             auto key = static_cast<uint16_t>(message.WParam);
             KeyUp(key, CurrentShift());
             return;

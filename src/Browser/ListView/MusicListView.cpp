@@ -200,6 +200,7 @@ TMusicListView::~TMusicListView() {
 void TMusicListView::BeforeDestruction() {
     if (m_Destroying)
         return;
+    EndRename();
     m_Destroying = true;
     m_Panel->OnResize = {};
     FreePopupMenu();
@@ -324,6 +325,7 @@ void TMusicListView::ForgetItem(TMusicListViewItem* item) {
     drop(HoverItem);
     drop(DropTarget);
     drop(m_PopupItem);
+    drop(m_RenameItem);
     if (PreviousSelectedItem == item)
         PreviousSelectedItem = item->GetParentItem();
     std::erase(MarkedItems, item);

@@ -18,7 +18,8 @@
 // (the selection, its steps and its anchor, the parent row),
 // MusicListView_Marking.cpp (the marked rows), MusicListView_Drag.cpp (the
 // list's and the filler's drag hooks, drag notifications, the pending drop),
-// MusicListView_Popup.cpp (the list's one pop-up menu).
+// MusicListView_Popup.cpp (the list's one pop-up menu), MusicListView_Rename.cpp
+// (renaming a row where it stands).
 //
 // Ownership: the list owns its parts, the rows (freed from the last to the
 // first by Clear and on destruction) and its working lists; the skin bitmaps
@@ -37,9 +38,12 @@
 #include "Graphics/MusicDisplay.h"
 #include "MediaLibrary/DbId.h"
 
+class TDisplayListViewEdit;
 class TMusicListView;
 class TMusicListViewItem;
 class TMusicListViewRightClickMenu;
+class TScreenKeyboard;
+enum class TInputKeyKind;
 
 // The list-view base; adds nothing.
 class TDisplayListView : public TPresentKivDarkenBitmap {
@@ -335,6 +339,40 @@ public:
     void FreePopupMenu();
     void DoGetColourListName(int32_t index, std::string& name);
 
+    // ---- in-place rename ----
+    // The row under rename, its editor (made on the first rename, freed when
+    // the rename ends) and, in TV presentation, the on-screen keyboard.
+    TMusicListViewItem* RenameItem() const { return m_RenameItem; }
+    TDisplayListViewEdit* RenameEditor() const { return m_RenameEditor; }
+    TScreenKeyboard* RenameKeyboard() const { return m_RenameKeyboard; }
+    // Starts the rename of item, moves it to item (the row before reports its
+    // result first), or, for nullptr, ends it; nothing for the row already
+    // under rename. A pending posted end is dropped.
+    void SetRenameItem(TMusicListViewItem* item);
+    void EndRename();
+    // The posted form of EndRename (what the editor's and keyboard's events post).
+    void EndRenameCallback();
+    virtual TScreenKeyboard* CreateScreenKeyboard(int32_t width, int32_t height);
+    // The shown keyboard's height, else the height reserved for one.
+    int32_t GetKeyboardHeight() const;
+    // The toolkit's dimming; the editor's background follows it, each colour
+    // component times (255 - value) div 255.
+    void SetDarken(uint8_t value) override;
+    // Alt with the keyboard shown: the remote's commands; Return accepts,
+    // Escape cancels (both end the rename, posted); control keys except
+    // backspace are swallowed.
+    void EditorKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
+    void EditorKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
+    // Losing the focus ends the rename unless the keyboard is shown.
+    void EditorExit(TObject* sender, TKivBitmap* next);
+    void KeyboardKey(TObject* keyboard, uint16_t key, TInputKeyKind kind);
+    void KeyboardAccept(TObject* keyboard);
+    // Colours of record 20 of the extended state table.
+    static uint32_t RenameTextColour();
+    static uint32_t RenameBackgroundColour();
+    // The toolkit's cursor id of the editor.
+    static constexpr int16_t CursorBeam = 13;
+
     // ---- animation ----
     // Runs apply(offset) with the eased offset for distance every frame
     // (at most FrameMs apart on Platform::Clock()), repainting after each,
@@ -458,6 +496,10 @@ private:
     enum class EFade : uint8_t { In, Out };
     void Fade(int32_t arg, EFade direction);
     void PanelResized(TObject* sender);
+    void PostEndRename();
+    TKivCallbackMethod EndRenameMethod();
+    // The editor holds the window focus (or is taking it).
+    bool EditorHasFocus() const;
 
     TKivBitmap* m_RowBuffer = nullptr;
     TDisplayListViewPanel* m_Panel = nullptr;
@@ -488,4 +530,8 @@ private:
     TMusicListViewSkin m_Skin;
     TMusicListViewRightClickMenu* m_PopupMenu = nullptr;  // owned
     TMusicListViewItem* m_PopupItem = nullptr;
+    TMusicListViewItem* m_RenameItem = nullptr;
+    TDisplayListViewEdit* m_RenameEditor = nullptr;  // owned
+    TScreenKeyboard* m_RenameKeyboard = nullptr;     // owned
+    bool m_EditorTakingFocus = false;
 };

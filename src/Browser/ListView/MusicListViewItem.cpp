@@ -36,6 +36,8 @@ void TMusicListViewItem::BeforeDestruction() {
     TObject::Free(m_GapSteps);
     m_GapSteps = nullptr;
     if (m_ListView) {
+        if (m_ListView->RenameItem() == this)
+            m_ListView->EndRename();
         m_ListView->UnmarkItem(this);
         m_ListView->ForgetItem(this);
     }

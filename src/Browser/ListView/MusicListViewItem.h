@@ -17,7 +17,7 @@
 // MusicListViewItem_Scroll.cpp (visibility, scrolling the row into place,
 // the cursor on the row), MusicListViewItem_Mouse.cpp (hover, press, click,
 // marking gestures, the right-click menu, drag start, hit area, drops and
-// insertion gaps).
+// insertion gaps, the rename hooks).
 //
 // Child rows: a group row holds its entries in ChildContainer, a panel placed
 // at the row top (the row's own height) that stacks them. The row's height
@@ -147,16 +147,21 @@ public:
     void Assign(TPersistent* source) override;
 
     // ---- painting ----
-    TKivBitmap* GetStateImage(uint8_t state) const;
-    TKivBitmap* GetGroupFlapImage(uint8_t state) const;
-    TKivBitmap* GetItemFlapImage(uint8_t state) const;
+    // The pictures of a state; descendants swap in variants (coloured rows).
+    virtual TKivBitmap* GetStateImage(uint8_t state) const;
+    virtual TKivBitmap* GetGroupFlapImage(uint8_t state) const;
+    virtual TKivBitmap* GetItemFlapImage(uint8_t state) const;
+    // A colour of the plain-row (Plain) or group-row (Group) state table for
+    // state, column 0-6.
+    enum class EStateTable : uint8_t { Plain, Group };
+    static uint32_t StateColour(EStateTable table, uint8_t state, int column);
     void InvalidateState();
     void UpdateStateImage();
     // Rebuilds the number picture and the caption image for state.
     void RenderState(TKivBitmap* rowBuffer, uint8_t state);
     // The row into target (the row buffer).
     void Paint(TKivBitmap* target);
-    void PaintProgress(TKivBitmap* target, uint8_t state);
+    virtual void PaintProgress(TKivBitmap* target, uint8_t state);
     void PaintMarker(TKivBitmap* target, uint8_t state);
     void PaintInsertImage(TKivBitmap* target, TKivBitmap* picture);
     // The frame of gap picture set kind for a gap height pixels high: the
@@ -237,6 +242,15 @@ public:
     void DoDragLeave(TKivBitmap* other, TKivBitmap* next) override;
     void DoDragDrop(TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x, int32_t y,
                     int32_t grabX, int32_t grabY) override;
+    // ---- rename hooks ----
+    // Asks the list to rename this row where it stands.
+    void BeginRename();
+    // OnGetEditText fills text; the caption is cleared so that the editor
+    // alone shows the text.
+    void FetchEditText(std::string& text);
+    // OnItemRenamed with newText ('' when cancelled), then the caption shows
+    // the id's name (the owner renames the id when it takes the name).
+    void FinishRename(const std::string& newText);
     // The list's queries; each refuses without its event.
     bool CanDrag();
     bool CanDrop(TKivBitmap* source);
@@ -305,6 +319,10 @@ public:
     // point, moves it to the row's screen position + offset and answers true;
     // else false (the user took the mouse).
     bool KeepCursorOnItem(TPoint offset, TPoint& point);
+
+protected:
+    // The number-column and flap pictures Paint draws for state s.
+    virtual void GetRowPictures(uint8_t s, TKivBitmap*& number, TKivBitmap*& flap) const;
 
 private:
     void ChildResized(TObject* sender);

@@ -42,7 +42,7 @@ void TMusicListViewItem::DoMouseOutside(TKivBitmap* next) {
 void TMusicListViewItem::MouseEnter() {
     if (!m_ListView || m_ListView->Present())
         return;
-    if (!m_Empty) {
+    if (!m_Empty && m_ListView->RenameItem() != this) {
         SetHovered(true);
         m_ListView->HoverItem = this;
     } else {
@@ -374,4 +374,22 @@ void TMusicListViewItem::AnimateInsertGaps() {
 
 void TMusicListViewItem::GapStep(TObject* /*sender*/, int64_t /*time*/, intptr_t /*tag*/) {
     AnimateInsertGaps();
+}
+
+void TMusicListViewItem::BeginRename() {
+    if (m_ListView)
+        m_ListView->SetRenameItem(this);
+}
+
+void TMusicListViewItem::FetchEditText(std::string& text) {
+    if (m_ListView && m_ListView->OnGetEditText)
+        m_ListView->OnGetEditText(m_ListView, this, text);
+    SetCaption("");
+}
+
+void TMusicListViewItem::FinishRename(const std::string& newText) {
+    std::string text = newText;
+    if (m_ListView && m_ListView->OnItemRenamed)
+        m_ListView->OnItemRenamed(m_ListView, this, text);
+    SetCaption(m_DbId.Name());
 }

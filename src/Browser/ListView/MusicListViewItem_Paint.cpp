@@ -54,6 +54,10 @@ void SetTextColours(TKivFont* font, uint32_t text, uint32_t background) {
 
 }  // namespace
 
+uint32_t TMusicListViewItem::StateColour(EStateTable table, uint8_t state, int column) {
+    return SlotColour(table == EStateTable::Group, state, column);
+}
+
 TKivBitmap* TMusicListViewItem::GetStateImage(uint8_t state) const {
     return m_ListView ? m_ListView->Skin().StateImages[m_Kind][state & 0x1F] : nullptr;
 }
@@ -121,8 +125,8 @@ void TMusicListViewItem::Paint(TKivBitmap* target) {
     const int32_t rowHeight = m_ListView->RowHeight(), width = target->ImageWidth();
     FillArea(target, 0, 0, width, rowHeight, SlotColour(false, s, 6));
     FillArea(target, 0, rowHeight, width, target->ImageHeight(), SlotColour(false, s, 0));
-    TKivBitmap* number = (m_Kind != 0 || m_Empty) ? GetStateImage(s) : m_NumberBitmap;
-    TKivBitmap* flap = m_Kind != 0 ? GetGroupFlapImage(s) : GetItemFlapImage(s);
+    TKivBitmap *number = nullptr, *flap = nullptr;
+    GetRowPictures(s, number, flap);
     if (!number || !flap)
         return;
     const int alpha = m_Dimmed ? m_DimAlpha : 255;
@@ -138,6 +142,11 @@ void TMusicListViewItem::Paint(TKivBitmap* target) {
     Put(target, this, x, (number->ImageHeight() - ImageHeight()) / 2, alpha);
     if (m_Shaded && !m_Dimmed)
         FillArea(target, 0, 0, width, rowHeight, SlotColour(false, s, 6) | (uint32_t(m_DimAlpha) << 24));
+}
+
+void TMusicListViewItem::GetRowPictures(uint8_t s, TKivBitmap*& number, TKivBitmap*& flap) const {
+    number = (m_Kind != 0 || m_Empty) ? GetStateImage(s) : m_NumberBitmap;
+    flap = m_Kind != 0 ? GetGroupFlapImage(s) : GetItemFlapImage(s);
 }
 
 void TMusicListViewItem::PaintProgress(TKivBitmap* target, uint8_t state) {

@@ -24,6 +24,9 @@ uint32_t TMusicListView::BackgroundColour(EListLook look) {
 }
 
 void TMusicListView::SetActive(bool value) {
+    // The focus going to the rename editor keeps the list's look.
+    if (!value && EditorHasFocus())
+        return;
     m_Active = value;
     const uint32_t colour = BackgroundColour(value ? EListLook::Active : EListLook::Inactive);
     if (m_Header) {
@@ -54,7 +57,7 @@ void TMusicListView::DoExit(TKivBitmap* next) {
 }
 
 bool TMusicListView::HasFocusOrEditing() const {
-    return IsFocused();
+    return EditorHasFocus() || IsFocused();
 }
 
 TMusicListViewItem* TMusicListView::GetHoverItem() {

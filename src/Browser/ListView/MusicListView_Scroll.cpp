@@ -193,6 +193,10 @@ void TMusicListView::ApplyMarkerRule() {
 }
 
 void TMusicListView::UpdateScrollFlags() {
+    // Scrolling moves the row from under the editor; the remote's keyboard
+    // rename stays.
+    if (!m_RenameKeyboard)
+        EndRename();
     const int32_t H = Height(), P = m_Panel->Height(), T = m_Panel->Top();
     const bool above = T < -m_Header->Height();
     const bool below = H - P + m_Filler->Height() < T;
