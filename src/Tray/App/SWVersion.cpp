@@ -46,7 +46,7 @@ bool Below(const TVersionNumbers& a, const TVersionNumbers& b) {
 }
 
 // A path of the setup folder that the device named: relative, and without a
-// part that climbs out.
+// component that climbs out.
 bool StaysInside(const std::string& relative) {
     if (relative.empty() || relative[0] == '\\' || relative[0] == '/' ||
         relative.find(':') != std::string::npos)
@@ -63,7 +63,7 @@ bool StaysInside(const std::string& relative) {
     return true;
 }
 
-std::string FolderPart(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -248,7 +248,7 @@ bool TSWUpdate::StartUpdate(const TSWVersion& record) {
     std::string native;
     const bool inside = StaysInside(record.Setup) && Platform::ToNativePath(program, native);
     Log(Format("Filename: %s , commandline: %s , processedpath: %s",
-               {program, record.Parameters, inside ? FolderPart(native) : std::string()}));
+               {program, record.Parameters, inside ? FolderOf(native) : std::string()}));
     // A program the device names from its share is never run here (and it is a Windows setup).
     Log("KivWinExec: the setup program is not started; the user runs it");
     MessageBox(Format(GetString(TTextId::SWUpdateSetupAt), {inside ? native : program}),
@@ -265,7 +265,7 @@ void TSWUpdate::ShowReadMe() {
         MessageBox(missing, TMessageBoxKind::Error);
         return;
     }
-    const std::string file = FolderPart(SetupFolder() + m_Stored->Setup) +
+    const std::string file = FolderOf(SetupFolder() + m_Stored->Setup) +
                              (m_Stored->Product == 0 ? "KivPlayer_ReadMe.pdf" : "KivPort_ReadMe.pdf");
     std::string native;
     // Only a regular file (a link is not followed) is handed to the opener.

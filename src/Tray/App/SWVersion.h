@@ -13,7 +13,7 @@
 // The setup program is a Windows program that the device names from its
 // share: it is never run. "Now" shows where it lies and logs it. The release
 // notes open with the desktop's opener only from inside the setup folder
-// (no ".." part, a regular .pdf file).
+// (no ".." component, a regular .pdf file).
 //
 // Ownership: the update owns the stored record; the menu is not owned.
 // Thread: main thread.
