@@ -131,6 +131,15 @@ public:
                              int32_t modalResult, TDefaultButton isDefault = TDefaultButton::No);
     TDialogMemo* AddMemo(const Platform::Gdi::RECT& bounds);
     TDialogEdit* AddEdit(const Platform::Gdi::RECT& bounds, TEditMask mask = TEditMask::Plain);
+    // A control of a kind of the caller's own, after the others (drawn above them).
+    template <class TControl>
+    TControl* AddControl(const Platform::Gdi::RECT& bounds) {
+        auto control = std::make_unique<TControl>();
+        control->Bounds = bounds;
+        control->Form = this;
+        m_Controls.push_back(std::move(control));
+        return static_cast<TControl*>(m_Controls.back().get());
+    }
 
     const std::vector<std::unique_ptr<TDialogControl>>& Controls() const { return m_Controls; }
     TDialogControl* FocusedControl() const { return m_Focused; }
