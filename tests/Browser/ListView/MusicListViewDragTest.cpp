@@ -23,11 +23,6 @@ using namespace Platform::Windowing;
 constexpr uint32_t BoxColour = 0x2080C0, White = 0xFFFFFF;
 constexpr int32_t CapWidth = 10, BodyWidth = 20, BoxHeight = 16;
 
-// The keyed blend of one channel: the target moves 96/255 of the way to the source.
-int32_t Blend(int32_t target, int32_t source) {
-    return target + (source - target) * 96 / 255;
-}
-
 class MusicListViewDragTest : public HostedListTest {
 protected:
     void SetUp() override {
@@ -80,10 +75,7 @@ TEST_F(MusicListViewDragTest, BoxesFollowThePointerAtTheirRowsAndShowOnlyOverLis
         const uint32_t keyed = Composed(x + dx, y + dy + 2);
         ghost->SetVisible(true);
         ASSERT_NE(pixel, background) << caption;
-        for (int shift : {0, 8, 16}) {
-            const int32_t t = int32_t(background >> shift) & 0xFF, s = int32_t(BoxColour >> shift) & 0xFF;
-            EXPECT_NEAR(int32_t(pixel >> shift) & 0xFF, Blend(t, s), 1) << caption << " channel " << shift;
-        }
+        EXPECT_EQ(pixel, ToolkitBlend(background, BoxColour, TMusicListViewDrag::BoxLevel)) << caption;
         // The white column of the left cap leaves the target as it was.
         EXPECT_EQ(Composed(x + dx, y + dy + 2), keyed) << caption;
     }
