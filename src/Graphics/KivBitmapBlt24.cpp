@@ -228,12 +228,20 @@ void BlendKeyed24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t 
     for (int32_t r = height - 1; r >= 0; --r) {
         uint8_t* d = PixelAt(dst, dstX, dstY + r);
         const uint8_t* s = PixelAt(src, srcX, srcY + r);
-        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
-            if (ColorOf(s) == key)
+        // Each run of pixels other than the key is blended byte by byte, a
+        // loop the compiler can vectorise; the bytes are those of the pixels.
+        for (int32_t i = 0; i < width;) {
+            if (ColorOf(s + 3 * i) == key) {
+                ++i;
                 continue;
-            d[0] = Blend(d[0], s[0], f);
-            d[1] = Blend(d[1], s[1], f);
-            d[2] = Blend(d[2], s[2], f);
+            }
+            int32_t end = i + 1;
+            while (end < width && ColorOf(s + 3 * end) != key) ++end;
+            uint8_t* runD = d + 3 * i;
+            const uint8_t* runS = s + 3 * i;
+            const int32_t bytes = (end - i) * 3;
+            for (int32_t k = 0; k < bytes; ++k) runD[k] = Blend(runD[k], runS[k], f);
+            i = end;
         }
     }
 }

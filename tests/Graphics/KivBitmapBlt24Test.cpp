@@ -318,6 +318,38 @@ TEST_F(BltRoutinesTest, KeyedCopiesSkipTheKeyColour) {
     EXPECT_THAT(blend.Pixels(), ::testing::ElementsAre(0u, 0x091A2Bu, 0u, 0x7F7F7Fu));
 }
 
+// Runs of every length between keyed pixels, at an offset into both blocks:
+// each pixel moves d + floor((s - d) * f / 256) toward the source, f = alpha * 256 div 255.
+TEST_F(BltRoutinesTest, BlendKeyedBlendsRunsOfAnyLengthPixelByPixel) {
+    constexpr uint32_t Key = 0xFF00FF;
+    std::mt19937 random(7);
+    TImage src(53, 4), dst(60, 5);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 53; ++x) src.Set(x, y, random() % 5 == 0 ? Key : random() & 0xFFFFFF);
+    for (uint8_t alpha : {1, 96, 200, 255}) {
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 60; ++x) dst.Set(x, y, random() & 0xFFFFFF);
+        TImage before(60, 5);
+        std::memcpy(before.Block.get(), dst.Block.get(), size_t(dst.Data.Size));
+        R.BlendKeyed(&dst.Data, &src.Data, 4, 1, 50, 3, 2, 1, Key, alpha);
+        const int32_t f = int32_t(alpha) * 256 / 255;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 60; ++x) {
+                uint32_t want = before.Get(x, y);
+                const bool covered = x >= 4 && x < 54 && y >= 1 && y < 4;
+                if (covered && src.Get(x - 2, y) != Key) {
+                    want = 0;
+                    for (int shift : {0, 8, 16}) {
+                        const int32_t d = int32_t(before.Get(x, y) >> shift) & 0xFF,
+                                      s = int32_t(src.Get(x - 2, y) >> shift) & 0xFF;
+                        want |= uint32_t(d + (((s - d) * f) >> 8)) << shift;
+                    }
+                }
+                ASSERT_EQ(dst.Get(x, y), want) << "alpha " << int(alpha) << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(BltRoutinesTest, CopyGrayAveragesAndOffsets) {
     TImage src(3, 1), dst(3, 1);
     src.Set(0, 0, 0x0A1420);  // 10 + 20 + 32 = 62 -> 20

@@ -20,6 +20,18 @@ TKivBitmap* NewPart() {
     return part;
 }
 
+TRect Overlap(const TRect& a, const TRect& b) {
+    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+}
+
+TRect Joined(const TRect& a, const TRect& b) {
+    if (a.IsEmpty())
+        return b;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
 // The list a node belongs to (the node itself, or an ancestor), else nil.
 TMusicListView* ListOf(TKivBitmap* node) {
     for (; node; node = node->GetParent())
@@ -41,6 +53,7 @@ TMusicListViewDrag::TMusicListViewDrag(TKivObjects* objects) : TKivBitmap(object
     m_LeftCap = NewPart();
     m_Body = NewPart();
     m_RightCap = NewPart();
+    m_Backdrop = new TKivBitmap();
     SetHeight(65535);
 }
 
@@ -51,7 +64,7 @@ TMusicListViewDrag::~TMusicListViewDrag() {
 void TMusicListViewDrag::BeforeDestruction() {
     if (!m_BoxImage)
         return;
-    for (TKivBitmap** part : {&m_BoxImage, &m_LeftCap, &m_Body, &m_RightCap}) {
+    for (TKivBitmap** part : {&m_BoxImage, &m_LeftCap, &m_Body, &m_RightCap, &m_Backdrop}) {
         TObject::Free(*part);
         *part = nullptr;
     }
@@ -136,11 +149,15 @@ void TMusicListViewDrag::BitBlt(TKivBitmap* target, const TRect& destRect, const
     TKivBitmap::BitBlt(target, destRect, srcRect, clipRect);
     if (m_BoxDirty)
         ComposeBox();
+    // Composing the layer, everything under the ghost is drawn by now.
+    if (target == m_Layer)
+        CaptureBackdrop(clipRect);
     const int32_t bw = m_BoxImage->ImageWidth(), bh = m_BoxImage->ImageHeight();
     if (bw <= 0 || bh <= 0 || target->PixelFormat() != m_BoxImage->PixelFormat() || !target->Routines())
         return;
     // The ghost's origin in the target; each box sits at its row's offset from it.
-    const int32_t originX = destRect.Left - srcRect.Left, originY = destRect.Top - srcRect.Top;
+    const int32_t originX = destRect.Left - srcRect.Left + m_Displacement.X,
+                  originY = destRect.Top - srcRect.Top + m_Displacement.Y;
     const TKivBitmapData& dst = target->GetWritableImageData();
     for (const TPoint& p : m_ItemOffsets) {
         TRect d = Bounds(originX + p.X, originY + p.Y, bw, bh), s = m_BoxImage->GetImageRect(), c = clipRect;
@@ -221,6 +238,9 @@ void TMusicListViewDrag::Show(bool value) {
     // source leaving its window ends the drag.
     if (value && m_Layer && GetParent() != m_Layer)
         SetParent(m_Layer);
+    // Hidden, the ghost no longer sees what the layer composes.
+    if (!value)
+        m_BackdropValid = false;
     SetVisible(value);
 }
 
@@ -241,8 +261,94 @@ void TMusicListViewDrag::DoDragLeave(TKivBitmap* other, TKivBitmap* next) {
 
 void TMusicListViewDrag::MoveTo(TKivBitmap* node, int32_t x, int32_t y, int32_t grabX, int32_t grabY) {
     int32_t ox = 0, oy = 0;
-    if (node && GetParent() && node->GetOffsetTo(ox, oy, GetParent()))
-        SetBounds(ox + x - grabX, oy + y - grabY, Width(), Height());
+    if (!node || !GetParent() || !node->GetOffsetTo(ox, oy, GetParent()))
+        return;
+    const TPoint origin{ox + x - grabX, oy + y - grabY};
+    if (CanMoveInPlace()) {
+        MoveInPlace(origin);
+        return;
+    }
+    // Boxes drawn away from the ghost's bounds are redrawn even when the
+    // bounds themselves stay.
+    if (m_Displacement != TPoint{}) {
+        m_Displacement = TPoint{};
+        Invalidate();
+    }
+    SetBounds(origin.X, origin.Y, Width(), Height());
+}
+
+// In place only where the backdrop is exactly what the layer's buffer holds
+// under the boxes: the layer composed and not changed since (else its
+// recomposition comes first), the ghost drawn last in it, buffer and layer
+// sharing coordinates, and the layer the window's root, so that showing its
+// buffer is all the window needs.
+bool TMusicListViewDrag::CanMoveInPlace() const {
+    if (!Shown() || Dirty() || m_BoxDirty || !m_BackdropValid || !m_Layer || m_Layer->GetParent() ||
+        !m_Layer->GetControl() || !m_Layer->Buffered() || m_Layer->Dirty())
+        return false;
+    const int32_t count = m_Layer->ChildCount();
+    return count > 0 && m_Layer->Children(count - 1) == this && m_Layer->ImageLeft() == 0 &&
+           m_Layer->ImageTop() == 0 && m_Layer->PixelFormat() == pf24bit && m_Layer->Routines() &&
+           m_BoxImage->PixelFormat() == pf24bit && m_Backdrop->ImageWidth() == m_Layer->ImageWidth() &&
+           m_Backdrop->ImageHeight() == m_Layer->ImageHeight();
+}
+
+// The old boxes' area gets back what lies under the ghost, the boxes are
+// blended at the new origin as BitBlt blends them, and the window shows the
+// area both cover: the buffer ends as a recomposition would leave it.
+void TMusicListViewDrag::MoveInPlace(const TPoint& origin) {
+    const TPoint old = Origin();
+    if (origin == old)
+        return;
+    const TKivBitmapData& layer = m_Layer->GetWritableImageData();
+    const TKivBitmapData& backdrop = m_Backdrop->GetImageData();
+    const TKivBitmapData& box = m_BoxImage->GetImageData();
+    const TKivBlitRoutines* routines = m_Layer->Routines();
+    const int32_t bw = m_BoxImage->ImageWidth(), bh = m_BoxImage->ImageHeight();
+    TRect changed{};
+    auto boxes = [&](const TPoint& at, auto&& draw) {
+        if (bw <= 0 || bh <= 0)
+            return;
+        for (const TPoint& p : m_ItemOffsets) {
+            TRect d = Bounds(at.X + p.X, at.Y + p.Y, bw, bh), s = m_BoxImage->GetImageRect(),
+                  c = m_Layer->GetImageRect();
+            if (!ClipBlitRects(d, s, c, bw, bh, layer.Width, layer.Height))
+                continue;
+            draw(d, s);
+            changed = Joined(changed, d);
+        }
+    };
+    boxes(old, [&](const TRect& d, const TRect&) {
+        routines->Copy(&layer, &backdrop, d.Left, d.Top, d.Width(), d.Height(), d.Left, d.Top);
+    });
+    m_Displacement = TPoint{origin.X - Left(), origin.Y - Top()};
+    boxes(origin, [&](const TRect& d, const TRect& s) {
+        routines->BlendKeyed(&layer, &box, d.Left, d.Top, d.Width(), d.Height(), s.Left, s.Top, BoxKey,
+                             BoxLevel);
+    });
+    if (!changed.IsEmpty())
+        m_Layer->GetControl()->PaintToCanvas(m_Layer, OffsetRectTo(changed, m_Layer->Left(), m_Layer->Top()),
+                                             changed);
+}
+
+void TMusicListViewDrag::CaptureBackdrop(const TRect& clipRect) {
+    const TRect all = m_Layer->GetImageRect();
+    if (m_Layer->PixelFormat() != pf24bit || !m_Layer->Routines() || all.IsEmpty()) {
+        m_BackdropValid = false;
+        return;
+    }
+    if (m_Backdrop->ImageWidth() != all.Width() || m_Backdrop->ImageHeight() != all.Height() ||
+        m_Backdrop->PixelFormat() != pf24bit) {
+        m_Backdrop->ChangeImageSize(all.Width(), all.Height(), pf24bit);
+        m_BackdropValid = false;
+    }
+    const TRect r = Overlap(clipRect, all);
+    if (r.IsEmpty())
+        return;
+    m_Layer->Routines()->Copy(&m_Backdrop->GetWritableImageData(), &m_Layer->GetImageData(), r.Left, r.Top,
+                              r.Width(), r.Height(), r.Left, r.Top);
+    if (r == all)
+        m_BackdropValid = true;
 }
 
 void TMusicListViewDrag::DoDragOver(TKivBitmap* other, TShiftState shift, int32_t x, int32_t y, int32_t grabX,

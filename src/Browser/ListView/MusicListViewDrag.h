@@ -9,8 +9,11 @@
 // it; it frees itself when the drag ends.
 //
 // While it is dragged, the layer it is shown on (the list's parent's parent)
-// is the one buffered node of its subtree, so each move recomposes one
-// buffer; the end restores the buffers the layer's grandchildren had.
+// is the one buffered node of its subtree; the end restores the buffers the
+// layer's grandchildren had. A move recomposes nothing when it can be made
+// in place: the ghost keeps what the layer showed under it when the layer
+// was last composed, and a move puts that back under the old boxes, blends
+// the boxes at the new place and shows the changed area (see MoveInPlace).
 //
 // Thread: main thread only.
 
@@ -71,12 +74,18 @@ public:
 
     // Over a list: in the layer and visible.
     bool Shown() const;
+    // Where the boxes are drawn from, in the layer: the pointer minus the
+    // grab. The ghost's own position until a move is made in place.
+    TPoint Origin() const { return TPoint{Left() + m_Displacement.X, Top() + m_Displacement.Y}; }
 
 private:
     void Show(bool value);
     void RepaintLists();
     void ComposeBox();
     void MoveTo(TKivBitmap* node, int32_t x, int32_t y, int32_t grabX, int32_t grabY);
+    bool CanMoveInPlace() const;
+    void MoveInPlace(const TPoint& origin);
+    void CaptureBackdrop(const TRect& clipRect);
     struct TSavedBuffer {
         TKivBitmap* Node;
         bool Buffered;
@@ -89,6 +98,12 @@ private:
     TKivBitmap* m_LeftCap;                   // owned, shares a skin image
     TKivBitmap* m_Body;                      // owned
     TKivBitmap* m_RightCap;                  // owned
+    // The layer's pixels under the ghost as the layer last composed them;
+    // valid once a composition covered the whole layer.
+    TKivBitmap* m_Backdrop;  // owned
+    bool m_BackdropValid = false;
+    // Origin() minus the ghost's position.
+    TPoint m_Displacement;
     bool m_BoxDirty = false;
     bool m_FilesHandedOver = false;
     bool m_Ending = false;

@@ -37,6 +37,9 @@ bool X11FakeKey(TBackend& backend, TWindow& window, const char* keysymName);
 // ... and one real key press or release (to hold modifiers, toggle locks).
 enum class TKeyAction { Press, Release };
 bool X11FakeKeyEvent(TBackend& backend, const char* keysymName, TKeyAction action);
+// ... and one real press or release of the left button where the pointer is
+// (a drag holds it across pointer warps).
+bool X11FakeButtonEvent(TBackend& backend, TKeyAction action);
 // ... and the root's children bottom first, as the server stacks them ...
 bool X11RootChildren(TBackend& backend, std::vector<TDesktopWindow>& children);
 // ... and the bounding shape of a window (client coordinates) ...

@@ -257,6 +257,7 @@ public:
     void Drain();
     bool FakeKey(const char* keysymName, TKeyAction action);
     bool FakeClick(const TWindow& window, int32_t x, int32_t y);
+    bool FakeButton(TKeyAction action);
     // A window property of 32-bit items (atoms, windows, cardinals); empty
     // when absent or when the window is gone.
     std::vector<unsigned long> Property32(::Window w, Atom property, Atom type);

@@ -248,6 +248,14 @@ bool TX11Backend::FakeClick(const TWindow& window, int32_t x, int32_t y) {
     return true;
 }
 
+bool TX11Backend::FakeButton(TKeyAction action) {
+    if (!m_HasTest)
+        return false;
+    XTestFakeButtonEvent(m_Display.get(), 1, action == TKeyAction::Press, CurrentTime);
+    XFlush(m_Display.get());
+    return true;
+}
+
 void TX11Window::HandleKey(XKeyEvent& k, bool pressed) {
     char text[16] = {};
     KeySym typed = NoSymbol;

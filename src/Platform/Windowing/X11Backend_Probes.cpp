@@ -133,6 +133,11 @@ bool X11FakeKeyEvent(TBackend& backend, const char* keysymName, TKeyAction actio
     return x11 && x11->FakeKey(keysymName, action);
 }
 
+bool X11FakeButtonEvent(TBackend& backend, TKeyAction action) {
+    auto* x11 = X11::AsX11(backend);
+    return x11 && x11->FakeButton(action);
+}
+
 bool X11RootChildren(TBackend& backend, std::vector<TDesktopWindow>& children) {
     auto* x11 = X11::AsX11(backend);
     if (!x11)

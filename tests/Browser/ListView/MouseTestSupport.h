@@ -18,6 +18,19 @@
 
 namespace ListViewTest {
 
+// The toolkit's blend of one 24-bit colour onto another at level (0-255),
+// channel by channel: d + floor((s - d) * f / 256) with f = level * 256 div 255.
+// Level 96 is thus 96/256 of the way, floored toward the target, not 96/255.
+inline uint32_t ToolkitBlend(uint32_t target, uint32_t source, uint8_t level) {
+    const int32_t f = int32_t(level) * 256 / 255;
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const int32_t d = int32_t(target >> shift) & 0xFF, s = int32_t(source >> shift) & 0xFF;
+        out |= uint32_t(d + (((s - d) * f) >> 8)) << shift;
+    }
+    return out;
+}
+
 // Records what a hosted list reports.
 struct TListRecorder {
     std::vector<std::string> Clicks;

@@ -23,11 +23,6 @@ using namespace Platform::Windowing;
 constexpr uint32_t BoxColour = 0x2080C0, White = 0xFFFFFF;
 constexpr int32_t CapWidth = 10, BodyWidth = 20, BoxHeight = 16;
 
-// The keyed blend of one channel: the target moves 96/255 of the way to the source.
-int32_t Blend(int32_t target, int32_t source) {
-    return target + (source - target) * 96 / 255;
-}
-
 class MusicListViewDragTest : public HostedListTest {
 protected:
     void SetUp() override {
@@ -80,10 +75,7 @@ TEST_F(MusicListViewDragTest, BoxesFollowThePointerAtTheirRowsAndShowOnlyOverLis
         const uint32_t keyed = Composed(x + dx, y + dy + 2);
         ghost->SetVisible(true);
         ASSERT_NE(pixel, background) << caption;
-        for (int shift : {0, 8, 16}) {
-            const int32_t t = int32_t(background >> shift) & 0xFF, s = int32_t(BoxColour >> shift) & 0xFF;
-            EXPECT_NEAR(int32_t(pixel >> shift) & 0xFF, Blend(t, s), 1) << caption << " channel " << shift;
-        }
+        EXPECT_EQ(pixel, ToolkitBlend(background, BoxColour, TMusicListViewDrag::BoxLevel)) << caption;
         // The white column of the left cap leaves the target as it was.
         EXPECT_EQ(Composed(x + dx, y + dy + 2), keyed) << caption;
     }
@@ -95,6 +87,46 @@ TEST_F(MusicListViewDragTest, BoxesFollowThePointerAtTheirRowsAndShowOnlyOverLis
     Up(over);
     EXPECT_EQ(m_Image->GetDragSource(), nullptr);
     EXPECT_FALSE(m_Root->Buffered());
+}
+
+// Moves made in place (the layer not recomposed) leave the buffer and the
+// window exactly as a recomposition of the layer does.
+TEST_F(MusicListViewDragTest, MovesInPlaceShowWhatARecompositionShows) {
+    m_Recorder.AllowDrop = false;  // no insertion gaps: the lists stay as they are
+    for (const char* caption : {"a1", "a3", "b1"}) Row(caption)->SetMarked(true);
+    const TPoint start = At(Row("a1"));
+    Move(start);
+    Down(start);
+    Move(TPoint{start.X, start.Y + 6});
+    Move(At(Row("a4")));
+    TMusicListViewDrag* ghost = Ghost();
+    ASSERT_NE(ghost, nullptr);
+    ASSERT_TRUE(ghost->Shown());
+    auto pixels = [&](auto&& pixel) {
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < m_Root->Height(); ++y)
+            for (int32_t x = 0; x < m_Root->Width(); ++x) all.push_back(pixel(x, y) & 0xFFFFFF);
+        return all;
+    };
+    auto buffer = [&] { return pixels([&](int32_t x, int32_t y) { return m_Root->GetPixel(x, y); }); };
+    auto window = [&] {
+        return pixels([&](int32_t x, int32_t y) { return THeadlessBackend::Pixel(Window(), x, y); });
+    };
+    const TPoint a4 = At(Row("a4"));
+    for (const TPoint& step : {TPoint{a4.X + 3, a4.Y + 1}, TPoint{a4.X - 20, a4.Y + 30},
+                               TPoint{a4.X, a4.Y - 60}, TPoint{a4.X + 1, a4.Y - 59}}) {
+        Move(step);
+        const TPoint origin = ghost->Origin();
+        EXPECT_NE(origin, (TPoint{ghost->Left(), ghost->Top()})) << "moved in place";
+        const std::vector<uint32_t> moved = buffer();
+        EXPECT_TRUE(window() == moved) << "the window shows the buffer";
+        m_Root->Invalidate();
+        m_Root->UpdateBuffer();
+        EXPECT_TRUE(buffer() == moved) << "a recomposition shows the same at " << step.X << "," << step.Y;
+        EXPECT_EQ(ghost->Origin(), origin);
+    }
+    Up(At(Row("a4")));
+    EXPECT_EQ(m_Image->GetDragSource(), nullptr);
 }
 
 TEST_F(MusicListViewDragTest, TheListsPaintTheirRowsAgainWhenADragStartsAndEnds) {

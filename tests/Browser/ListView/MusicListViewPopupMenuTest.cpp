@@ -222,6 +222,63 @@ TEST_F(MusicListViewPopupMenuTest, TheDragInMenuLeavesOutOneCandidateByProduct) 
     }
 }
 
+// Each frame of the fades as the suite's clock steps through them: the level
+// grows with the elapsed time (10 ms apart) and the pane shows the menu
+// blended at that level over what lies below it.
+TEST_F(MusicListViewPopupMenuTest, TheMenuFadesInAndOutFrameByFrameOnTheClock) {
+    m_List->SetPopupItem(FindRow(*m_List, "a1"));
+    TMusicListViewRightClickDefaultMenu* menu = DefaultMenu();
+    menu->SetEntries({0, 8, 9});
+    const int32_t d = menu->FadeDuration;
+    ASSERT_EQ(d, 300);
+    // A point of the menu's own background (between the spacers and the
+    // first entry), in the pane, which composes the menu while it is shown.
+    m_Backend.SetCursorPos(POINT{PaneLeft + 100, PaneTop + 100});
+    const TPoint at{95 + 2, 95 + 1};
+    auto shown = [&] {
+        m_Pane->UpdateBuffer();
+        return m_Pane->GetPixel(at.X, at.Y) & 0xFFFFFF;
+    };
+    m_Pane->SetBuffered(true);
+    const uint32_t below = shown();
+    struct TFrame {
+        int32_t Opacity;
+        uint32_t Shown;
+    };
+    std::vector<TFrame> frames;
+    const int token = m_Clock->AddListener([&](uint64_t) {
+        frames.push_back(TFrame{menu->Opacity, shown()});
+    });
+    menu->Show();
+    menu->UpdateBuffer();
+    const uint32_t own = menu->GetPixel(2, 1) & 0xFFFFFF;
+    ASSERT_NE(own, below);
+    std::vector<TFrame> fadeIn, fadeOut;
+    for (int32_t e = 0; e < d; e += 10) {
+        const int32_t in = e * 255 / d, out = (d - e) * 255 / d;
+        fadeIn.push_back(TFrame{in, ToolkitBlend(below, own, uint8_t(in))});
+        fadeOut.push_back(TFrame{out, ToolkitBlend(below, own, uint8_t(out))});
+    }
+    EXPECT_EQ(frames.size(), fadeIn.size());
+    for (size_t i = 0; i < frames.size() && i < fadeIn.size(); ++i) {
+        EXPECT_EQ(frames[i].Opacity, fadeIn[i].Opacity) << "frame " << i;
+        EXPECT_EQ(frames[i].Shown, fadeIn[i].Shown) << "frame " << i;
+    }
+    EXPECT_EQ(menu->Opacity, -1);
+    EXPECT_EQ(shown(), own);
+    frames.clear();
+    menu->Close();
+    m_Clock->RemoveListener(token);
+    EXPECT_EQ(frames.size(), fadeOut.size());
+    for (size_t i = 0; i < frames.size() && i < fadeOut.size(); ++i) {
+        EXPECT_EQ(frames[i].Opacity, fadeOut[i].Opacity) << "frame " << i;
+        EXPECT_EQ(frames[i].Shown, fadeOut[i].Shown) << "frame " << i;
+    }
+    EXPECT_EQ(menu->Opacity, 0);
+    m_Pane->SetBuffered(true);
+    EXPECT_EQ(shown(), below);
+}
+
 TEST_F(MusicListViewPopupMenuTest, FreePopupMenuReportsNothing) {
     m_List->SetPopupItem(FindRow(*m_List, "a1"));
     m_List->PostClosePopupMenu();

@@ -1,19 +1,26 @@
 // The photo collection model, tried as a new user would: real pictures in the
 // user's pictures folder are searched with the photo tag reader and reach the
 // database; the views count them; lists, hiding and the share work through the
-// model; a model made afterwards sees it all.
+// model; favourites travel to and from the stand-in music centre over the
+// channel; a model made afterwards sees it all.
 
 #include "Photo/PhotoGUI/PhotoPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
+#include "ChildProcess.h"
 #include "ImageFixtures.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
+#include "KivMediaCommunication/StringConstants.h"
+#include "KivMediaCommunication/TextIds.h"
 #include "KivTest.h"
+#include "MediaLibrary/DatabaseWithFavorites_Format.h"
 #include "MediaLibrary/KivSearchSettings.h"
+#include "Platform/Classes/SafeFile.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/DriveTable.h"
 #include "Wait.h"
@@ -107,6 +114,39 @@ protected:
         }
         return counts;
     }
+    // Serves the model until condition holds.
+    static bool Pump(const std::function<bool()>& condition) {
+        return KivTestSupport::WaitUntil([&] {
+            Platform::ProcessMessages();
+            return condition();
+        });
+    }
+    // The device favourites as the model's database publishes them.
+    std::string Published() {
+        TKivlinkMediaSacStream stream;
+        m_Model->PhotoDatabase()->SaveDeviceFavorites(stream);
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.GetSize()));
+    }
+    // What the centre makes of favourites it got: the list named from
+    // renamed to, and its first entry gone (the entries of the lists
+    // content's item i are the stream's list i).
+    static std::string EditedOnTheCentre(const std::string& favourites, const std::string& from,
+                                         const std::string& to) {
+        TKivlinkMediaSacStream in;
+        in.WriteBuffer(favourites.data(), int64_t(favourites.size()));
+        in.SetPosition(0);
+        std::vector<std::unique_ptr<TMusicStringList>> lists;
+        ReadDeviceFavoritesStream(in, lists);
+        const int i = lists.empty() ? -1 : lists[0]->IndexOf(from);
+        EXPECT_GE(i, 1);
+        if (i < 1 || size_t(i) >= lists.size())
+            return {};
+        lists[0]->Put(i, to);
+        lists[size_t(i)]->DeleteAndFree(1);
+        TKivlinkMediaSacStream out;
+        for (auto& list : lists) SaveCompressedStringList(*list, out);
+        return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.GetSize()));
+    }
     static std::string Dump(const std::map<std::string, int>& view) {
         std::string text;
         for (const auto& [name, count] : view) text += "[" + name + "]=" + std::to_string(count) + " ";
@@ -123,6 +163,11 @@ TEST_F(PhotoModelTest, ANewUsersPicturesAreSearchedCountedListedHiddenAndKept) {
     Picture("field.jpg", AddExif(MakeJpeg(40, 30, 1, 3), Camera("2008:06:01 18:00:00", "Kestrel")));
     Picture("nodate.jpg", MakeJpeg(40, 30, 3, 4));
     Picture("clip.avi", std::string(4096, 'v') + "the clip's own bytes" + std::string(4096, 'w'));
+
+    // The music centre is up on the share before the browser starts.
+    KivTestSupport::TChildProcess centre({KIV_CENTRE_SIM, "--share", DriveE() + "/zq-share"});
+    ASSERT_NE(centre.WaitForLine("ready"), "");
+    ASSERT_EQ(centre.Ask("watch PhotoFavorites"), "watching PhotoFavorites");
 
     m_Model = MakeModel();
     ASSERT_NE(m_Model->FileCopyManager(), nullptr);
@@ -168,6 +213,46 @@ TEST_F(PhotoModelTest, ANewUsersPicturesAreSearchedCountedListedHiddenAndKept) {
     EXPECT_EQ(listName, UnnamedPlaylistName);
     EXPECT_TRUE(m_Model->AddFilesToFavorite(arvelon, newList, nullptr));
     EXPECT_EQ(m_Model->GetGroupFileCount(newList), 2);
+    const TDbId red(FavoriteViewId, 1, -1);
+    std::string redName;
+    m_Model->GetName(red, redName);
+    EXPECT_EQ(redName, GetString(TTextId::ColorListRed));
+    TDbIdList kestrel;
+    for (int i = 0; i < makerGroups.Count(); ++i) {
+        std::string name;
+        m_Model->GetName(makerGroups[i], name);
+        if (name == "Kestrel")
+            m_Model->GetChildren(makerGroups[i], kestrel);
+    }
+    ASSERT_EQ(kestrel.Count(), 1);
+    EXPECT_TRUE(m_Model->AddFilesToFavorite(kestrel, red, nullptr));
+    EXPECT_EQ(m_Model->GetGroupFileCount(red), 1);
+
+    // The new list moves to the centre: its favourites reach it over the channel.
+    ASSERT_TRUE(Pump([&] { return m_Model->Sac() != nullptr; }));
+    TDbIdList moved;
+    moved.Add(newList);
+    ASSERT_TRUE(m_Model->SetFavoritesLocation(moved, DeviceLocation));
+    const std::string sent = Published();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(centre.WaitForLine("got PhotoFavorites " + std::to_string(sent.size())), "");
+    // The list is renamed there and loses an entry; the change comes back.
+    const std::string edited = EditedOnTheCentre(sent, UnnamedPlaylistName, "Harbour days");
+    const std::string editedPath = Root() + "/centre-favourites.bin";
+    ASSERT_TRUE(Platform::SafeWriteFile(editedPath, edited.data(), edited.size()));
+    struct TTold : TObject {
+        int Count = 0;
+        void Fire(TObject*) { ++Count; }
+    } told;
+    m_Model->OnDeviceFavoritesChanged = TNotifyEvent::Bind(&told, &TTold::Fire);
+    EXPECT_EQ(centre.Ask("sendfile PhotoFavorites " + editedPath), "sent PhotoFavorites");
+    ASSERT_TRUE(Pump([&] { return told.Count > 0; }));
+    m_Model->OnDeviceFavoritesChanged = nullptr;
+    ASSERT_TRUE(m_Model->ApplyDeviceFavorites());
+    m_Model->GetName(newList, listName);
+    EXPECT_EQ(listName, "Harbour days");
+    EXPECT_EQ(m_Model->GetGroupFileCount(newList), 1);
+    EXPECT_EQ(m_Model->GetGroupFileCount(red), 1) << "the red list as the centre has it";
 
     // A hidden photo leaves its views for the hidden one and comes back.
     TDbIdList one;
@@ -211,7 +296,10 @@ TEST_F(PhotoModelTest, ANewUsersPicturesAreSearchedCountedListedHiddenAndKept) {
     EXPECT_EQ(m_Model->GetFileCount(), 6) << "five files on the PC and one on the share";
     EXPECT_EQ(View(*m_Model, PhotoMakerView).at("Arvelon"), 2);
     EXPECT_TRUE(m_Model->GetLinkedFilePath("C:\\home\\ann\\Pictures\\2008\\harbour.jpg", linkedPath));
-    EXPECT_EQ(m_Model->GetGroupFileCount(newList), 2);
+    m_Model->GetName(newList, listName);
+    EXPECT_EQ(listName, "Harbour days");
+    EXPECT_EQ(m_Model->GetGroupFileCount(newList), 1);
+    EXPECT_EQ(m_Model->GetGroupFileCount(red), 1);
 }
 
 TEST_F(PhotoModelTest, ChannelNamesAndDeviceFolderFollowTheSettings) {
