@@ -358,6 +358,11 @@ void TTrackBarFooter::SetTrackPosition(TObject*, int32_t value) {
         m_Trackbar->SetPosition(value);
 }
 
+void TTrackBarFooter::SetHeadState(uint8_t state) {
+    if (m_Trackbar)
+        m_Trackbar->SetHeadState(state);
+}
+
 void TTrackBarFooter::SetTitle(const std::string& text) {
     m_Title = text;
     m_TitleLabel->SetCaption(

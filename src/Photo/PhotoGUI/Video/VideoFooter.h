@@ -143,6 +143,8 @@ public:
     void SetTrackPosition(TObject* sender, int32_t value);
     // Fits the children to the width, the presentation and the screen.
     void UpdateLayout();
+    // The trackbar head's state (VideoHeadState), through the trackbar.
+    void SetHeadState(uint8_t state);
 
     void ApplyFonts(TKivFonts* value) override;
     void ChangePresent(bool value) override;

@@ -243,7 +243,7 @@ TEST_F(VideoFooterTest, HeadShowsTheImageOfItsState) {
     ASSERT_NE(head, nullptr);
     const char* const names[] = {"PLAYING", "PAUSED", "STOPPED", "CUE BACKWARD", "CUE FORWARD", "UNKNOWN"};
     for (uint8_t state : {1, 2, 3, 4, 5, 0}) {
-        m_Footer->Trackbar()->SetHeadState(state);
+        m_Footer->SetHeadState(state);
         EXPECT_EQ(head->State(), state);
         TKivBitmap* image = head->Assets()->Bitmaps()->Find(names[state]);
         ASSERT_NE(image, nullptr) << names[state];
