@@ -1,0 +1,84 @@
+#pragma once
+// Unit VideoNode: TVideoNode, the toolkit node that shows the video engine's
+// frames. It is the engine's owner "window" (TVideoPlayer::SetVideoWindow
+// takes it): the engine hands it frames on its presenter thread, and the node
+// shows the newest one, fitted with its aspect kept and centred on black,
+// inside the video rectangle (the whole node until one is set).
+//
+// Frames cross threads under the node's frame lock: PresentFrame copies the
+// frame aside and posts one message to the node's message window; the loop of
+// the node's thread takes the newest frame into the picture and invalidates
+// it there. Frames that arrive before the loop comes round replace each other,
+// so a slow loop shows fewer frames, never old ones. The picture keeps the
+// last frame until another arrives: a still stays when playback stops, fails
+// or is released.
+//
+// Ownership: the node owns its picture child and its message window. The
+// engine must let go of the node (ReleaseVideoControls) before it is freed.
+// Thread: the node belongs to the thread that made it, which runs a message
+// loop; only PresentFrame may be called from another thread.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "Graphics/KivBitmap.h"
+#include "Platform/Messaging/Messaging.h"
+#include "Platform/Video/VideoEngine.h"
+
+class TKivMessageWindow;
+
+class TVideoNode : public TKivBitmap, public Platform::Video::IVideoFrameSink {
+public:
+    // The message that takes a frame on the loop.
+    static constexpr uint32_t FrameMessage = Platform::WM_USER + 1;
+
+    explicit TVideoNode(TKivObjects* objects = nullptr);
+    ~TVideoNode() override;
+    void BeforeDestruction() override;
+
+    // Any thread (the engine's presenter): keeps a copy of the frame as the
+    // newest and asks the loop to show it.
+    void PresentFrame(const Platform::Video::TVideoFrame& frame) override;
+
+    // Where the picture goes, in the node's coordinates; an empty rectangle
+    // gives the whole node back.
+    void SetVideoRect(int32_t left, int32_t top, int32_t width, int32_t height);
+    TRect VideoRect() const;
+
+    // Takes the newest frame, if one waits, into the picture; true when one
+    // did. The loop calls it; a test may call it directly.
+    bool TakeFrame();
+
+    // The picture showing the frame (its image is the frame, stretched onto
+    // the picture's bounds).
+    TKivBitmap* Picture() const { return m_Picture; }
+    // The media position of the frame shown; -1 before the first.
+    int64_t FramePositionMs() const { return m_ShownPositionMs; }
+    int64_t FramesShown() const { return m_FramesShown; }
+    TKivMessageWindow* MessageWindow() const { return m_MessageWindow; }
+
+    void DoBoundsChanged(bool moved, bool resized) override;
+
+private:
+    void PlacePicture();
+    void MessageReceived(TObject* sender, Platform::TMessage& msg, bool& handled);
+
+    TKivBitmap* m_Picture = nullptr;               // owned, the only child
+    TKivMessageWindow* m_MessageWindow = nullptr;  // owned
+    TRect m_VideoRect{};
+    bool m_HasVideoRect = false;
+    int64_t m_ShownPositionMs = -1;
+    int64_t m_FramesShown = 0;
+    std::vector<uint8_t> m_Shown;  // the buffer last taken, swapped with m_Pending
+
+    std::mutex m_FrameLock;  // guards everything below
+    std::vector<uint8_t> m_Pending;
+    int32_t m_PendingWidth = 0;
+    int32_t m_PendingHeight = 0;
+    int32_t m_PendingStride = 0;
+    int64_t m_PendingPositionMs = 0;
+    bool m_HasPending = false;
+    bool m_Posted = false;
+    Platform::TWindowHandle m_Window = 0;
+};
