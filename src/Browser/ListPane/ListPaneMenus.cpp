@@ -71,35 +71,71 @@ void ClosePaneMenu(TMusicListViewPopupMenu* menu) {
     TObject::Free(menu);
 }
 
-// ------------------------------------------------------------------ view menu entry
+TPoint PointInMenu(const TKivBitmap* from, const TKivBitmap* menu, int32_t x, int32_t y) {
+    int32_t fx = 0, fy = 0, mx = 0, my = 0;
+    from->GetRootOffset(fx, fy);
+    menu->GetRootOffset(mx, my);
+    return TPoint{x + fx - mx, y + fy - my};
+}
 
-TMusicSelectViewItem::TMusicSelectViewItem(TKivObjects* objects) : TKivBitmap(objects) {
+// ------------------------------------------------------------------ menu entries
+
+TPaneMenuItem::TPaneMenuItem(TKivObjects* objects, int32_t height, int32_t iconWidth) : TKivBitmap(objects) {
     SetTransparent(true);
     SetAlign(AlignFill, AlignStart);
-    SetHeight(ItemHeight);
+    SetHeight(height);
     m_Icon = new TKivBitmap();
     m_Icon->SetIgnoreMouse(true);
     m_Icon->SetAlign(AlignStart, AlignFill);
-    m_Icon->SetWidth(45);
+    m_Icon->SetWidth(iconWidth);
     m_Icon->SetImageAlign(AlignCentre, AlignCentre);
     m_Icon->SetParent(this);
     m_Label = new TKivLabel();
     m_Label->SetIgnoreMouse(true);
-    m_Label->SetMarginLeft(5);
     m_Label->SetAlign(AlignFill, AlignFill);
     m_Label->SetImageAlign(AlignStart, AlignCentre);
     m_Label->SetParent(this);
 }
 
-TMusicSelectViewItem::~TMusicSelectViewItem() {
+TPaneMenuItem::~TPaneMenuItem() {
+    FreeParts();
+}
+
+void TPaneMenuItem::BeforeDestruction() {
+    FreeParts();
+    TKivBitmap::BeforeDestruction();
+}
+
+void TPaneMenuItem::FreeParts() {
     FreeOwned(m_Label);
     FreeOwned(m_Icon);
 }
 
-void TMusicSelectViewItem::BeforeDestruction() {
-    FreeOwned(m_Label);
-    FreeOwned(m_Icon);
-    TKivBitmap::BeforeDestruction();
+void TPaneMenuItem::ShowIcon(const std::string& name) {
+    if (m_Icon)
+        ShareOrClear(m_Icon, Bitmaps() ? Bitmaps()->Find(name) : nullptr);
+}
+
+void TPaneMenuItem::ApplyBitmaps(TKivBitmaps* value) {
+    TKivBitmap::ApplyBitmaps(value);
+    if (!IsDestroying() && m_Label)
+        ShowLook(m_MouseOver);
+}
+
+void TPaneMenuItem::DoMouseInside(TKivBitmap* previous) {
+    m_MouseOver = true;
+    ShowLook(true);
+    TKivBitmap::DoMouseInside(previous);
+}
+
+void TPaneMenuItem::DoMouseOutside(TKivBitmap* next) {
+    m_MouseOver = false;
+    ShowLook(false);
+    TKivBitmap::DoMouseOutside(next);
+}
+
+TMusicSelectViewItem::TMusicSelectViewItem(TKivObjects* objects) : TPaneMenuItem(objects, ItemHeight, 45) {
+    Label()->SetMarginLeft(5);
 }
 
 void TMusicSelectViewItem::SetName(const std::string& value) {
@@ -114,38 +150,19 @@ void TMusicSelectViewItem::SetCaption(const std::string& value) {
         value == GetString(TTextId::SelectViewAll) ? GetString(TTextId::SelectViewAllShown) : value;
     if (UpperCase)
         text = AnsiUpperCase(text);
-    m_Label->SetCaption(text);
+    Label()->SetCaption(text);
 }
 
 void TMusicSelectViewItem::ShowLook(bool active) {
-    if (!m_Icon)
-        return;
-    TKivBitmap* look = Bitmaps() ? Bitmaps()->Find("Show" + m_Name + (active ? "NA" : "N")) : nullptr;
-    ShareOrClear(m_Icon, look);
+    ShowIcon("Show" + m_Name + (active ? "NA" : "N"));
     if (!PlainFont && Fonts())
-        m_Label->SetFont(Fonts()->Font(active ? FontActive : FontNormal));
-}
-
-void TMusicSelectViewItem::ApplyBitmaps(TKivBitmaps* value) {
-    TKivBitmap::ApplyBitmaps(value);
-    if (!IsDestroying())
-        ShowLook(false);
+        Label()->SetFont(Fonts()->Font(active ? FontActive : FontNormal));
 }
 
 void TMusicSelectViewItem::ApplyFonts(TKivFonts* value) {
-    TKivBitmap::ApplyFonts(value);
-    if (!IsDestroying() && m_Label)
-        m_Label->SetFont(value ? value->Font(PlainFont ? FontPlain : FontNormal) : nullptr);
-}
-
-void TMusicSelectViewItem::DoMouseInside(TKivBitmap* previous) {
-    ShowLook(true);
-    TKivBitmap::DoMouseInside(previous);
-}
-
-void TMusicSelectViewItem::DoMouseOutside(TKivBitmap* next) {
-    ShowLook(false);
-    TKivBitmap::DoMouseOutside(next);
+    TPaneMenuItem::ApplyFonts(value);
+    if (!IsDestroying() && Label())
+        Label()->SetFont(value ? value->Font(PlainFont ? FontPlain : FontNormal) : nullptr);
 }
 
 // ------------------------------------------------------------------ view menu
@@ -294,69 +311,25 @@ const char* NewPlaylistKeyword(int32_t index) {
 }
 
 TNewPlaylistDropDownMenuItem::TNewPlaylistDropDownMenuItem(TKivObjects* objects, int32_t index)
-    : TKivBitmap(objects), m_Index(index) {
-    SetTransparent(true);
-    SetAlign(AlignFill, AlignStart);
-    SetHeight(ItemHeight);
-    m_Icon = new TKivBitmap();
-    m_Icon->SetIgnoreMouse(true);
-    m_Icon->SetAlign(AlignStart, AlignFill);
-    m_Icon->SetWidth(30);
-    m_Icon->SetPaddingTop(4);
-    m_Icon->SetImageAlign(AlignCentre, AlignCentre);
-    m_Icon->SetParent(this);
-    m_Label = new TKivLabel();
-    m_Label->SetIgnoreMouse(true);
-    m_Label->SetAlign(AlignFill, AlignFill);
-    m_Label->SetImageAlign(AlignStart, AlignCentre);
-    m_Label->SetParent(this);
-}
-
-TNewPlaylistDropDownMenuItem::~TNewPlaylistDropDownMenuItem() {
-    FreeOwned(m_Label);
-    FreeOwned(m_Icon);
-}
-
-void TNewPlaylistDropDownMenuItem::BeforeDestruction() {
-    FreeOwned(m_Label);
-    FreeOwned(m_Icon);
-    TKivBitmap::BeforeDestruction();
+    : TPaneMenuItem(objects, ItemHeight, 30), m_Index(index) {
+    Icon()->SetPaddingTop(4);
 }
 
 void TNewPlaylistDropDownMenuItem::SetCaption(const std::string& value) {
-    m_Label->SetCaption(value);
+    Label()->SetCaption(value);
 }
 
 void TNewPlaylistDropDownMenuItem::ShowLook(bool active) {
-    m_Active = active;
-    if (!m_Icon)
-        return;
-    const std::string name = std::string(NewPlaylistKeyword(m_Index)) + (active ? "NA" : "N");
-    ShareOrClear(m_Icon, Bitmaps() ? Bitmaps()->Find(name) : nullptr);
+    ShowIcon(std::string(NewPlaylistKeyword(m_Index)) + (active ? "NA" : "N"));
     if (Fonts())
-        m_Label->SetFont(Fonts()->Font(active ? DropDownFontActive : DropDownFontNormal));
-}
-
-void TNewPlaylistDropDownMenuItem::ApplyBitmaps(TKivBitmaps* value) {
-    TKivBitmap::ApplyBitmaps(value);
-    if (!IsDestroying())
-        ShowLook(m_Active);
+        Label()->SetFont(Fonts()->Font(active ? DropDownFontActive : DropDownFontNormal));
 }
 
 void TNewPlaylistDropDownMenuItem::ApplyFonts(TKivFonts* value) {
-    TKivBitmap::ApplyFonts(value);
-    if (!IsDestroying() && m_Label)
-        m_Label->SetFont(value ? value->Font(m_Active ? DropDownFontActive : DropDownFontNormal) : nullptr);
-}
-
-void TNewPlaylistDropDownMenuItem::DoMouseInside(TKivBitmap* previous) {
-    ShowLook(true);
-    TKivBitmap::DoMouseInside(previous);
-}
-
-void TNewPlaylistDropDownMenuItem::DoMouseOutside(TKivBitmap* next) {
-    ShowLook(false);
-    TKivBitmap::DoMouseOutside(next);
+    TPaneMenuItem::ApplyFonts(value);
+    if (!IsDestroying() && Label())
+        Label()->SetFont(value ? value->Font(MouseOver() ? DropDownFontActive : DropDownFontNormal)
+                               : nullptr);
 }
 
 TNewPlaylistDropDownMenu::TNewPlaylistDropDownMenu(TKivObjects* objects) : TMusicListViewPopupMenu(objects) {

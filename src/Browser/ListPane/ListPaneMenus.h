@@ -27,16 +27,49 @@ void ShowPaneMenu(TMusicListViewPopupMenu* menu, TKivBitmap* parent);
 // Fades menu out, takes it out of the tree and frees it; nullptr does nothing.
 void ClosePaneMenu(TMusicListViewPopupMenu* menu);
 
+// (x, y) of from in the coordinates of menu (both in one tree).
+TPoint PointInMenu(const TKivBitmap* from, const TKivBitmap* menu, int32_t x, int32_t y);
+
+// What both menus' entries share: an icon at the left and a caption label,
+// neither taking the mouse; the whole entry is its hit area, and the mouse
+// over it switches it to its active look.
+class TPaneMenuItem : public TKivBitmap {
+public:
+    ~TPaneMenuItem() override;
+    void BeforeDestruction() override;
+
+    TKivLabel* Label() const { return m_Label; }
+    TKivBitmap* Icon() const { return m_Icon; }
+    bool MouseOver() const { return m_MouseOver; }
+
+    void ApplyBitmaps(TKivBitmaps* value) override;
+    void DoMouseInside(TKivBitmap* previous) override;
+    void DoMouseOutside(TKivBitmap* next) override;
+    bool PointInImage(int32_t x, int32_t y) const override { return ContainsPoint(x, y); }
+
+protected:
+    TPaneMenuItem(TKivObjects* objects, int32_t height, int32_t iconWidth);
+    // The icon and font of the normal or the active look.
+    virtual void ShowLook(bool active) = 0;
+    // The icon shows the image of name, or nothing.
+    void ShowIcon(const std::string& name);
+
+private:
+    void FreeParts();
+
+    bool m_MouseOver = false;
+    TKivBitmap* m_Icon = nullptr;  // owned, as the label
+    TKivLabel* m_Label = nullptr;
+};
+
 // One entry of the view menu: the view's small icon ("Show<Name>N", "NA" while
 // the mouse is over it) and its caption.
-class TMusicSelectViewItem : public TKivBitmap {
+class TMusicSelectViewItem : public TPaneMenuItem {
 public:
     static constexpr int32_t ItemHeight = 50;
     static constexpr int32_t FontPlain = 28, FontNormal = 47, FontActive = 46;
 
     explicit TMusicSelectViewItem(TKivObjects* objects = nullptr);
-    ~TMusicSelectViewItem() override;
-    void BeforeDestruction() override;
 
     bool UpperCase = false;
     bool PlainFont = false;
@@ -45,21 +78,14 @@ public:
     void SetName(const std::string& value);
     // Upper-cased with UpperCase; text 1154 is shown as text 1155.
     void SetCaption(const std::string& value);
-    TKivLabel* Label() const { return m_Label; }
-    TKivBitmap* Icon() const { return m_Icon; }
 
-    void ApplyBitmaps(TKivBitmaps* value) override;
     void ApplyFonts(TKivFonts* value) override;
-    void DoMouseInside(TKivBitmap* previous) override;
-    void DoMouseOutside(TKivBitmap* next) override;
-    bool PointInImage(int32_t x, int32_t y) const override { return ContainsPoint(x, y); }
+
+protected:
+    void ShowLook(bool active) override;
 
 private:
-    void ShowLook(bool active);
-
     std::string m_Name;
-    TKivBitmap* m_Icon = nullptr;  // owned, as the label
-    TKivLabel* m_Label = nullptr;
 };
 
 // The header's view menu: a top bar (the current view's large active icon
@@ -114,32 +140,22 @@ private:
 };
 
 // One entry of the New drop-down: the keyword's icon and a caption.
-class TNewPlaylistDropDownMenuItem : public TKivBitmap {
+class TNewPlaylistDropDownMenuItem : public TPaneMenuItem {
 public:
     static constexpr int32_t ItemHeight = 30;
 
     TNewPlaylistDropDownMenuItem(TKivObjects* objects, int32_t index);
-    ~TNewPlaylistDropDownMenuItem() override;
-    void BeforeDestruction() override;
 
     int32_t Index() const { return m_Index; }
     void SetCaption(const std::string& value);
-    TKivLabel* Label() const { return m_Label; }
-    TKivBitmap* Icon() const { return m_Icon; }
 
-    void ApplyBitmaps(TKivBitmaps* value) override;
     void ApplyFonts(TKivFonts* value) override;
-    void DoMouseInside(TKivBitmap* previous) override;
-    void DoMouseOutside(TKivBitmap* next) override;
-    bool PointInImage(int32_t x, int32_t y) const override { return ContainsPoint(x, y); }
+
+protected:
+    void ShowLook(bool active) override;
 
 private:
-    void ShowLook(bool active);
-
     int32_t m_Index;
-    bool m_Active = false;
-    TKivBitmap* m_Icon = nullptr;  // owned, as the label
-    TKivLabel* m_Label = nullptr;
 };
 
 // The keywords of the three entries, by index.

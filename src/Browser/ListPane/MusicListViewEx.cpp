@@ -182,6 +182,9 @@ void TMusicListViewEx::UpdateLayout(bool active) {
     m_OwnBitmaps->EndUpdate();
     m_OwnFonts->EndUpdate();
     SetColor(active ? 0 : InactiveColor);
+    // The bar is drawn on the pane's colour, which just changed.
+    if (m_Footer)
+        m_Footer->CapacityBar()->Draw();
 }
 
 void TMusicListViewEx::ChangePresent(bool value) {

@@ -110,7 +110,6 @@ public:
 
 private:
     void CloseViewMenu();
-    TPoint ToMenu(const TKivBitmap* from, int32_t x, int32_t y) const;
 
     uint8_t m_DisplayMode = 0;
     uint8_t m_FlagA = 0;
@@ -180,7 +179,6 @@ public:
 
 private:
     void CloseNewMenu();
-    TPoint ToMenu(const TKivBitmap* from, int32_t x, int32_t y) const;
 
     uint8_t m_DisplayMode = 0;
     uint8_t m_FlagA = 0;

@@ -167,13 +167,6 @@ void TMusicListFooter::CloseNewMenu() {
     ClosePaneMenu(menu);
 }
 
-TPoint TMusicListFooter::ToMenu(const TKivBitmap* from, int32_t x, int32_t y) const {
-    int32_t fx = 0, fy = 0, mx = 0, my = 0;
-    from->GetRootOffset(fx, fy);
-    m_NewMenu->GetRootOffset(mx, my);
-    return TPoint{x + fx - mx, y + fy - my};
-}
-
 void TMusicListFooter::NewMouseDown(TObject*, TMouseButton button, TShiftState, int32_t x, int32_t y) {
     TKivBitmap* pane = GetParent();
     if (button != mbLeft || !pane)
@@ -194,7 +187,7 @@ void TMusicListFooter::NewMouseDown(TObject*, TMouseButton button, TShiftState, 
     m_NewMenu->SetLeft(anchor.X - m_NewMenu->Width() / 2);
     m_NewMenu->SetTop(anchor.Y - m_NewMenu->Height());
     m_NewMenu->SetParent(pane);
-    const TPoint p = ToMenu(m_New, x, y);
+    const TPoint p = PointInMenu(m_New, m_NewMenu, x, y);
     m_NewMenu->TrackMouse(p.X, p.Y);
     ShowPaneMenu(m_NewMenu, pane);
 }
@@ -203,7 +196,7 @@ void TMusicListFooter::NewMouseMove(TObject* sender, TShiftState, int32_t x, int
     auto* from = dynamic_cast<TKivBitmap*>(sender);
     if (!m_NewMenu || !from)
         return;
-    const TPoint p = ToMenu(from, x, y);
+    const TPoint p = PointInMenu(from, m_NewMenu, x, y);
     m_NewMenu->TrackMouse(p.X, p.Y);
 }
 

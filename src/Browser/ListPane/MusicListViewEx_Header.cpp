@@ -180,13 +180,6 @@ void TMusicListHeader::CloseViewMenu() {
     ClosePaneMenu(menu);
 }
 
-TPoint TMusicListHeader::ToMenu(const TKivBitmap* from, int32_t x, int32_t y) const {
-    int32_t fx = 0, fy = 0, mx = 0, my = 0;
-    from->GetRootOffset(fx, fy);
-    m_ViewMenu->GetRootOffset(mx, my);
-    return TPoint{x + fx - mx, y + fy - my};
-}
-
 void TMusicListHeader::IconMouseDown(TObject*, TMouseButton button, TShiftState, int32_t, int32_t) {
     if (button != mbLeft)
         return;
@@ -238,7 +231,7 @@ void TMusicListHeader::IconMouseMove(TObject* sender, TShiftState, int32_t x, in
     auto* from = dynamic_cast<TKivBitmap*>(sender);
     if (!m_ViewMenu || !from)
         return;
-    const TPoint p = ToMenu(from, x, y);
+    const TPoint p = PointInMenu(from, m_ViewMenu, x, y);
     m_ViewMenu->TrackMouse(p.X, p.Y);
 }
 

@@ -76,6 +76,8 @@ TEST_F(MusicListViewExTest, InactivePaneTakesTheGreyFontsAndBitmapsTheActiveOneT
     EXPECT_EQ(OwnPixel("ViewNextNA"), 0x777777u);
     // A child of the header asking for "ViewNextN" shows the grey look.
     EXPECT_EQ(Header()->ViewSelector()->GetStateBitmap(0)->GetPixel(0, 0), GreyNext);
+    TCapacityBar* bar = m_Pane->Footer()->CapacityBar();
+    EXPECT_EQ(bar->GetPixel(0, 0) & 0xFFFFFF, 0x464646u) << "the bar stands on the pane's colour";
 
     m_Pane->UpdateLayout(true);
     for (int32_t key : keys) EXPECT_EQ(m_Pane->OwnFonts()->Font(key), m_Look->FontOf(key)) << "key " << key;
@@ -85,6 +87,7 @@ TEST_F(MusicListViewExTest, InactivePaneTakesTheGreyFontsAndBitmapsTheActiveOneT
     EXPECT_EQ(OwnPixel("ViewNextN"), NormalNext);
     EXPECT_EQ(OwnPixel("NewR"), 0x333333u);
     EXPECT_EQ(Header()->ViewSelector()->GetStateBitmap(0)->GetPixel(0, 0), NormalNext);
+    EXPECT_EQ(bar->GetPixel(0, 0) & 0xFFFFFF, 0u);
 }
 
 TEST_F(MusicListViewExTest, DarkenScalesColour22OfTheSeparatorAndTheColouredLines) {
