@@ -373,13 +373,13 @@ void Follow(T*& followed, T* value, const TNotifyEvent& onChange, const TNotifyE
 // the change or the end and hands it down through the Apply operations. So
 // every holder is reached, and a chain of inheriting nodes costs one entry in
 // the object's list. Called after every change of a value, a Parent* flag or
-// the parent; fonts are followed for their end only.
+// the parent.
 void TKivBitmap::ObserveLook() {
     const TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivBitmap::ChangeObject);
     const TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivBitmap::DestroyObject);
     const TKivBitmap* parent = m_Parent;
-    Follow(m_ObservedFont, m_ParentFont && parent && parent->m_Font == m_Font ? nullptr : m_Font,
-           TNotifyEvent(), onDestroy);
+    Follow(m_ObservedFont, m_ParentFont && parent && parent->m_Font == m_Font ? nullptr : m_Font, onChange,
+           onDestroy);
     Follow(m_ObservedFonts, m_ParentFonts && parent && parent->m_Fonts == m_Fonts ? nullptr : m_Fonts,
            onChange, onDestroy);
     Follow(m_ObservedColors, m_ParentColors && parent && parent->m_Colors == m_Colors ? nullptr : m_Colors,
@@ -392,7 +392,7 @@ void TKivBitmap::ObserveLook() {
 void TKivBitmap::StopObserving() {
     const TNotifyEvent onChange = TNotifyEvent::Bind(this, &TKivBitmap::ChangeObject);
     const TNotifyEvent onDestroy = TNotifyEvent::Bind(this, &TKivBitmap::DestroyObject);
-    Follow<TKivFont>(m_ObservedFont, nullptr, TNotifyEvent(), onDestroy);
+    Follow<TKivFont>(m_ObservedFont, nullptr, onChange, onDestroy);
     Follow<TKivFonts>(m_ObservedFonts, nullptr, onChange, onDestroy);
     Follow<TKivColors>(m_ObservedColors, nullptr, onChange, onDestroy);
     Follow<TKivBitmaps>(m_ObservedBitmaps, nullptr, onChange, onDestroy);
@@ -575,6 +575,18 @@ void TKivBitmap::DestroyObject(TObject* object) {
             Format("DestroyObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
 }
 
+// The font itself changed (glyphs, text background): ApplyFont with the same
+// font reaches only this node, so the nodes inheriting it are walked here.
+void TKivBitmap::FontChanged(TKivFont* font) {
+    ApplyFont(font);
+    TChildrenLock lock(this);
+    for (int32_t i = 0; i < m_ChildCount; ++i) {
+        TKivBitmap* child = m_Children[size_t(i)];
+        if (child->m_ParentFont && child->m_Font == font)
+            child->FontChanged(font);
+    }
+}
+
 void TKivBitmap::ChangeObject(TObject* object) {
     auto is = [object](const void* followed) {
         return object && static_cast<const void*>(object) == followed;
@@ -585,6 +597,8 @@ void TKivBitmap::ChangeObject(TObject* object) {
         ApplyFonts(m_Fonts);
     else if (is(static_cast<TObject*>(m_ObservedBitmaps)))
         ApplyBitmaps(m_Bitmaps);
+    else if (is(static_cast<TObject*>(m_ObservedFont)))
+        FontChanged(m_Font);
     else
         Fatal(Format("ChangeObject: Unknown object %s", {object ? object->ClassName() : std::string("nil")}));
 }

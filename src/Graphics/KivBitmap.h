@@ -236,8 +236,8 @@ public:
     // Handlers of the observed font, font set, colour set and bitmap
     // collection. DestroyObject drops the one that goes, for this node and
     // every node inheriting it (whether this node inherits stays as it is);
-    // ChangeObject applies a changed set or collection again, so labels and
-    // buttons show the change. Any other object raises EKivFatal
+    // ChangeObject applies a changed font, set or collection again, so labels
+    // and buttons show the change. Any other object raises EKivFatal
     // "%s.DestroyObject: Unknown object %s" ("%s.ChangeObject: ...").
     void DestroyObject(TObject* object);
     void ChangeObject(TObject* object);
@@ -422,6 +422,7 @@ private:
     void MoveInParent(int32_t newIndex);
     void ObserveLook();
     void StopObserving();
+    void FontChanged(TKivFont* font);
     void AddTrackingToAncestors(int32_t delta);
     void WalkTracking(TKivBitmap* sender, bool moved, bool resized);
     int32_t RelativeSize(int32_t freeExtent, int32_t margin1, int32_t margin2, float factor) const;

@@ -179,6 +179,13 @@ void TKivFont::SetGdiFont(Platform::Gdi::TFont& value) {
     m_GdiFont->Assign(&value);
 }
 
+void TKivFont::SetGdiColor(uint32_t value) {
+    if (value == GdiColor)
+        return;
+    GdiColor = value;
+    Change();
+}
+
 void TKivFont::SetGdiFontHeight(int32_t value) {
     m_GdiFont->SetHeight(value);
 }
@@ -192,12 +199,15 @@ void TKivFont::GdiFontChanged(TObject*) {
         Platform::Gdi::TSelectObject select(dc, font);
         Platform::Gdi::GetTextMetrics(dc, m_TextMetric);
     }
+    Change();
 }
 
 void TKivFont::Assign(TPersistent* source) {
     if (auto* font = dynamic_cast<TKivFont*>(source)) {
         if (font == this)
             return;
+        // One change for the whole copy, not one per property.
+        BeginUpdate();
         SetBitmaps(nullptr);
         m_GdiFont->Assign(font->m_GdiFont.get());
         GdiColor = font->GdiColor;
@@ -210,6 +220,7 @@ void TKivFont::Assign(TPersistent* source) {
         AutoFontHeight = font->AutoFontHeight;
         SetBitmaps(font->m_Bitmaps);
         m_Kerning->Assign(font->m_Kerning.get());
+        EndUpdate();
         return;
     }
     TKivComponent::Assign(source);
@@ -226,10 +237,12 @@ void TKivFont::LoadGlyphs() {
         if (!name.empty())
             m_Glyphs[size_t(code)].Image = m_Bitmaps->Find(m_Prefix + name + m_Suffix);
     }
+    Change();
 }
 
 void TKivFont::KerningChanged(TObject*) {
     ParseKerning();
+    Change();
 }
 
 void TKivFont::ParseKerning() {

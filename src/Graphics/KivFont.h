@@ -91,7 +91,10 @@ public:
     void SetKerning(TStrings& value);
     Platform::Gdi::TFont& GdiFont() { return *m_GdiFont; }
     void SetGdiFont(Platform::Gdi::TFont& value);
+    // The text background of GDI mode. Writing the field while a font is set
+    // up tells nobody; SetGdiColor signals the change to the nodes showing it.
     uint32_t GdiColor = 0x00FFFFFF;
+    void SetGdiColor(uint32_t value);
     int32_t GetGdiFontHeight() const { return m_GdiFontHeight; }
     void SetGdiFontHeight(int32_t value);
     const Platform::Gdi::TEXTMETRIC& TextMetric() const { return m_TextMetric; }
@@ -124,7 +127,8 @@ public:
                              bool wordBreak);
 
     // The font's own observer list (font sets, nodes): change handlers after
-    // every change, destroy handlers when it goes (Sender = this font).
+    // every change (glyphs, kerning, GDI font, SetGdiColor), destroy handlers when it goes (Sender = this
+    // font).
     TKivObjects& GetObservers() { return m_Observers; }
 
 private:

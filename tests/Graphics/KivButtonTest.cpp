@@ -202,6 +202,46 @@ TEST_F(KivLabelTest, FollowsItsFrameColorSetUntilItGoes) {
     other->SetColor(1, 2);
 }
 
+// A label shows its font as it is now: a new glyph or another text
+// background lays the text out again, for the label that chose the font and
+// for one inheriting it from its parent alike.
+TEST_F(KivLabelTest, FollowsTheChangesOfItsFontAlsoWhenInherited) {
+    TOwned<TKivBitmap> parent(new TKivBitmap());
+    parent->SetFont(m_Font.get());
+    TOwned<TKivLabel> inheriting(new TKivLabel());
+    inheriting->SetParent(parent.get());
+    ASSERT_EQ(inheriting->Font(), m_Font.get());
+    std::vector<TKivLabel*> labels{m_Label.get(), inheriting.get()};
+    auto settle = [&] {
+        for (TKivLabel* label : labels) label->UpdateBuffer();
+    };
+    for (TKivLabel* label : labels) label->SetCaption("A");
+    settle();
+    for (TKivLabel* label : labels) ASSERT_EQ(label->GetPixel(3, 5), Ink);
+
+    TOwned<TKivBitmap> glyph = Solid(8, GlyphHeight, Key);
+    glyph->FillRect(TRect{1, 0, 7, GlyphHeight}, 0x00ABCDEF);
+    m_Glyphs->Add(TKivFont::GlyphName('A'), glyph.get());
+    for (TKivLabel* label : labels) EXPECT_TRUE(label->TextDirty()) << "new glyph";
+    settle();
+    for (TKivLabel* label : labels) EXPECT_EQ(label->GetPixel(3, 5), 0x00ABCDEFu);
+
+    m_Font->SetGdiColor(0x00464646);
+    for (TKivLabel* label : labels) EXPECT_TRUE(label->TextDirty()) << "text background";
+    settle();
+    m_Font->SetGdiColor(0x00464646);
+    for (TKivLabel* label : labels) EXPECT_FALSE(label->TextDirty()) << "the same background is no change";
+
+    // A label that took another font no longer hears the old one.
+    TGlyphFont other = MakeGlyphFont(Ink);
+    inheriting->SetParent(nullptr);
+    inheriting->SetFont(other.Font.get());
+    inheriting->UpdateBuffer();
+    m_Font->SetGdiColor(0);
+    EXPECT_FALSE(inheriting->TextDirty());
+    EXPECT_TRUE(m_Label->TextDirty());
+}
+
 TEST_F(KivLabelTest, AssignCopiesTheTextSettingsButNotTheRoomOrFrameColor) {
     TOwned<TKivColors> colors(new TKivColors());
     m_Label->SetCaption("AA");

@@ -81,17 +81,16 @@ TCatalogue CommonBitmaps() {
         AddLooks(c, arrow, {"GR", "GRA", "R", "RA"}, {8, 11});
     AddLooks(c, "DELETE", {"D", "GD", "GN", "GNA", "GR", "GRA", "N", "NA", "R", "RA"}, {29, 13});
     for (const char* n : {"HIDEEDIT", "HIDELIST", "SHOWEDIT", "SHOWLIST"})
-        AddLooks(c, n, {"GR", "GRA", "R", "RA"}, {8, 11});
-    AddLooks(c, "HIDE", {"GNA", "GR", "GRA", "NA", "R", "RA"}, {8, 2});
+        AddLooks(c, n, {"GN", "GR", "GRA", "N", "R", "RA"}, {8, 11});
+    AddLooks(c, "HIDE", {"GN", "GNA", "GR", "GRA", "N", "NA", "R", "RA"}, {8, 2});
     for (const char* n : {"HIDEINFOR", "HIDEINFORA", "SHOWINFOR", "SHOWINFORA"}) c[n] = {9, 8};
     c["MOVINGBOXBODYN"] = {2, 54};
     c["MOVINGBOXLEFTN"] = {5, 54};
     c["MOVINGBOXRIGHTN"] = {4, 54};
-    AddLooks(c, "NEW", {"GR", "GRA", "R", "RA"}, {8, 8});
+    AddLooks(c, "NEW", {"GN", "GR", "GRA", "N", "R", "RA"}, {8, 8});
     for (const char* n : {"REDOR1", "REDORA1", "UNDOR1", "UNDORA1"}) c[n] = {13, 28};
     for (const char* n : {"REDOR2", "REDORA2", "UNDOR2", "UNDORA2"}) c[n] = {39, 1};
-    for (const char* n : {"SCROLLARROWDOWNN", "SCROLLARROWDOWNRA", "SCROLLARROWUPN", "SCROLLARROWUPRA"})
-        c[n] = {12, 7};
+    for (const char* n : {"SCROLLARROWDOWN", "SCROLLARROWUP"}) AddLooks(c, n, {"GN", "N", "RA"}, {12, 7});
     for (const char* n : {"SCROLLBARBODYN", "SCROLLBARBOTTOMN", "SCROLLBARTOPN"}) c[n] = {13, 1};
     for (int i = 1; i <= 12; ++i) {
         c["VIEWANIMATION" + std::to_string(i) + "N"] = {72, 46};
@@ -133,7 +132,7 @@ TEST_F(AssetFilesTest, EveryCatalogueNameExistsAtItsExactSize) {
     const TCase cases[] = {
         {"PcIcons", PcIcons(), 227},
         {"TvIcons", TvIcons(), 138},
-        {"CommonBitmaps", CommonBitmaps(), 104},
+        {"CommonBitmaps", CommonBitmaps(), 118},
         {"CommonTVModeBitmaps", CommonTVModeBitmaps(), 42},
         {"CommonPCModeBitmaps", CommonPCModeBitmaps(), 48},
     };
