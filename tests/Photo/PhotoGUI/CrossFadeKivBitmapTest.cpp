@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CrossFadeExpected.h"
 #include "Graphics/KivImage.h"
 #include "KivTest.h"
 #include "Photo/PhotoGUI/CrossFadeKivBitmap.h"
@@ -50,18 +51,6 @@ std::string GradientPhoto(int32_t width, int32_t height, int seed) {
                                                             uint32_t((y * 5 + seed * 7) & 255) << 8 |
                                                             uint32_t((x * y + seed * 13) & 255) << 16;
     return KivTestSupport::BmpOf(pixels, width, height);
-}
-
-// The blend as the rule states it, byte by byte: d + floor((s - d) x W / 256).
-uint32_t Blend(uint32_t d, uint32_t s, int alpha) {
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16}) {
-        const int from = int(d >> shift & 255), to = int(s >> shift & 255);
-        const int product = (to - from) * (alpha + 1);
-        const int step = product >= 0 ? product / 256 : -((-product + 255) / 256);
-        out |= uint32_t(from + step) << shift;
-    }
-    return out;
 }
 
 constexpr int32_t PictureLeft = 16, PictureTop = 8, PictureWidth = 64, PictureHeight = 48;
@@ -145,7 +134,7 @@ protected:
     static std::vector<uint32_t> Blended(const std::vector<uint32_t>& old, const std::vector<uint32_t>& next,
                                          int alpha) {
         std::vector<uint32_t> out;
-        for (size_t i = 0; i < old.size(); ++i) out.push_back(Blend(old[i], next[i], alpha));
+        for (size_t i = 0; i < old.size(); ++i) out.push_back(ExpectedFadePixel(old[i], next[i], alpha));
         return out;
     }
     // The new photo as the picture renders it, in a picture of its own.

@@ -31,9 +31,11 @@ protected:
         Platform::Windowing::PumpMessages();
     }
     void TearDown() override {
-        m_Image->SetBitmap(nullptr);
+        if (m_Image)
+            m_Image->SetBitmap(nullptr);
         PictureFixture::TearDown();
-        TObject::Free(m_Image);
+        if (m_Image)
+            TObject::Free(m_Image);
         Platform::Windowing::SetBackend(nullptr);
     }
 

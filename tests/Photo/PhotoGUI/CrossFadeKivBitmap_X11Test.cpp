@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../Platform/Windowing/XvfbServer.h"
+#include "CrossFadeExpected.h"
 #include "Graphics/KivImage.h"
 #include "KivTest.h"
 #include "Photo/PhotoGUI/CrossFadeKivBitmap.h"
@@ -107,12 +108,9 @@ TEST_F(CrossFadeKivBitmapX11Test, AMidFadeFrameReachesTheScreenAsTheBlend) {
                 const size_t i = size_t(y) * Width + size_t(x);
                 const uint32_t shown = shot.At(Left + x, Top + y, 160) & 0xFFFFFF;
                 differing += shown != next[i];
-                for (int shift : {0, 8, 16}) {
-                    const int from = int(old[i] >> shift & 255), to = int(next[i] >> shift & 255);
-                    const int product = (to - from) * (alpha + 1);
-                    const int expected = from + (product >= 0 ? product / 256 : -((-product + 255) / 256));
-                    beyondOne += std::abs(int(shown >> shift & 255) - expected) > 1;
-                }
+                const uint32_t expected = ExpectedFadePixel(old[i], next[i], alpha);
+                for (int shift : {0, 8, 16})
+                    beyondOne += std::abs(int(shown >> shift & 255) - int(expected >> shift & 255)) > 1;
             }
         EXPECT_EQ(beyondOne, 0);
         EXPECT_GT(differing, Width * Height / 2) << "a frame between the photos, not the new one";
