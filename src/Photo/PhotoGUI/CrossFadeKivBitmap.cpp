@@ -185,17 +185,17 @@ void TCrossFadeKivBitmap::EndFade() {
 }
 
 void TCrossFadeKivBitmap::FinishFade(TFadeEnd end) {
+    const bool drawn = bool(m_Frame);
     m_FadeTimer.Stop();
     m_FadeOld.reset();
     m_FadeNew.reset();
     m_Frame.reset();
-    if (!m_ReadyAfterFade)
-        return;
+    const bool ready = m_ReadyAfterFade;
     m_ReadyAfterFade = false;
-    if (end == TFadeEnd::Notify)
-        TKivPhotoBitmap::PhotoReady();
-    else
-        RenderImage();
+    if (ready && end == TFadeEnd::Notify)
+        TKivPhotoBitmap::PhotoReady();  // the final picture, then the loaded events
+    else if (drawn)
+        RenderImage();  // the window must not keep a frame
 }
 
 void TCrossFadeKivBitmap::DoBoundsChanged(bool moved, bool resized) {

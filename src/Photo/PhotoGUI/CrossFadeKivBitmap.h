@@ -69,7 +69,8 @@ public:
     void PhotoReady() override;
 
     // Starts the timed blend from old to next (24-bit, the picture's size) on
-    // the host window and answers true; the bitmaps are held until it ends.
+    // the host window and answers true; the bitmaps are held until it ends,
+    // when RenderImage draws the picture (PhotoReady's fade: the final photo).
     // False, and nothing drawn, without a host window, for a picture of no
     // size, bitmaps of another size, or no time to fade.
     bool CrossFade(const TKivGdiBitmapRef& old, const TKivGdiBitmapRef& next);

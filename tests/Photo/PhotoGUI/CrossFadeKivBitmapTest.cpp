@@ -334,3 +334,30 @@ TEST_F(CrossFadeKivBitmapTest, ANewPhotoOrTheEndOfThePictureEndsARunningFade) {
     Pump();
     EXPECT_EQ(m_Recorder.Log, std::vector<std::string>{"loaded"});
 }
+
+// A fade the owner starts with bitmaps of its own fires no loaded event and
+// leaves the picture itself on the window once it ends; bitmaps of another
+// size fade nothing.
+TEST_F(CrossFadeKivBitmapTest, AnOwnersFadeEndsWithThePictureOnTheWindow) {
+    ShowPlain(1);
+    const std::vector<uint32_t> shown = PictureImage();
+    m_Recorder.Log.clear();
+    auto solid = [](int32_t width, uint8_t value) {
+        TKivGdiBitmapRef bitmap = TKivGdiBitmapRef::Make();
+        bitmap->SetSize(width, PictureHeight, false, pf24bit);
+        for (int32_t y = 0; y < PictureHeight; ++y)
+            for (int32_t i = 0; i < width * 3; ++i) bitmap->GetBits()[y * bitmap->GetStride() + i] = value;
+        return bitmap;
+    };
+    EXPECT_FALSE(m_Picture->CrossFade(solid(PictureWidth + 1, 0), solid(PictureWidth + 1, 255)));
+    ASSERT_TRUE(m_Picture->CrossFade(solid(PictureWidth, 0), solid(PictureWidth, 255)));
+    EXPECT_EQ(WindowImage(), std::vector<uint32_t>(shown.size(), 0x050505));
+    for (int step = 0; m_Picture->Fading() && step < 200; ++step) {
+        m_Clock->Advance(CrossFadeFrameMs);
+        Pump();
+    }
+    EXPECT_FALSE(m_Picture->Fading());
+    Pump();
+    EXPECT_EQ(WindowImage(), shown);
+    EXPECT_TRUE(m_Recorder.Log.empty());
+}
