@@ -1,13 +1,18 @@
 // The photo browser's software presentation layer: a frame of two 1080p
 // pictures blended over each other through the connector, against the blit
-// routines doing the same three steps (clear, blend, blend) by hand.
+// routines doing the same three steps (clear, blend, blend) by hand. And one
+// frame of the cross-fade picture (blend of the old photo towards the new
+// one, put on the headless window's surface) against a memcpy of two frames.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Graphics/KivBitmapBlt.h"
 #include "Graphics/KivImage.h"
+#include "Photo/PhotoGUI/CrossFadeKivBitmap.h"
 #include "Photo/PhotoGUI/KivD3DConnector.h"
 #include "Platform/Windowing/Headless.h"
 #include "RatioReporter.h"
@@ -69,8 +74,42 @@ void BM_BlendCopyPair(benchmark::State& state) {
     }
 }
 
+TKivGdiBitmapRef FadeBitmap(int seed) {
+    TKivGdiBitmapRef bitmap = TKivGdiBitmapRef::Make();
+    bitmap->SetSize(Width, Height, false, pf24bit);
+    uint8_t* bits = bitmap->GetBits();
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = bits + size_t(y) * size_t(bitmap->GetStride());
+        for (int32_t i = 0; i < Width * 3; ++i) row[i] = uint8_t(i * 5 + y + seed);
+    }
+    return bitmap;
+}
+
+void BM_FadeFrame(benchmark::State& state) {
+    TScene& scene = Scene();
+    TKivGdiBitmapRef old = FadeBitmap(1), next = FadeBitmap(2), frame = FadeBitmap(3);
+    Platform::Windowing::TWindow& window = *scene.Image->Window();
+    uint8_t alpha = 0;
+    for (auto _ : state) {
+        DrawCrossFadeFrame(window, TPoint{0, 0}, *frame, *old, *next, ++alpha);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_MemcpyTwoFrames(benchmark::State& state) {
+    const size_t bytes = size_t(Width) * Height * 3;
+    std::vector<uint8_t> from(bytes * 2, 1), to(bytes * 2, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.data() + bytes, from.data() + bytes, bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_DrawSurfaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendCopyPair)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FadeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyTwoFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -79,6 +118,7 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_DrawSurfaces", "BM_BlendCopyPair", 1.2);
+    reporter.PrintRatio("BM_FadeFrame", "BM_MemcpyTwoFrames", 4);
     benchmark::Shutdown();
     return 0;
 }
