@@ -68,6 +68,7 @@ TPlayerClass::TPlayerClass(TComponent* owner)
       m_ChangeLog(std::make_unique<TStringList>()) {}
 
 TPlayerClass::~TPlayerClass() {
+    StopChannelNotices();
     SetDatabase(nullptr);
     m_ChangeLog.reset();
     FreeSac();
@@ -238,6 +239,19 @@ void TPlayerClass::CreateSacOfClass(const TKivLinkMediaSacClass& sacClass) {
     FreeSac();
     m_Sac = sacClass();
     StartSacListening();
+}
+
+void TPlayerClass::StopChannelNotices() {
+    if (m_Timer)
+        m_Timer->Remove(RestartEvent());
+    if (m_Sac) {
+        m_Sac->OnChange.Clear();
+        m_Sac->OnJobStopped.Clear();
+    }
+    if (m_Pinger) {
+        m_Pinger->OnProductReachable.Clear();
+        m_Pinger->OnDriveLost.Clear();
+    }
 }
 
 void TPlayerClass::FreeSac() {

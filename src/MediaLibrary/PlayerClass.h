@@ -327,6 +327,11 @@ public:
     // Bound to the database's last event (the colour lists were repaired).
     void ReloadDeviceFavorites(TObject* sender);
 
+    // Every destructor of the model's chain calls this first: a member's shut-down
+    // may pump the thread's messages, and a channel or pinger notice delivered
+    // then would reach a model whose descendants are already gone.
+    void StopChannelNotices();
+
     TKivLinkMediaSac* Sac() const { return m_Sac.get(); }
     TKivLinkMediaPinger* Pinger() const { return m_Pinger.get(); }
     TKivTimer& Timer() { return *m_Timer; }

@@ -44,6 +44,7 @@ TPlayerClassEx::TPlayerClassEx(TComponent* owner)
 }
 
 TPlayerClassEx::~TPlayerClassEx() {
+    StopChannelNotices();
     m_VolumeWatch.reset();
     m_FileCopyManager.reset();
     Timer().SetHandle(0);

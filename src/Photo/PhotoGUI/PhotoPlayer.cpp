@@ -85,6 +85,7 @@ TPhotoVideoPlayer::TPhotoVideoPlayer(TComponent* owner, TDatabasePtr database, c
 }
 
 TPhotoVideoPlayer::~TPhotoVideoPlayer() {
+    StopChannelNotices();
     // The reader reads through the wrapper, and the bases unbind the database:
     // both go before what they use.
     FileInfoReader().Stop();

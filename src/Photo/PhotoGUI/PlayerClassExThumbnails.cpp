@@ -3,6 +3,7 @@
 TPlayerClassExThumbnails::TPlayerClassExThumbnails(TComponent* owner) : TPlayerClassEx(owner) {}
 
 TPlayerClassExThumbnails::~TPlayerClassExThumbnails() {
+    StopChannelNotices();
     // Another holder may keep the container alive: it must not call a model
     // that is gone.
     if (m_ThumbnailContainer)
