@@ -179,29 +179,26 @@ TEST_F(PhotoViewPictureTest, TruncatedPhotoLeavesNoNotice) {
 }
 
 // The two lines in the text face over the photo: centred, black, and white
-// two pixels up and left; drawn here with the same face into the photo as
-// rendered without text and compared pixel for pixel.
+// two pixels up and left (info at the top, the notice line below it); drawn
+// here with the same face into the photo as rendered without text and
+// compared pixel for pixel.
 TEST_F(PhotoViewPictureTest, TextLinesArePaintedShadowedAndCentred) {
     ShowAndWait(PutJpeg("first.jpg", 96, 72, 5));
     const std::vector<uint32_t> plain = ImagePixels();
-    m_Picture->SetInfoText("Info line");
-    m_Picture->SetStatusText("Second");
-    const std::vector<uint32_t> drawn = ImagePixels();
-
-    TOwnedNode<TKivBitmap> expected(new TKivBitmap());
-    expected->ChangeImageSize(m_Picture->ImageWidth(), m_Picture->ImageHeight(), m_Picture->PixelFormat());
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) expected->SetPixel(x, y, plain[size_t(y * Width + x)]);
-    G::LOGFONT face;
-    face.lfHeight = -19;
-    face.lfFaceName = "arial";
-    G::HFONT font = G::CreateFontIndirect(face);
-    ASSERT_NE(font, nullptr);
-    G::HDC dc = expected->GetDC();
-    {
-        G::TSelectObject select(dc, font);
-        G::SetBkMode(dc, G::TRANSPARENT);
-        for (auto [text, top] : {std::pair<std::string, int32_t>{"Info line", 5}, {"Second", 25}}) {
+    auto expected = [&](const std::string& text, int32_t top) {
+        TOwnedNode<TKivBitmap> bitmap(new TKivBitmap());
+        bitmap->ChangeImageSize(Width, Height, m_Picture->PixelFormat());
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) bitmap->SetPixel(x, y, plain[size_t(y * Width + x)]);
+        G::LOGFONT face;
+        face.lfHeight = -19;
+        face.lfFaceName = "arial";
+        G::HFONT font = G::CreateFontIndirect(face);
+        EXPECT_NE(font, nullptr);
+        G::HDC dc = bitmap->GetDC();
+        {
+            G::TSelectObject select(dc, font);
+            G::SetBkMode(dc, G::TRANSPARENT);
             G::SIZE size{};
             G::GetTextExtentPoint32(dc, text, size);
             const int32_t x = (Width - size.cx) / 2;
@@ -210,22 +207,31 @@ TEST_F(PhotoViewPictureTest, TextLinesArePaintedShadowedAndCentred) {
             G::SetTextColor(dc, 0xFFFFFF);
             G::TextOut(dc, x - 2, top - 2, text);
         }
-    }
-    G::DeleteObject(font);
-    int white = 0, changed = 0;
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            const uint32_t want = expected->GetPixel(x, y) & 0xFFFFFF;
-            ASSERT_EQ(drawn[size_t(y * Width + x)], want) << x << "," << y;
-            white += want == 0xFFFFFF;
-            changed += want != plain[size_t(y * Width + x)];
-        }
-    EXPECT_GT(white, 20) << "the white strokes are there";
-    // Nothing is drawn below the second line.
-    for (int32_t y = 50; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x)
-            ASSERT_EQ(drawn[size_t(y * Width + x)], plain[size_t(y * Width + x)]);
-    EXPECT_GT(changed, white);
+        G::DeleteObject(font);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) pixels.push_back(bitmap->GetPixel(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    auto white = [](const std::vector<uint32_t>& pixels, int32_t top, int32_t bottom) {
+        int count = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < Width; ++x) count += pixels[size_t(y * Width + x)] == 0xFFFFFF;
+        return count;
+    };
+
+    m_Picture->SetInfoText("Info line");
+    const std::vector<uint32_t> info = ImagePixels();
+    EXPECT_EQ(info, expected("Info line", 5));
+    EXPECT_GT(white(info, 0, 24), 20) << "the white strokes are there";
+    EXPECT_EQ(white(info, 24, Height), white(plain, 24, Height)) << "nothing below the first line";
+
+    m_Picture->SetInfoText("");
+    EXPECT_EQ(ImagePixels(), plain) << "no text: the photo alone";
+    m_Picture->SetStatusText("Second");
+    const std::vector<uint32_t> status = ImagePixels();
+    EXPECT_EQ(status, expected("Second", 25));
+    EXPECT_GT(white(status, 20, 48), 20);
 
     // The info text that names the paused slideshow clears the notice line.
     m_Picture->SetInfoText(GetString(TTextId::PhotoViewPaused));

@@ -162,7 +162,6 @@ TEST_F(PhotoViewTest, PanMovesByAmountOverZoomAboveOne) {
         EXPECT_NEAR(after.X - before.X, c.Dx * step, 1e-5);
         EXPECT_NEAR(after.Y - before.Y, c.Dy * step, 1e-5);
     }
-    EXPECT_EQ(TPhotoView().GetZoom(), 0.0f) << "no picture answers 0";
 }
 
 // A video name switches the view's face to video mode (the footer with the

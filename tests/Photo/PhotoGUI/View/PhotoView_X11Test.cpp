@@ -10,6 +10,7 @@
 #include "Graphics/KivImage.h"
 #include "ImageFixtures.h"
 #include "KivTest.h"
+#include "Photo/PhotoGUI/Settings/PhotoConfigRegistryEditor.h"
 #include "Photo/PhotoGUI/View/PhotoView.h"
 #include "Platform/Imaging/PhotoPlayerPool.h"
 #include "Platform/Messaging/Messaging.h"
@@ -42,6 +43,8 @@ protected:
             image->SetBounds(10, 10, width, height);
             std::unique_ptr<TPhotoView, TFree<TPhotoView>> view(new TPhotoView());
             view->SetBounds(0, 0, width, height);
+            // Television takes ShowInfo from the settings: the bars are wanted.
+            TPhotoConfigRegistryEditor().WriteValue(PhotoSetting::ShowInfo, TConfigValue(true));
             view->SetPresent(television);
             if (!television)
                 view->SetEmbedded(true);
