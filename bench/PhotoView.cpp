@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -194,7 +195,10 @@ void BM_PlainDecodeAndStretch(benchmark::State& state) {
 BENCHMARK(BM_ShowFileToSurface)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainDecodeAndStretch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The bars go and come back 20 times; every paint that follows is counted.
+// The bars go and come back 20 times each way the view has: ShowBars (the
+// mouse watch's bars; over a photo only the PC header's place and the cursor
+// change) and SetShowInfo (the bars' visibility: the centre area, and with it
+// the photo, is laid out again). Every paint that follows is counted.
 void ReportBarsRepaint() {
     TScene scene;
     scene.Show("C:\\photo1.jpg");
@@ -202,15 +206,18 @@ void ReportBarsRepaint() {
     const int64_t barPixels = int64_t(scene.View->HeaderBar()->Width()) * scene.View->HeaderBar()->Height() +
                               int64_t(scene.View->FooterBar()->Width()) * scene.View->FooterBar()->Height();
     constexpr int Toggles = 20;
-    scene.Image->Pixels = 0;
-    for (int i = 0; i < Toggles; ++i) {
-        scene.View->SetShowInfo(i % 2 != 0);
-        TScene::Pump();
-    }
-    const double perToggle = double(scene.Image->Pixels) / Toggles;
-    std::printf("%-48s %10.0f px, bars %8lld px, ratio %.2fx (goal <= 2.0x)\n",
-                "bars hidden or shown: pixels repainted", perToggle, static_cast<long long>(barPixels),
-                perToggle / double(barPixels));
+    auto report = [&](const char* what, const std::function<void(bool)>& toggle) {
+        scene.Image->Pixels = 0;
+        for (int i = 0; i < Toggles; ++i) {
+            toggle(i % 2 != 0);
+            TScene::Pump();
+        }
+        const double perToggle = double(scene.Image->Pixels) / Toggles;
+        std::printf("%-48s %10.0f px, bars %8lld px, ratio %.2fx (goal <= 2.0x)\n", what, perToggle,
+                    static_cast<long long>(barPixels), perToggle / double(barPixels));
+    };
+    report("ShowBars: pixels repainted per change", [&](bool show) { scene.View->ShowBars(show); });
+    report("SetShowInfo: pixels repainted per change", [&](bool show) { scene.View->SetShowInfo(show); });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "Graphics/ApplicationGlobal.h"
+#include "Browser/Form/ViewImage.h"
 #include "Photo/PhotoGUI/Settings/PhotoConfigRegistryEditor.h"
 #include "Photo/PhotoGUI/Video/VideoFooter.h"
 #include "Photo/PhotoGUI/View/PhotoViewAssets.h"
@@ -110,9 +110,11 @@ TPhotoView::~TPhotoView() {
 
 void TPhotoView::BeforeDestruction() {
     m_Destroying = true;
-    SetControl(nullptr);
+    // The watch goes first: no mouse message may reach a view being freed.
     RemoveMouseHook();
     CancelTimers();
+    if (auto* image = dynamic_cast<TViewImage*>(GetControl()))
+        image->RemoveLayoutNotify(m_Entries, TLayoutNotifyEvent::Bind(this, &TPhotoView::Suspend));
     HideCursor(false);
     TPresentKivDarkenBitmap::BeforeDestruction();
 }

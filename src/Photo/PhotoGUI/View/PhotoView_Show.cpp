@@ -30,8 +30,8 @@ void TPhotoView::ShowFile(const std::string& fileName, TShowForce force) {
     TKivTimer* timer = ControlTimer();
     if (DeferNextShow && timer) {
         m_PendingFileName = fileName;
-        timer->Add(m_Entries, TickNow() + PhotoViewDeferMs, TKivTimerEvent::Bind(this, &TPhotoView::DeferredShow),
-                   0);
+        timer->Add(m_Entries, TickNow() + PhotoViewDeferMs,
+                   TKivTimerEvent::Bind(this, &TPhotoView::DeferredShow), 0);
     } else {
         ShowItem(fileName);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/Form/ViewImage.h"
 #include "Graphics/Forms.h"
 #include "Photo/PhotoGUI/Settings/PhotoConfigRegistryEditor.h"
 #include "Photo/PhotoGUI/Video/VideoFooter.h"
@@ -249,6 +250,30 @@ TEST_F(PhotoViewTest, SuspendFreezesThePicture) {
     m_View->SetSuspended(false);
     EXPECT_FALSE(m_View->GetPicture()->Frozen());
     EXPECT_TRUE(m_View->GetPicture()->HighQuality());
+}
+
+// In the browser's view image the view follows its layout changes: frozen
+// while the view is laid out again; leaving the image ends the subscription.
+TEST_F(PhotoViewTest, ViewImageLayoutChangesSuspendTheView) {
+    ShowAndWait(PutJpeg("v.jpg"));
+    auto* viewImage = new TViewImage();
+    viewImage->SetBounds(0, 0, ImageWidth, ImageHeight);
+    m_Image->SetBitmap(nullptr);
+    viewImage->SetBitmap(m_View.get());
+    EXPECT_EQ(viewImage->Subscriptions().size(), 1u);
+    viewImage->BeginLayoutChange();
+    EXPECT_TRUE(m_View->GetPicture()->Frozen());
+    viewImage->EndLayoutChange();
+    EXPECT_FALSE(m_View->GetPicture()->Frozen());
+    viewImage->SetBitmap(nullptr);
+    EXPECT_TRUE(viewImage->Subscriptions().empty());
+    // A view freed while it is the image's root leaves no subscription behind.
+    viewImage->SetBitmap(m_View.get());
+    EXPECT_EQ(viewImage->Subscriptions().size(), 1u);
+    m_View.reset();
+    EXPECT_TRUE(viewImage->Subscriptions().empty());
+    EXPECT_EQ(viewImage->GetBitmap(), nullptr);
+    TObject::Free(viewImage);
 }
 
 // A broken photo through the view: OnLoadFailed with the view as sender, no
