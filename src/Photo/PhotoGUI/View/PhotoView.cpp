@@ -69,6 +69,8 @@ TPhotoView::TPhotoView(TKivObjects* objects, TPhotoPlayerFactory factory)
     m_FooterBar = MakeBar(objects, this, AlignEnd);
     m_FooterShade = MakeStrip(objects, m_FooterBar, AlignFill, AlignStart, 0, 1, 0);
     m_FooterLine = MakeStrip(objects, m_FooterBar, AlignFill, AlignStart, 0, 2, PhotoViewLineColor);
+    m_FooterBar->OnMove = TKivNotifyEvent::Bind(this, &TPhotoView::FooterMoved);
+    m_FooterBar->OnResize = TKivNotifyEvent::Bind(this, &TPhotoView::FooterMoved);
     m_LeftColumn = MakeStrip(objects, this, AlignStart, AlignFill, 1, 0, 0);
     m_RightColumn = MakeStrip(objects, this, AlignEnd, AlignFill, 1, 0, 0);
     m_CentreArea = new TKivBitmap(objects);

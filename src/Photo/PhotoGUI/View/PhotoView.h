@@ -227,6 +227,7 @@ private:
     void PutIn(TKivBitmap* child, TKivBitmap* parent);
     void Detach(TKivBitmap* child);
     void StoreNoDragRect();
+    void FooterMoved(TObject*) { StoreNoDragRect(); }
     void Suspend(void* data, bool changing);
 
     // Deferred show and the inactivity timers on the control's TKivTimer.

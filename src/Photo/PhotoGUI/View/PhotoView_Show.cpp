@@ -4,6 +4,7 @@
 #include "MediaLibrary/PhotoVideoUtils.h"
 #include "Photo/PhotoGUI/Video/VideoFooter.h"
 #include "Photo/PhotoGUI/View/PhotoView.h"
+#include "Photo/PhotoGUI/View/PhotoViewWindow.h"
 #include "Platform/System/Clock.h"
 
 namespace {
@@ -246,4 +247,13 @@ void TPhotoView::Refresh() {
         m_Picture->UpdateImage();
 }
 
-void TPhotoView::StoreNoDragRect() {}
+void TPhotoView::StoreNoDragRect() {
+    // In the photo window a press on the footer bar is the footer's, not the
+    // start of a window drag.
+    auto* image = dynamic_cast<TPhotoViewWindowImage*>(GetControl());
+    if (!image || m_Destroying)
+        return;
+    int32_t x = 0, y = 0;
+    m_FooterBar->GetRootOffset(x, y);
+    image->NoDragRect = Bounds(x, y, m_FooterBar->Width(), m_FooterBar->Height());
+}

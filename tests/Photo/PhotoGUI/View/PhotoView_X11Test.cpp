@@ -1,7 +1,8 @@
 // The photo view under a private Xvfb with a photo, its bars and the text
-// lines: PC embedded and television, each kept in the build tree
-// (bin/PhotoViewPcEmbeddedX11.bmp, bin/PhotoViewTvX11.bmp) for a person to
-// look at, and compared with what the toolkit composed.
+// lines: PC embedded, PC in its own window and television, each kept in the
+// build tree (bin/PhotoViewPcEmbeddedX11.bmp, bin/PhotoViewWindowedX11.bmp,
+// bin/PhotoViewTvX11.bmp) for a person to look at, and compared with what the
+// toolkit composed.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "KivTest.h"
 #include "Photo/PhotoGUI/Settings/PhotoConfigRegistryEditor.h"
 #include "Photo/PhotoGUI/View/PhotoView.h"
+#include "Photo/PhotoGUI/View/PhotoViewWindow.h"
 #include "Platform/Imaging/PhotoPlayerPool.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/Windowing/X11Backend.h"
@@ -97,6 +99,61 @@ protected:
         SetBackend(nullptr);
     }
 };
+
+// In its own window the view has the short PC bars with their lines.
+TEST_F(PhotoViewX11Test, PcWindowed) {
+    TXvfbServer server;
+    if (!server.Available())
+        GTEST_SKIP() << server.Why();
+    auto backend = CreateX11Backend(server.Display().c_str());
+    ASSERT_TRUE(backend);
+    SetBackend(backend.get());
+    KivTestSupport::WriteFile(DriveC() + "/view.jpg", KivImageFixtures::MakeJpeg(800, 600, 3, 22));
+    {
+        auto* window = new TPhotoViewWindow(nullptr);
+        window->SetBounds(30, 20, TPhotoViewWindow::DesignWidth, TPhotoViewWindow::DesignHeight);
+        std::unique_ptr<TPhotoView, TFree<TPhotoView>> view(new TPhotoView());
+        view->SetAlign(4, 4);
+        view->SetParent(window->Root);
+        view->RequestPanelMode(uint8_t(TPhotoPanelMode::Window));
+        view->SetCaption("Holiday 2026");
+        view->SetInfoText("Windowed");
+        int loaded = 0;
+        struct TCount : TObject {
+            int* Count;
+            void Loaded(TObject*) { ++*Count; }
+        } counter;
+        counter.Count = &loaded;
+        view->OnLoaded = TNotifyEvent::Bind(&counter, &TCount::Loaded);
+        window->Show();
+        ASSERT_TRUE(X11WaitMapped(*backend, *window->Image->Window(), 10000));
+        view->ShowFile("C:\\view.jpg");
+        ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
+            PumpMessages();
+            Platform::ProcessMessages();
+            return loaded > 0;
+        }));
+        window->Image->Repaint();
+        PumpMessages();
+        const int32_t width = window->Image->Width(), height = window->Image->Height();
+        const KivTestSupport::TX11Screenshot shot = KivTestSupport::TakeX11Screenshot(
+            *backend, *window->Image->Window(), width, height, "PhotoViewWindowedX11.bmp");
+        ASSERT_TRUE(shot.Captured);
+        EXPECT_EQ(shot.Differences, 0) << "the server shows what was composed";
+        EXPECT_TRUE(shot.Saved);
+        EXPECT_EQ(shot.At(width / 2, 43 - 2, width), 0x616161u) << "the header's line";
+        int white = 0;
+        for (int32_t y = 43; y < 43 + 30; ++y)
+            for (int32_t x = 0; x < width; ++x) white += shot.At(x, y, width) == 0xFFFFFF;
+        EXPECT_GT(white, 20) << "the info line";
+        TObject::Free(window);
+        EXPECT_EQ(view->GetParent(), nullptr);
+        view.reset();
+        EXPECT_TRUE(KivTestSupport::WaitUntil(
+            [] { return Platform::Imaging::PhotoPlayerDetail::PhotoDecodesPending() == 0; }));
+    }
+    SetBackend(nullptr);
+}
 
 TEST_F(PhotoViewX11Test, PcEmbedded) {
     Shoot(false, "PhotoViewPcEmbeddedX11.bmp");
