@@ -11,3 +11,5 @@ kiv_bench(bench_photoview SOURCES ${CMAKE_CURRENT_LIST_DIR}/PhotoView.cpp
                PkgConfig::KIV_BENCH_VIEW_TURBOJPEG PkgConfig::KIV_BENCH_VIEW_EXIV2 PkgConfig::KIV_BENCH_VIEW_PNG
                PkgConfig::KIV_BENCH_VIEW_TIFF JPEG::JPEG GIF::GIF)
 target_include_directories(bench_photoview PRIVATE ${PROJECT_SOURCE_DIR}/tests/Support)
+# The view's asset module reads the generated collections beside the program.
+add_dependencies(bench_photoview kiv_assets)

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     MakeFiles();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("%-48s %8.2f ms, plain %8.2f ms, ratio %.2fx (goal <= 1.3x)\n",
+    std::printf("%-48s %8.2f ms, plain %8.2f ms, ratio %.2fx (goal <= %.1fx)\n",
                 "12 MP ShowFile to surface / decode + stretch", g_Best[OursShow] * 1e3,
                 g_Best[PlainDecode] * 1e3, g_Best[OursShow] / g_Best[PlainDecode], 1.3);
     ReportBarsRepaint();
