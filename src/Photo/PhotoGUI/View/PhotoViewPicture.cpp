@@ -219,49 +219,49 @@ void TPhotoViewPicture::SetFrozen(bool value) {
     }
 }
 
-TRect TPhotoViewPicture::SnapshotPlace(const TRect& destRect, const TRect& srcRect) const {
+bool TPhotoViewPicture::PlaceSnapshot(const TRect& destRect, const TRect& srcRect, const TRect& clipRect,
+                                      int32_t targetWidth, int32_t targetHeight, TSnapshotBlit& blit) const {
+    blit.Clip = Intersection(clipRect, destRect);
+    if (blit.Clip.Width() <= 0 || blit.Clip.Height() <= 0)
+        return false;
     // The node as a whole lands at destRect's origin less srcRect's; the
     // snapshot sits centred on it, cut where the node is smaller.
-    const int32_t left = destRect.Left - srcRect.Left, top = destRect.Top - srcRect.Top;
     const int32_t width = m_Snapshot->ImageWidth(), height = m_Snapshot->ImageHeight();
-    return Bounds(left + (Width() - width) / 2, top + (Height() - height) / 2, width, height);
+    const TRect place = Bounds(destRect.Left - srcRect.Left + (Width() - width) / 2,
+                               destRect.Top - srcRect.Top + (Height() - height) / 2, width, height);
+    blit.FillFirst = Intersection(blit.Clip, place) != blit.Clip;
+    blit.Dest = place;
+    blit.Src = TRect{0, 0, width, height};
+    TRect clip = blit.Clip;
+    blit.Copy = !m_Snapshot->IsEmpty() && TKivBitmap::ClipBlitRects(blit.Dest, blit.Src, clip, width, height,
+                                                                    targetWidth, targetHeight);
+    blit.CopyClip = clip;
+    return true;
 }
 
 void TPhotoViewPicture::PaintImageTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
                                      const TRect& clipRect) {
+    TSnapshotBlit blit;
     if (!m_Frozen || !m_Snapshot) {
         TCrossFadeKivBitmap::PaintImageTo(target, destRect, srcRect, clipRect);
-        return;
+    } else if (PlaceSnapshot(destRect, srcRect, clipRect, target->ImageWidth(), target->ImageHeight(),
+                             blit)) {
+        if (blit.FillFirst)
+            PaintBackgroundTo(target, blit.Clip, blit.Clip, blit.Clip);
+        if (blit.Copy)
+            m_Snapshot->DrawTo(target, blit.Dest, blit.Src, blit.CopyClip);
     }
-    const TRect clip = Intersection(clipRect, destRect);
-    if (clip.Width() <= 0 || clip.Height() <= 0)
-        return;
-    const TRect place = SnapshotPlace(destRect, srcRect);
-    if (Intersection(clip, place) != clip)
-        PaintBackgroundTo(target, clip, clip, clip);
-    if (m_Snapshot->IsEmpty())
-        return;
-    TRect d = place, s{0, 0, place.Width(), place.Height()}, c = clip;
-    if (TKivBitmap::ClipBlitRects(d, s, c, place.Width(), place.Height(), target->ImageWidth(),
-                                  target->ImageHeight()))
-        m_Snapshot->DrawTo(target, d, s, c);
 }
 
 void TPhotoViewPicture::PaintImageToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
                                        const TRect& clipRect) {
+    TSnapshotBlit blit;
     if (!m_Frozen || !m_Snapshot) {
         TCrossFadeKivBitmap::PaintImageToDC(dc, destRect, srcRect, clipRect);
-        return;
+    } else if (PlaceSnapshot(destRect, srcRect, clipRect, INT32_MAX / 2, INT32_MAX / 2, blit)) {
+        if (blit.FillFirst)
+            PaintBackgroundToDC(dc, blit.Clip, blit.Clip, blit.Clip);
+        if (blit.Copy)
+            m_Snapshot->DrawToDC(dc, blit.Dest, blit.Src, blit.CopyClip);
     }
-    const TRect clip = Intersection(clipRect, destRect);
-    if (clip.Width() <= 0 || clip.Height() <= 0)
-        return;
-    const TRect place = SnapshotPlace(destRect, srcRect);
-    if (Intersection(clip, place) != clip)
-        PaintBackgroundToDC(dc, clip, clip, clip);
-    if (m_Snapshot->IsEmpty())
-        return;
-    TRect d = place, s{0, 0, place.Width(), place.Height()}, c = clip;
-    if (TKivBitmap::ClipBlitRects(d, s, c, place.Width(), place.Height(), INT32_MAX / 2, INT32_MAX / 2))
-        m_Snapshot->DrawToDC(dc, d, s, c);
 }

@@ -75,8 +75,17 @@ private:
     void NoticeEnded();
     void CancelNotice();
     void DrawTextLines();
-    // Where the snapshot lands for a node drawn at destRect - srcRect.
-    TRect SnapshotPlace(const TRect& destRect, const TRect& srcRect) const;
+    // How the frozen node is drawn into a target of the given size: the
+    // clipped area (filled first when the snapshot leaves part of it
+    // uncovered) and the snapshot's copy. False when nothing is to be drawn.
+    struct TSnapshotBlit {
+        TRect Clip;
+        bool FillFirst = false;
+        bool Copy = false;
+        TRect Dest, Src, CopyClip;
+    };
+    bool PlaceSnapshot(const TRect& destRect, const TRect& srcRect, const TRect& clipRect,
+                       int32_t targetWidth, int32_t targetHeight, TSnapshotBlit& blit) const;
 
     std::string m_InfoText;
     bool m_Frozen = false;

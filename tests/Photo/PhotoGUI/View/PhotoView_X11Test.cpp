@@ -29,6 +29,25 @@ struct TFree {
     void operator()(T* o) const { TObject::Free(o); }
 };
 
+// Counts the view's loaded notices.
+class TLoadCount : public TObject {
+public:
+    void Loaded(TObject*) { ++Count; }
+    int Count = 0;
+};
+
+// Shows path in view and runs the loop until it is shown.
+bool ShowAndWait(TPhotoView& view, TLoadCount& counter, const std::string& path) {
+    view.OnLoaded = TNotifyEvent::Bind(&counter, &TLoadCount::Loaded);
+    const int before = counter.Count;
+    view.ShowFile(path);
+    return KivTestSupport::WaitUntil([&] {
+        PumpMessages();
+        Platform::ProcessMessages();
+        return counter.Count > before;
+    });
+}
+
 class PhotoViewX11Test : public KivTest {
 protected:
     void Shoot(bool television, const std::string& fileName) {
@@ -54,22 +73,11 @@ protected:
             view->SetTitle("12 / 40");
             view->SetRightText("2026-07-14");
             view->SetInfoText("Lake shore, evening");
-            int loaded = 0;
-            struct TCount : TObject {
-                int* Count;
-                void Loaded(TObject*) { ++*Count; }
-            } counter;
-            counter.Count = &loaded;
-            view->OnLoaded = TNotifyEvent::Bind(&counter, &TCount::Loaded);
+            TLoadCount counter;
             image->SetBitmap(view.get());
             image->SetVisible(true);
             ASSERT_TRUE(X11WaitMapped(*backend, *image->Window(), 5000));
-            view->ShowFile("C:\\view.jpg");
-            ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
-                PumpMessages();
-                Platform::ProcessMessages();
-                return loaded > 0;
-            }));
+            ASSERT_TRUE(ShowAndWait(*view, counter, "C:\\view.jpg"));
             image->Repaint();
             PumpMessages();
 
@@ -118,21 +126,10 @@ TEST_F(PhotoViewX11Test, PcWindowed) {
         view->RequestPanelMode(uint8_t(TPhotoPanelMode::Window));
         view->SetCaption("Holiday 2026");
         view->SetInfoText("Windowed");
-        int loaded = 0;
-        struct TCount : TObject {
-            int* Count;
-            void Loaded(TObject*) { ++*Count; }
-        } counter;
-        counter.Count = &loaded;
-        view->OnLoaded = TNotifyEvent::Bind(&counter, &TCount::Loaded);
+        TLoadCount counter;
         window->Show();
         ASSERT_TRUE(X11WaitMapped(*backend, *window->Image->Window(), 10000));
-        view->ShowFile("C:\\view.jpg");
-        ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
-            PumpMessages();
-            Platform::ProcessMessages();
-            return loaded > 0;
-        }));
+        ASSERT_TRUE(ShowAndWait(*view, counter, "C:\\view.jpg"));
         window->Image->Repaint();
         PumpMessages();
         const int32_t width = window->Image->Width(), height = window->Image->Height();
