@@ -185,6 +185,7 @@ public:
 
 protected:
     void Present(const RECT&) override {}
+    POINT NativeCursorPos() const override { return m_Backend.GetCursorPos(); }
 
 private:
     THeadlessBackend& m_Backend;

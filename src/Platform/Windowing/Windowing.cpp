@@ -29,6 +29,7 @@ TWindow* g_Capture = nullptr;
 bool g_AppActive = false;
 TApplicationActivation* g_Activation = nullptr;
 int16_t g_ProcessCursor = crDefault;
+int32_t g_CursorShowCount = 0;
 
 // GetKeyState's table: bit 0x80 down, bit 0x01 toggled.
 std::array<uint8_t, 256> g_KeyState{};
@@ -199,6 +200,23 @@ int16_t ProcessCursor() {
     return g_ProcessCursor;
 }
 
+int32_t ShowCursor(TCursorShow show) {
+    bool wasHidden = IsCursorHidden();
+    g_CursorShowCount += show == TCursorShow::Show ? 1 : -1;
+    // Only crossing the threshold changes what the windows show.
+    if (IsCursorHidden() != wasHidden)
+        for (TWindow* window : g_Windows) window->ShowCursor(window->EffectiveCursor());
+    return g_CursorShowCount;
+}
+
+bool IsCursorHidden() {
+    return g_CursorShowCount < 0;
+}
+
+int32_t CursorShowCount() {
+    return g_CursorShowCount;
+}
+
 void ReleaseCapture() {
     TWindow* capture = g_Capture;
     g_Capture = nullptr;
@@ -245,6 +263,7 @@ TWindow::~TWindow() {
         g_Active = nullptr;
     if (g_Capture == this)
         g_Capture = nullptr;
+    EndMoveSize(this);
     if (g_Windows.empty())
         g_AppActive = false;
     RemoveIdleHandler(m_IdleToken);
@@ -325,6 +344,10 @@ void TWindow::SetCursor(int16_t cursor) {
 }
 
 int16_t TWindow::EffectiveCursor() const {
+    if (IsCursorHidden())
+        return crNone;
+    if (m_EdgeCursor != crDefault)
+        return m_EdgeCursor;
     return g_ProcessCursor != crDefault ? g_ProcessCursor : m_Cursor;
 }
 
@@ -543,6 +566,16 @@ void TWindow::HandleMessage(TMessage& message) {
         m_Time = input.Time;
         TrackKeyState(input.Msg, input.WParam, input.LParam, input.Locks.Known, input.Locks.CapsLock,
                       input.Locks.NumLock);
+        // A move or size by the window's own grab takes the pointer wholly;
+        // a press its hit test answers with an edge or caption starts one.
+        if (MoveSizeWindow() && input.Msg >= WM_MOUSEMOVE && input.Msg <= WM_MBUTTONDBLCLK &&
+            TrackMoveSize(input.Msg, input.WParam))
+            return;
+        if ((input.Msg == WM_LBUTTONDOWN || input.Msg == WM_LBUTTONDBLCLK) &&
+            BeginMoveSize(POINT{LoWord16(input.LParam), HiWord16(input.LParam)}))
+            return;
+        if (input.Msg == WM_MOUSEMOVE && !(input.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+            TrackEdgeCursor(POINT{LoWord16(input.LParam), HiWord16(input.LParam)});
         TMessage translated{Handle(), input.Msg, input.WParam, input.LParam, 0};
         if (g_Filter && IsInputMessage(input.Msg) && g_Filter->FilterMessage(translated))
             return;

@@ -31,6 +31,21 @@
 //                 Ctrl): the key data has the context bit 29 set;
 //   WM_DISPLAYCHANGE to every top-level window when the screen changed:
 //                 WParam bits per pixel, LParam MAKELPARAM(width, height);
+//   WM_NCHITTEST  sent (not posted) to a top-level window's listener that
+//                 asked for it (SetHitTesting) when the left button goes down
+//                 in the window or in one of its children:
+//                 LParam the screen point, Result preset to HTCLIENT. HTCAPTION
+//                 moves the window and HTLEFT..HTBOTTOMRIGHT size it by that
+//                 edge while the button is held: through the window manager
+//                 (_NET_WM_MOVERESIZE) where one offers it, else by the
+//                 backend's own pointer grab, which swallows the pointer's
+//                 messages until the release. Such a press reaches no listener.
+//                 While no button is held, each pointer motion asks it as
+//                 well: the window shows the sizing arrows over an edge.
+//   WM_GETMINMAXINFO sent before such a move or size: LParam a MINMAXINFO*
+//                 whose ptMinTrackSize the listener may raise (preset 1 x 1);
+//                 the window is never sized below it, nor told of a size
+//                 below it by the window manager (its size hints).
 // The application-wide message filter (SetApplicationFilter) sees every key
 // and mouse message of the process before the window's listener does, and
 // may swallow it. GetKeyState answers as of the key message being handled.
@@ -64,6 +79,15 @@ struct POINT {
     int32_t y = 0;
 };
 
+// WM_GETMINMAXINFO's record; only the tracking sizes are used.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 constexpr uint32_t WM_MOVE = 0x0003;
 constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_ACTIVATE = 0x0006;
@@ -73,8 +97,10 @@ constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
 constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 constexpr uint32_t WM_NCDESTROY = 0x0082;
+constexpr uint32_t WM_NCHITTEST = 0x0084;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
@@ -93,6 +119,18 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+
+// WM_NCHITTEST's answers: where on the window a point is.
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+constexpr LRESULT HTLEFT = 10;
+constexpr LRESULT HTRIGHT = 11;
+constexpr LRESULT HTTOP = 12;
+constexpr LRESULT HTTOPLEFT = 13;
+constexpr LRESULT HTTOPRIGHT = 14;
+constexpr LRESULT HTBOTTOM = 15;
+constexpr LRESULT HTBOTTOMLEFT = 16;
+constexpr LRESULT HTBOTTOMRIGHT = 17;
 
 constexpr uint32_t WA_INACTIVE = 0;
 constexpr uint32_t WA_ACTIVE = 1;
@@ -201,6 +239,11 @@ enum : int16_t {
     crSizeAll = -22,
 };
 
+// What ShowCursor does to the screen cursor's show counter.
+enum class TCursorShow { Hide, Show };
+// Whether a top-level window is asked WM_NCHITTEST (and moved or sized by it).
+enum class THitTesting { Off, On };
+
 inline int16_t LoWord16(int64_t v) {
     return static_cast<int16_t>(v & 0xFFFF);
 }
@@ -305,8 +348,10 @@ public:
     RECT GetBoundsRect() const { return RECT{m_Left, m_Top, m_Left + m_Width, m_Top + m_Height}; }
     int32_t ClientWidth() const { return m_Width; }
     int32_t ClientHeight() const { return m_Height; }
-    POINT ClientToScreen(POINT p) const { return POINT{p.x + m_Left, p.y + m_Top}; }
-    POINT ScreenToClient(POINT p) const { return POINT{p.x - m_Left, p.y - m_Top}; }
+    // A child window's bounds are its parent's client coordinates: these
+    // follow the parents up to the screen.
+    POINT ClientToScreen(POINT p) const;
+    POINT ScreenToClient(POINT p) const;
 
     virtual void Show(bool visible);
     bool IsVisible() const { return m_Visible; }
@@ -333,7 +378,9 @@ public:
 
     void SetCursor(int16_t cursor);
     int16_t GetCursor() const { return m_Cursor; }
-    // What the window shows: the process cursor when one is set, else its own.
+    // What the window shows: none while the screen cursor is hidden, else the
+    // sizing arrows over an edge the hit test named, else the process cursor
+    // when one is set, else its own.
     int16_t EffectiveCursor() const;
 
     // Asks for one WM_MOUSELEAVE when the pointer leaves (TME_LEAVE); false
@@ -398,6 +445,16 @@ public:
     virtual bool SetOpacity(uint8_t alpha);
     uint8_t Opacity() const { return m_Opacity; }
 
+    // Off by default: a window that does not speak the hit test never sees
+    // WM_NCHITTEST nor WM_GETMINMAXINFO, and its presses stay its own.
+    void SetHitTesting(THitTesting value) { m_HitTesting = value; }
+    THitTesting HitTesting() const { return m_HitTesting; }
+    // The smallest size the user may give the window, as WM_GETMINMAXINFO
+    // last answered (1 x 1 before it was asked).
+    POINT MinTrackSize() const { return m_MinTrack; }
+    // The window being moved or sized by the backend's own pointer grab; nullptr none.
+    static TWindow* MoveSizeWindow();
+
     // State of the input event being handled (see the header comment).
     uint32_t ShiftState() const { return m_Shift; }
     uint64_t MessageTime() const { return m_Time; }
@@ -422,7 +479,14 @@ protected:
     virtual void ShowCursor(int16_t) {}
     // The window's capture ends (ReleaseCapture, or another window takes it).
     virtual void ReleaseNativeCapture() {}
+    // Hands a move (HTCAPTION) or size (an edge's code) that the left button
+    // at screen point started to the window manager; false when there is none
+    // to take it, and the window runs it itself.
+    virtual bool StartNativeMoveSize(LRESULT, POINT) { return false; }
+    // Where the pointer is now, as the window's own backend says.
+    virtual POINT NativeCursorPos() const;
     friend void SetProcessCursor(int16_t cursor);
+    friend int32_t ShowCursor(TCursorShow show);
     friend void ReleaseCapture();
     TMessageHandler& Listener() { return m_Listener; }
 
@@ -437,6 +501,17 @@ private:
     };
 
     void HandleMessage(TMessage& message) override;
+    // A left press that the top-level window's hit test makes a move or size
+    // starts it; true when it did (the press goes no further).
+    bool BeginMoveSize(POINT client);
+    // Shows the sizing arrows while the pointer (client) is over an edge of
+    // a hit-testing top-level window, and takes them away elsewhere.
+    void TrackEdgeCursor(POINT client);
+    // A pointer message while the own move or size runs: true when it
+    // belongs to it (the moved window's or one of its children's).
+    bool TrackMoveSize(uint32_t msg, WPARAM wParam);
+    // Ends the own move or size of window, if it runs one.
+    static void EndMoveSize(const TWindow* window);
     void ResizeSurface();
     void Paint();
 
@@ -469,6 +544,9 @@ private:
     bool m_HasRegion = false;
     bool m_Minimized = false;
     uint8_t m_Opacity = 255;
+    POINT m_MinTrack{1, 1};
+    THitTesting m_HitTesting = THitTesting::Off;
+    int16_t m_EdgeCursor = crDefault;  // crDefault: the pointer is over no edge
 };
 
 // Ends the process's pointer capture.
@@ -486,6 +564,15 @@ bool IsLeftMouseButtonDown();
 // The cursor every window of the process shows (crDefault: each its own).
 void SetProcessCursor(int16_t cursor);
 int16_t ProcessCursor();
+
+// The screen cursor's show counter. Hide counts down, Show
+// up, from 0; while the count is below 0 the cursor is invisible over every
+// window of the process (X11: an empty cursor image; headless: recorded, and
+// EffectiveCursor answers crNone). Answers the new count. Nested hiders each
+// undo their own Hide, so a Show never reveals what another still hides.
+int32_t ShowCursor(TCursorShow show);
+bool IsCursorHidden();
+int32_t CursorShowCount();
 
 // What the desktop says about a window; Valid false for "not a window".
 struct TDesktopWindowInfo {

@@ -243,7 +243,7 @@ TX11Window* TX11Backend::OwnWindow(::Window w) const {
     return it == m_Windows.end() ? nullptr : it->second;
 }
 
-void TX11Backend::SendRootMessage(::Window w, Atom type, long l0, long l1, long l2, long l3) {
+void TX11Backend::SendRootMessage(::Window w, Atom type, long l0, long l1, long l2, long l3, long l4) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
@@ -253,6 +253,7 @@ void TX11Backend::SendRootMessage(::Window w, Atom type, long l0, long l1, long 
     event.xclient.data.l[1] = l1;
     event.xclient.data.l[2] = l2;
     event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
     XSendEvent(m_Display.get(), m_Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
@@ -406,6 +407,11 @@ void TX11Window::SetSizeHints(int32_t left, int32_t top, int32_t width, int32_t 
         hints.flags |= PMinSize | PMaxSize;
         hints.min_width = hints.max_width = width > 0 ? width : 1;
         hints.min_height = hints.max_height = height > 0 ? height : 1;
+    } else if (MinTrackSize().x > 1 || MinTrackSize().y > 1) {
+        // What WM_GETMINMAXINFO answered: the manager's own sizing keeps it too.
+        hints.flags |= PMinSize;
+        hints.min_width = MinTrackSize().x;
+        hints.min_height = MinTrackSize().y;
     }
     XSetWMNormalHints(m_Backend.Dpy(), m_XWindow, &hints);
 }

@@ -9,6 +9,7 @@
 //   X11Backend_Dnd.cpp      drops from other programs (XDND target)
 //   X11Backend_DragSource.cpp drags of file lists out (XDND source)
 //   X11Backend_PointerClip.cpp the pointer clip (a confined grab)
+//   X11Backend_MoveSize.cpp a move or size handed to the window manager
 //
 // Xlib ends the process on an X error by default. The backend installs a
 // handler that only counts errors, and every request about a window that may
@@ -180,6 +181,9 @@ protected:
     void Present(const RECT& rect) override;
     void ShowCursor(int16_t cursor) override;
     void ReleaseNativeCapture() override;
+    // X11Backend_MoveSize.cpp: _NET_WM_MOVERESIZE where the manager offers it.
+    bool StartNativeMoveSize(LRESULT hit, POINT screen) override;
+    POINT NativeCursorPos() const override;
 
 private:
     void SetSizeHints(int32_t left, int32_t top, int32_t width, int32_t height);
@@ -243,7 +247,10 @@ public:
     // True while an EWMH window manager answers on the root.
     bool HasWindowManager();
     // An EWMH request to the window manager about window w (no effect without one).
-    void SendRootMessage(::Window w, Atom type, long l0, long l1, long l2, long l3 = 0);
+    void SendRootMessage(::Window w, Atom type, long l0, long l1, long l2, long l3 = 0, long l4 = 0);
+    // True while a window manager answers and lists feature in _NET_SUPPORTED
+    // (X11Backend_MoveSize.cpp).
+    bool WindowManagerSupports(Atom feature);
     void Register(::Window w, TX11Window* window) { m_Windows[w] = window; }
     void Unregister(::Window w) { m_Windows.erase(w); }
     unsigned long PixelOf(uint8_t r, uint8_t g, uint8_t b) const;
