@@ -671,6 +671,8 @@ protected:
 
 private:
     void ViewLayoutChanged(void* data, bool changing);
+    // A pane of listClass in the main host's object list, bound and looked.
+    TMusicListViewEx* MakePane(const TListPaneClass& listClass, const char* factory);
     void MainImageMouseInside(TObject* sender);
     void MainImageMouseOutside(TObject* sender);
     void MainImageClick(TObject* sender);

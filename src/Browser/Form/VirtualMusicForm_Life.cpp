@@ -388,26 +388,29 @@ void TVirtualMusicForm::MainImageClick(TObject*) {
         CancelIdleCheck();
 }
 
+namespace {
+
+// The look of the two host windows' roots: the display sets of the manager.
+void SetUpRoot(TKivBitmap* root, TGraphicsManager* manager, uint32_t colour) {
+    root->SetCursor(1);
+    root->SetTransparent(true);
+    root->SetColors(manager->GetDisplayColors().get());
+    root->SetFonts(manager->GetDisplayFonts().get());
+    root->SetBitmaps(manager->GetIcons().get());
+    root->SetColor(colour);
+    root->SetBounds(0, 0, 800, 600);
+}
+
+}  // namespace
+
 void TVirtualMusicForm::CreateImageDisplay() {
     m_ImageDisplay = new TImageDisplay(m_MainObjects);
-    m_ImageDisplay->SetCursor(1);
-    m_ImageDisplay->SetTransparent(true);
-    m_ImageDisplay->SetColors(m_GraphicsManager->GetDisplayColors().get());
-    m_ImageDisplay->SetFonts(m_GraphicsManager->GetDisplayFonts().get());
-    m_ImageDisplay->SetBitmaps(m_GraphicsManager->GetIcons().get());
-    m_ImageDisplay->SetColor(Color());
-    m_ImageDisplay->SetBounds(0, 0, 800, 600);
+    SetUpRoot(m_ImageDisplay, m_GraphicsManager, Color());
 }
 
 void TVirtualMusicForm::CreateViewBitmap() {
     m_ViewBitmap = new TKivBitmap(m_ViewObjects);
-    m_ViewBitmap->SetCursor(1);
-    m_ViewBitmap->SetTransparent(true);
-    m_ViewBitmap->SetColors(m_GraphicsManager->GetDisplayColors().get());
-    m_ViewBitmap->SetFonts(m_GraphicsManager->GetDisplayFonts().get());
-    m_ViewBitmap->SetBitmaps(m_GraphicsManager->GetIcons().get());
-    m_ViewBitmap->SetColor(Color());
-    m_ViewBitmap->SetBounds(0, 0, 800, 600);
+    SetUpRoot(m_ViewBitmap, m_GraphicsManager, Color());
 }
 
 void TVirtualMusicForm::CreateViewPanel() {
@@ -416,35 +419,27 @@ void TVirtualMusicForm::CreateViewPanel() {
     m_ViewPanel->SetAlign(4, 4);
 }
 
-namespace {
-
-TMusicListViewEx* MakePane(const TListPaneClass& listClass, TKivObjects* objects, const char* which) {
+TMusicListViewEx* TVirtualMusicForm::MakePane(const TListPaneClass& listClass, const char* factory) {
     // The base form has no list class of its own: the program names it.
     if (!listClass)
-        throw EKivFatal(std::string("TVirtualMusicForm.") + which + ": no list class");
-    return listClass(objects);
+        throw EKivFatal(std::string("TVirtualMusicForm.") + factory + ": no list class");
+    TMusicListViewEx* pane = listClass(m_MainObjects);
+    pane->OnGetColourListName =
+        TMusicListView::TColourListNameEvent::Bind(this, &TVirtualMusicForm::GetColourListName);
+    pane->SetBounds(0, 0, 200, pane->Height());
+    pane->SetPresent(m_PresentationMode == 1);
+    pane->SetFonts(m_GraphicsManager->GetItemFonts().get());
+    return pane;
 }
 
-}  // namespace
-
 void TVirtualMusicForm::CreateListViewA(const TListPaneClass& listClass) {
-    m_ListViewA = MakePane(listClass, m_MainObjects, "CreateListViewA");
-    m_ListViewA->OnGetColourListName =
-        TMusicListView::TColourListNameEvent::Bind(this, &TVirtualMusicForm::GetColourListName);
+    m_ListViewA = MakePane(listClass, "CreateListViewA");
     g_ListViewA = m_ListViewA;
-    m_ListViewA->SetBounds(0, 0, 200, m_ListViewA->Height());
-    m_ListViewA->SetPresent(m_PresentationMode == 1);
-    m_ListViewA->SetFonts(m_GraphicsManager->GetItemFonts().get());
 }
 
 void TVirtualMusicForm::CreateListViewB(const TListPaneClass& listClass) {
-    m_ListViewB = MakePane(listClass, m_MainObjects, "CreateListViewB");
-    m_ListViewB->OnGetColourListName =
-        TMusicListView::TColourListNameEvent::Bind(this, &TVirtualMusicForm::GetColourListName);
+    m_ListViewB = MakePane(listClass, "CreateListViewB");
     g_ListViewB = m_ListViewB;
-    m_ListViewB->SetBounds(0, 0, 200, m_ListViewB->Height());
-    m_ListViewB->SetPresent(m_PresentationMode == 1);
-    m_ListViewB->SetFonts(m_GraphicsManager->GetItemFonts().get());
 }
 
 void TVirtualMusicForm::CreateFooterBitmap() {

@@ -14,6 +14,7 @@
 #include "Browser/Form/VirtualMusicForm.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/Nodes/IpcPcGUISource.h"
+#include "BrowserFormTestSupport.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Graphics/MusicHack.h"
@@ -59,44 +60,8 @@ private:
     std::unique_ptr<TWindow> m_Window;
 };
 
-// The fake model, also telling a log that outlives it what it was asked to
-// delete and to log.
-class TRecordingModel : public TFakePlayerModel {
-public:
-    using TFakePlayerModel::TFakePlayerModel;
-    std::vector<std::string>* Log = nullptr;
-    bool RemoveFavoriteEntries(const TDbIdList& entries) override {
-        for (int i = 0; i < entries.Count(); ++i)
-            Log->push_back("Remove " + std::to_string(entries[i].ViewId) + "/" +
-                           std::to_string(entries[i].GroupId));
-        return TFakePlayerModel::RemoveFavoriteEntries(entries);
-    }
-    void UpdateChangeLog(int32_t code) override { Log->push_back("UpdateChangeLog " + std::to_string(code)); }
-};
-
-class VirtualMusicFormTest : public KivTest {
+class VirtualMusicFormTest : public BrowserFormTest {
 protected:
-    void SetUp() override {
-        KivTest::SetUp();
-        Platform::RuntimeSubDir("msg");
-        SetBackend(&m_Backend);
-        InitializeApplicationGlobal({});
-        SetTVMode(false);
-        SetProductType(3);
-        m_Lines.clear();
-        m_OldSink = SetDebugSink([this](const std::string& line) { m_Lines.push_back(line); });
-    }
-    void TearDown() override {
-        FreeForm();
-        PumpMessages();
-        SetDebugSink(m_OldSink);
-        Application().SetParams({});
-        Application().ResetTerminated();
-        Application().ExitCode = 0;
-        SetBackend(nullptr);
-        KivTest::TearDown();
-    }
-
     // A fake model with two views of 3 groups of 4 files.
     TPlayerClassRef Model(TFakePlayerModel** out = nullptr, TDbId lastPlayed = TDbId()) {
         return [this, out, lastPlayed](TComponent*) -> TPlayerClass* {
@@ -109,31 +74,6 @@ protected:
             return model;
         };
     }
-    TTestBrowserForm* Build(TTestBrowserOptions options, const std::vector<std::string>& params = {}) {
-        Application().SetParams(params);
-        m_Form = TForm::Create<TTestBrowserForm>(nullptr, std::move(options));
-        m_Form->Destroyed = &m_Destroyed;
-        return m_Form;
-    }
-    void FreeForm() {
-        if (m_Form && !m_Destroyed)
-            TObject::Free(m_Form);
-        m_Form = nullptr;
-    }
-    bool Called(const std::string& call) const {
-        return std::find(m_Form->Calls.begin(), m_Form->Calls.end(), call) != m_Form->Calls.end();
-    }
-    bool Logged(const std::string& line) const {
-        return std::find(m_Lines.begin(), m_Lines.end(), line) != m_Lines.end();
-    }
-
-    THeadlessBackend m_Backend;
-    Platform::TScopedFakeClock m_Clock;
-    TTestBrowserForm* m_Form = nullptr;
-    bool m_Destroyed = false;
-    std::vector<std::string> m_Lines;
-    std::vector<std::string> m_ModelLog;
-    TDebugSink m_OldSink;
 };
 
 TEST_F(VirtualMusicFormTest, FactoriesRunInOrderWithTheProgramsClassesAndTheTreeIsAssembled) {

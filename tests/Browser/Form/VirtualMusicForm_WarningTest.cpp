@@ -14,6 +14,7 @@
 
 #include "Browser/Form/VirtualMusicForm.h"
 #include "Browser/Nodes/IpcPcGUISource.h"
+#include "BrowserFormTestSupport.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Graphics/KivButton.h"
@@ -35,31 +36,11 @@ using namespace Platform::Windowing;
 
 namespace {
 
-class TLoggingModel : public TFakePlayerModel {
-public:
-    using TFakePlayerModel::TFakePlayerModel;
-    std::vector<std::string>* Log = nullptr;
-    void UpdateChangeLog(int32_t code) override { Log->push_back("UpdateChangeLog " + std::to_string(code)); }
-};
-
-class VirtualMusicFormWarningTest : public KivTest {
+class VirtualMusicFormWarningTest : public BrowserFormTest {
 protected:
     void SetUp() override {
-        KivTest::SetUp();
-        Platform::RuntimeSubDir("msg");
-        SetBackend(&m_Backend);
-        InitializeApplicationGlobal({});
-        SetTVMode(false);
-        SetProductType(3);
+        BrowserFormTest::SetUp();
         UpdateProductNameString("KivMedia 5");
-    }
-    void TearDown() override {
-        if (m_Form && !m_Destroyed)
-            TObject::Free(m_Form);
-        PumpMessages();
-        Application().ResetTerminated();
-        SetBackend(nullptr);
-        KivTest::TearDown();
     }
 
     // The buttons a test chooses, one per warning in order (1 the first
@@ -68,7 +49,7 @@ protected:
         m_Choices = std::move(choices);
         TTestBrowserOptions options;
         options.Player = [this](TComponent*) -> TPlayerClass* {
-            m_Model = TPlayerClass::Create<TLoggingModel>(nullptr);
+            m_Model = TPlayerClass::Create<TRecordingModel>(nullptr);
             m_Model->Log = &m_Log;
             return m_Model;
         };
@@ -82,22 +63,17 @@ protected:
             if (choice != 0)
                 form.PostWarningChoice(choice);
         };
-        m_Form = TForm::Create<TTestBrowserForm>(nullptr, std::move(options));
-        m_Form->Destroyed = &m_Destroyed;
+        BrowserFormTest::Build(std::move(options));
         PumpMessages();
     }
     void SetFlags(std::initializer_list<int> colours) {
         for (int colour : colours) m_Model->ColorChangeFlags[colour] = 1;
     }
 
-    THeadlessBackend m_Backend;
-    Platform::TScopedFakeClock m_Clock;
-    TTestBrowserForm* m_Form = nullptr;
-    TLoggingModel* m_Model = nullptr;
-    bool m_Destroyed = false;
+    TRecordingModel* m_Model = nullptr;
     std::vector<int> m_Choices;
     size_t m_Next = 0;
-    std::vector<std::string> m_Log;
+    std::vector<std::string>& m_Log = m_ModelLog;
     std::vector<std::string> m_Texts;
     std::function<void(TTestBrowserForm&)> OnWarning;
 };
