@@ -700,6 +700,9 @@ void TVirtualMusicForm::BeforeDestruction() {
     m_KeysEnabled = false;
     m_Shown = false;
     m_Closing = true;
+    // A warning still up gives the application's hook back before the
+    // form's own handlers are taken off.
+    FreeAndNil(m_WarningWindow);
     if (Application().OnMessage == TApplicationMessageEvent::Bind(this, &TVirtualMusicForm::AppMessageHook))
         Application().OnMessage = nullptr;
     if (Application().OnActivate == TNotifyEvent::Bind(this, &TVirtualMusicForm::AppActivated))
