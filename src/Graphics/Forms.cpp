@@ -31,6 +31,7 @@ TForm::TForm(TComponent* owner) : TComponent(owner), m_Host(new TKivImage(this))
 }
 
 TForm::~TForm() {
+    Application().FormGone(this);
     if (!m_Destroying) {
         m_Destroying = true;
         std::erase(Forms(), this);
@@ -41,6 +42,7 @@ TForm::~TForm() {
 }
 
 void TForm::BeforeDestruction() {
+    Application().FormGone(this);
     if (!m_Destroying) {
         m_Destroying = true;
         if (OnDestroy)
@@ -141,6 +143,32 @@ void TForm::SetVisible(bool value) {
     }
 }
 
+void TForm::ShowWithoutActivation() {
+    if (m_Visible || !m_Host)
+        return;
+    m_Visible = true;
+    m_Host->SetVisible(true);
+    DoShow();
+}
+
+void TForm::HideWithoutActivation() {
+    if (!m_Visible || !m_Host)
+        return;
+    m_Visible = false;
+    m_Host->SetVisible(false);
+    DoHide();
+}
+
+void TForm::InsertChildWindow(TKivImage* child) {
+    if (child && child->Window() && Window())
+        child->Window()->SetParent(Window());
+}
+
+void TForm::RemoveChildWindow(TKivImage* child) {
+    if (child && child->Window())
+        child->Window()->SetParent(nullptr);
+}
+
 void TForm::DoShow() {
     if (OnShow)
         OnShow(this);
@@ -162,14 +190,18 @@ void TForm::Close() {
         return;
     }
     TCloseAction action = TCloseAction::Hide;
-    if (OnClose)
-        OnClose(this, action);
+    DoClose(action);
     if (action == TCloseAction::Hide)
         Hide();
     else if (action == TCloseAction::Free) {
         Hide();
         TObject::Free(this);
     }
+}
+
+void TForm::DoClose(TCloseAction& action) {
+    if (OnClose)
+        OnClose(this, action);
 }
 
 int TForm::ShowModal() {
@@ -235,11 +267,47 @@ void TForm::WndProc(Platform::TMessage& message, bool& handled) {
 
 TApplication::TApplication() {
     W::SetApplicationFilter(this);
+    W::SetApplicationActivation(this);
 }
 
 TApplication::~TApplication() {
     if (W::ApplicationFilter() == this)
         W::SetApplicationFilter(nullptr);
+    W::TApplicationActivation* current = W::SetApplicationActivation(nullptr);
+    if (current != this)
+        W::SetApplicationActivation(current);
+}
+
+void TApplication::ApplicationActivated() {
+    if (OnActivate)
+        OnActivate(nullptr);
+}
+
+void TApplication::ApplicationDeactivated() {
+    if (OnDeactivate)
+        OnDeactivate(nullptr);
+}
+
+void TApplication::SetToolWindow(bool value) {
+    m_ToolWindow = value;
+    if (m_MainForm)
+        m_MainForm->SetToolWindow(value);
+}
+
+void TApplication::SetMainForm(TForm* form) {
+    m_MainForm = form;
+    if (form && m_ToolWindow)
+        form->SetToolWindow(true);
+}
+
+void TApplication::Restore() {
+    if (m_MainForm && m_MainForm->Window() && m_MainForm->Window()->IsMinimized())
+        m_MainForm->Window()->Restore();
+}
+
+void TApplication::FormGone(TForm* form) {
+    if (m_MainForm == form)
+        m_MainForm = nullptr;
 }
 
 void TApplication::ProcessMessages() {

@@ -14,6 +14,14 @@
 // so closing the main window under a question neither tears the question's
 // owner down beneath it nor gets lost.
 //
+// Construction is two steps, so that what a descendant overrides runs:
+// TForm::Create<T>(...) runs the constructor, then Initialise (virtual; a
+// form builds its parts there, through its own factories), then
+// AfterConstruction. A form whose Initialise raises is freed and the error
+// passes on. Shutting down: DoClose (Close's overridable step, which decides
+// the close action), BeforeDestruction (the form is still whole), then the
+// destructors.
+//
 // Ownership: a form is a component (freed by its owner); it owns its host
 // window. Links to other forms (popup parent) are non-owning and dropped when
 // that form goes.
@@ -22,6 +30,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Graphics/KivImage.h"
 #include "Platform/Classes/Component.h"
@@ -44,6 +54,24 @@ class TForm : public TComponent {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
+
+    // Builds a form of class T in two steps (see above).
+    template <class T, class... TArgs>
+    static T* Create(TArgs&&... args) {
+        T* form = new T(std::forward<TArgs>(args)...);
+        try {
+            form->Initialise();
+            form->AfterConstruction();
+        } catch (...) {
+            TObject::Free(form);
+            throw;
+        }
+        return form;
+    }
+    // The second construction step: every virtual operation is the final one.
+    virtual void Initialise() {}
+    // After Initialise.
+    virtual void AfterConstruction() {}
     // Fires OnDestroy, hides the window and leaves the form list.
     void BeforeDestruction() override;
 
@@ -81,6 +109,14 @@ public:
     void Show();
     void Hide();
     void SetVisible(bool value);
+    // Shows resp. hides the window without moving the keyboard focus (a
+    // hidden form hands it to nobody).
+    void ShowWithoutActivation();
+    void HideWithoutActivation();
+    // Makes child a child window of the form (its bounds become relative to
+    // the form's client area); nullptr parent makes it top-level again.
+    void InsertChildWindow(TKivImage* child);
+    static void RemoveChildWindow(TKivImage* child);
     bool Visible() const { return m_Visible; }
     // Asks OnClose (default Hide; Free when the form is not shown modally
     // frees it); a modal form gets ModalResult 2 (cancel) instead.
@@ -105,6 +141,9 @@ public:
     TCloseEvent OnClose;
 
 protected:
+    // Close's step that decides what happens: fires OnClose. A descendant
+    // may change action and must call this one.
+    virtual void DoClose(TCloseAction& action);
     // Every message of the host window, first. The form handles WM_ACTIVATE
     // (OnActivate / OnDeactivate) and WM_CLOSE (Close, or deferred).
     virtual void WndProc(Platform::TMessage& message, bool& handled);
@@ -129,7 +168,8 @@ private:
     int32_t m_ModalResult = 0;
 };
 
-class TApplication final : public Platform::Windowing::TMessageFilter {
+class TApplication final : public Platform::Windowing::TMessageFilter,
+                           public Platform::Windowing::TApplicationActivation {
 public:
     TApplication();
     ~TApplication() override;
@@ -139,22 +179,56 @@ public:
     // Sees every key and mouse message of the process before its window;
     // setting Handled swallows it. Whoever replaces it keeps the previous
     // handler and puts it back.
+    // This is the application-wide message hook.
     TApplicationMessageEvent OnMessage;
+    // The process as a whole gained resp. lost the keyboard focus (a focus
+    // move between the process's own windows is neither).
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+    // The program's parameters without the program's own name, as given.
+    void SetParams(std::vector<std::string> params) { m_Params = std::move(params); }
+    const std::vector<std::string>& Params() const { return m_Params; }
+
+    // The main form (not owned; cleared when it goes). A program that builds
+    // its main form hidden clears ShowMainForm and sets it when the form may
+    // be shown.
+    void SetMainForm(TForm* form);
+    TForm* MainForm() const { return m_MainForm; }
+    bool ShowMainForm = true;
+    // No task-bar button and no system menu for the program. This platform
+    // has no window of the application's own: the flag goes to the main
+    // form's window when it is set or changed.
+    void SetToolWindow(bool value);
+    bool ToolWindow() const { return m_ToolWindow; }
+    // Undoes a minimise of the main form.
+    void Restore();
 
     // Dispatches what is pending without waiting.
     void ProcessMessages();
     // Ends the modal loops and marks the application as ending.
     void Terminate() { m_Terminated = true; }
     bool Terminated() const { return m_Terminated; }
+    // What the program's main answers when the loop ends (a failed start sets 1).
+    int32_t ExitCode = 0;
+    // For a test that builds several programs' forms in one process.
+    void ResetTerminated() { m_Terminated = false; }
     // How many modal loops are running.
     int32_t ModalLevel() const { return m_ModalLevel; }
 
     bool FilterMessage(Platform::TMessage& message) override;
+    void ApplicationActivated() override;
+    void ApplicationDeactivated() override;
 
 private:
     friend class TForm;
     void EnterModal() { ++m_ModalLevel; }
     void LeaveModal();
+    void FormGone(TForm* form);
+
+    std::vector<std::string> m_Params;
+    TForm* m_MainForm = nullptr;
+    bool m_ToolWindow = false;
 
     int32_t m_ModalLevel = 0;
     bool m_Terminated = false;

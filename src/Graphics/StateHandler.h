@@ -17,21 +17,27 @@
 #include "Platform/Classes/Method.h"
 #include "Platform/Classes/Object.h"
 
-// State flags. 1 is the browsers' playback flag (their Stop key clears it);
-// 32 and 128 are the browsers' pop-up menus; 256 the delete confirmation.
-// There is no flag 2.
+// State flags. stExtraPage is the browsers' extra page (the photo browser's
+// playback; its Stop key clears it); stCarry and stMove the carry and move
+// modes of a list; stWarning a modal warning over the form. There is no
+// flag 2.
 enum : uint32_t {
     stNone = 0,
+    stExtraPage = 1,
     stMenu = 4,
     stGuide = 8,
     stMenuOverlay = 16,
+    stCarry = 32,
     stScreenKeyboard = 64,
+    stMove = 128,
+    stDeleteConfirm = 256,
+    stWarning = 512,
 };
 
-// Command codes, each a single bit. The other codes (64, 128 green, 256
-// yellow, 512 blue, 1024 red, $4000 ... $8000000 except $20000) get their
-// meaning from the key handlers of the browser forms; $800, $1000 and
-// $20000 do not exist.
+// Command codes, each a single bit; the long variants are a key held. The
+// masks that say which of them act in which state belong to each program's
+// handler (a descendant of TStateHandler); this unit ships none. $800,
+// $1000, $20000, $80000 ... $200000 and $2000000 are not used.
 enum : uint32_t {
     cmUp = 1,
     cmDown = 2,
@@ -39,7 +45,21 @@ enum : uint32_t {
     cmLeft = 8,
     cmSelect = 16,
     cmBack = 32,
+    cmExit = 0x40,
+    cmGreen = 0x80,
+    cmYellow = 0x100,
+    cmBlue = 0x200,
+    cmRed = 0x400,
     cmDigit = 0x2000,
+    cmListOptions = 0x4000,
+    cmSelectLong = 0x8000,
+    cmMenu = 0x10000,
+    cmRandom = 0x40000,
+    cmColourLong = 0x400000,
+    cmMenuLong = 0x800000,
+    cmBackLong = 0x1000000,
+    cmRightLong = 0x4000000,
+    cmLeftLong = 0x8000000,
 };
 
 // The commands that act again while their key is held (phases 1 and 3).

@@ -17,7 +17,9 @@
 // "call". Batches are recorded as "<client> Batch <n> <size>" and written to
 // <status>.batch<n>. The test steers a peer with the notification "Do" to
 // any of its clients: "<call|notify|gui>\0<target>\0<command>\0<payload>"; a
-// call is recorded as "Reply <command> <answered> <size> <hex reply>", "gui"
+// call is recorded as "Reply <command> <answered> <size> <hex reply>", "prop"
+// reads the target's property <command> and records "Property <command>
+// <found> <hex value>", "gui"
 // sets the client's "GUI" from the payload and announces "OnGUI".
 //
 // The status file is replaced whole on every change; its first line is
@@ -158,6 +160,13 @@ public:
         auto size = static_cast<uint32_t>(payload.size() - c - 1);
         if (how == "notify") {
             m_Client.Notify(Id(target), Id(command), bytes, size);
+        } else if (how == "prop") {
+            void* data = nullptr;
+            uint32_t dataSize = 0;
+            bool found = m_Client.GetIpc()->GetProperty(Id(target), Id(command), data, dataSize);
+            Record("Property " + command + " " + std::to_string(found ? 1 : 0) + " " +
+                   Hex(data, data ? dataSize : 0));
+            TKivIpc::FreeData(data);
         } else if (how == "gui") {
             std::vector<int32_t> fields(4, 0);
             for (size_t i = 0; i < 4 && (i + 1) * 4 <= size; ++i) std::memcpy(&fields[i], bytes + 4 * i, 4);

@@ -1,0 +1,689 @@
+#pragma once
+// Unit VirtualMusicForm: TVirtualMusicForm, the main window of every browser
+// program. It hosts no standard controls: its host windows (MainImage, and
+// ViewImage for the view area) carry node trees, and it owns the collection
+// model, the two list panes, the bus connection and the browser's bus node.
+//
+// A browser program derives from it and replaces classes and hooks, never the
+// order of construction: the factories take the class to instantiate as a
+// callable, and an override calls the base factory with its own class. Build
+// a form with TForm::Create<T>(owner): the constructor makes nothing, the
+// construction sequence runs in Initialise (where the program's overrides
+// are the ones called), then AfterConstruction opens the bus and the node.
+//
+// Virtual operations: every operation a browser program can replace is
+// declared below in one list, in the order the browser programs rely on.
+// Abstract ones (GetViewModeForRoot, LoadRootCategories, InitializeRoot,
+// CanStepOut) are pure; operations of concerns not built yet have an empty
+// or constant body and a placeholder signature until their concern lands.
+//
+// Re-entrance: the colour-limit warning runs a modal loop inside a model
+// event. A close or destroy request of the bus is posted to the form's own
+// window as a close request, which the form layer holds back until the
+// outermost modal loop has ended; a colour-limit notice that arrives while
+// the warning is up is taken up when it has closed. So the form is never
+// freed under a handler of its own.
+//
+// Ownership: the form frees every component it makes (the destructor, in a
+// fixed order); nodes made in a host window's tree belong to that host's
+// object list and go with it. The player and the two panes are also
+// published process-wide (BrowserPlayer, BrowserListViewA, BrowserListViewB)
+// while the form has them.
+//
+// Thread: main thread only (bus commands, model events and timers are
+// delivered through the main loop).
+//
+// Continuation files: VirtualMusicForm_Life.cpp (construction, start-up and
+// shut-down), VirtualMusicForm_Warning.cpp (the colour-limit warning).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "Graphics/Forms.h"
+#include "Graphics/KivBitmapTypes.h"
+#include "Graphics/MusicDisplay.h"
+#include "Graphics/StateHandler.h"
+#include "MediaLibrary/DbId.h"
+#include "Platform/Messaging/Messaging.h"
+#include "SharedIpc/CustomNode.h"
+
+class TGraphicsManager;
+class TIpcPcGUISource;
+class TKivIpc;
+class TKivObjects;
+class TMusicHackForm;
+class TMusicListView;
+class TMusicListViewEx;
+class TMusicViewModeStack;
+class TMusicViewPanel;
+class TPlayerClass;
+class TPopUpWrngWindow;
+class TRandomPlay;
+class TTriangleForm;
+class TViewImage;
+
+// The root widget of the main host window; the form darkens the whole tree
+// through it.
+class TImageDisplay : public TKivDarkenBitmap {
+public:
+    explicit TImageDisplay(TKivObjects* objects = nullptr) : TKivDarkenBitmap(objects) {}
+};
+
+// The classes the factories instantiate.
+using TViewImageClass = std::function<TViewImage*(TComponent* owner)>;
+using TMainImageClass = std::function<TKivImage*(TComponent* owner)>;
+using TStateHandlerClass = std::function<TStateHandler*()>;
+using TListPaneClass = std::function<TMusicListViewEx*(TKivObjects* objects)>;
+using TIpcSourceClass = std::function<TIpcPcGUISource*(TComponent* owner)>;
+// Answers nullptr when the program's model refuses to start (it then has
+// shown its own message and asked the application to terminate).
+using TPlayerClassRef = std::function<TPlayerClass*(TComponent* owner)>;
+
+// How ApplyCommandLine was reached: the start-up message posted at once
+// (Direct) or by the initialisation timer.
+enum class TCommandLineCall { Timer, Direct };
+// RememberForegroundWindow: take the foreground window now, or forget it.
+enum class TForegroundTake { Forget, Take };
+// AppMessage: whether the message is addressed to one of the form's windows.
+enum class TOwnWindow { No, Yes };
+
+// The start-up message (WM_USER + 1) and the progress message to the
+// navigator; the migration window's progress message.
+constexpr uint32_t WM_BROWSERSTART = 0x401;
+constexpr uint32_t WM_NAVIGATORPROGRESS = 0x500;
+constexpr uint32_t WM_MIGRATIONPROGRESS = 0x464;
+// The initialisation timer's tag and delay.
+constexpr intptr_t InitializationTimerTag = 1;
+constexpr int64_t InitializationDelayMs = 7000;
+// The bus group of the browser programs.
+constexpr const char* BrowserBusGroup = "KivLinkPC";
+// The view of the browser's root entries; the favourites view.
+constexpr int32_t RootEntriesViewId = 19;
+constexpr int32_t FavouritesViewId = 7;
+
+class TVirtualMusicForm : public TForm {
+public:
+    explicit TVirtualMusicForm(TComponent* owner);
+    ~TVirtualMusicForm() override;
+
+    // ---- construction and life cycle ----
+    void Initialise() override;
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    // ---- of the form's life (not virtual) ----
+    void GetColourListName(int32_t groupId, std::string& name);
+    // Bound to the model's colour-limit event; also callable directly.
+    void ColourLimitNotice(void* sender);
+    void SetMargins(const TRect& rect);
+    TDbId GetLastPlayed();
+    void InitializationTimer(TObject* sender, int64_t time, intptr_t tag);
+    // Sets DisplayMode; ApplyDisplayMode runs when it changes.
+    void SetDisplayMode(uint8_t mode);
+
+    // ---- the colour-limit warning ----
+    void ShowColourLimitWarning();
+    void WarningButtonChosen(TObject* sender);
+    void WarningClosed(TObject* sender);
+
+    // ---- virtual operations ----
+    virtual int32_t GetRootViewOfIndex(int32_t index) { return index; }
+    virtual void ViewChangeHook() {}
+    virtual void SetActiveListView(TMusicListView* list) { m_ActiveListView = list; }
+    virtual bool IsInColourFavourites() { return false; }
+    virtual void PresentStartEntry() {}
+    virtual void CreateRandomPlay() {}
+    virtual void AfterSettingsClosed() {}
+    virtual void AddCurrentToColourList() {}
+    virtual void LoadRootEntries() {}
+    virtual int32_t GetSelectViewId() { return 0; }
+    virtual void UpdatePlayingItemKey() {}
+    virtual void EnterFirstChild() {}
+    virtual bool DefersStartMessage() { return false; }
+    virtual bool IsItemHandledElsewhere() { return false; }
+    virtual void SpareQuery() {}
+    virtual void PlayItem() {}
+    virtual void RefreshItem() {}
+    virtual void ExpandGroupItem() {}
+    virtual void SelectGroupChild() {}
+    virtual void BeforeRemoteSelect() {}
+    virtual bool CanShowTriangle() { return false; }
+    virtual int32_t GetFocusedList() { return 0; }
+    virtual int32_t GetNewListName() { return 0; }
+    virtual void SetSelectTarget(const TDbId& entry) { m_SelectTarget = entry; }
+    virtual void AppendDbIds() {}
+    virtual void HideEntriesInPlayer() {}
+    virtual void AppendColourNumberDigit() {}
+    virtual int32_t FindEntryByKey() { return 0; }
+    virtual void CurrentEntryRemapped() {}
+    virtual void BeforeKeyAction() {}
+    virtual void BeforeShowLists() {}
+    virtual void AfterFavouritesRemoved() {}
+    virtual void SaveLastPosition(const TDbId& entry);
+    virtual int32_t GetRootIndexOf(const TDbId&) { return 0; }
+    virtual bool IsRandomPlayOn() { return m_RandomPlay != nullptr; }
+    virtual uint8_t GetFullscreenViewMode() { return 0; }
+    virtual int32_t GetGuiViewKind() { return 0; }
+    virtual bool SuppressLastActiveCopy() { return false; }
+    virtual void SetLocation() {}
+    virtual void SetBusyState() {}
+    virtual void ApplyDisplayMode(uint8_t) {}
+    virtual void ApplyLocationSelection() {}
+    virtual void SetPresentationMode(uint8_t mode) { m_PresentationMode = mode; }
+    virtual void ChangeViewMode() {}
+    virtual void UpdateViewModeLayout() {}
+    virtual void DoSetViewVisible() {}
+    virtual void SetBusy() {}
+    virtual void ChangeDarkness(uint8_t) {}
+    virtual void SetDarkness(uint8_t value) { m_Darkness = value; }
+    virtual void ApplyRegionHole() {}
+    virtual void ApplyAspectRatio() {}
+    virtual void SetRandomPlay() {}
+    virtual void FadeDarkness() {}
+    virtual void ShowMenuOverlay() {}
+    virtual void MenuOverlayCreated() {}
+    virtual void StateChanged(TObject*, uint32_t, uint32_t) {}
+    virtual void PopupStateEntered() {}
+    virtual void PopupStateLeft() {}
+    virtual void CenterViewBitmap() {}
+    virtual void ToggleButtonDown() {}
+    virtual void ReleaseButton() {}
+    virtual void DragOverMainImage() {}
+    virtual void DropOnMainImage() {}
+    virtual void DropOnMainImageAlt() {}
+    virtual void TriangleActivated(TObject*) {}
+    virtual void OpenFromTriangle() {}
+    virtual void TriangleTimer(TObject*, int64_t, intptr_t) {}
+    virtual void TriangleHidden(TObject*) {}
+    virtual void TriangleShown(TObject*) {}
+    virtual void TriangleClosed(TObject*) {}
+    virtual void TriangleMoved(TObject*) {}
+    virtual void GuiStateChanged(TObject*) {}
+    virtual void DoGuiStateChanged() {}
+    virtual void NavigatorClosed(TObject*) {}
+    virtual void DoNavigatorClosed() {}
+    virtual void GuideOpened(TObject*) {}
+    virtual void GuideClosed(TObject*) {}
+    virtual void ToggleViewMode(uint8_t) {}
+    virtual void IpcOpen(TObject*) {}
+    virtual void ToggleDisplayMode() {}
+    virtual void SwitchDisplayOutput() {}
+    virtual void StartPlayingIfIdle() {}
+    virtual void DoInitializePlaying() {}
+    virtual void SelectRootCategory(int32_t) {}
+    virtual void ApplyStartRootRequest() {}
+    virtual void StorePlayingItemKey() {}
+    virtual int32_t GetViewModeForRoot(int32_t kind) = 0;
+    virtual void ShowStartView() {}
+    virtual void ForgetUnmarkedPosition() {}
+    virtual void IpcDeactivateSound(TObject*) {}
+    virtual void DoDeactivateSound() {}
+    virtual void IpcClose(TObject* sender);
+    virtual void DoIpcClose() {}
+    virtual void IpcDestroy(TObject* sender);
+    virtual void DoIpcDestroy() {}
+    virtual void IpcReactivate(TObject*, int32_t, std::span<const uint8_t>) {}
+    virtual void DoReactivate() {}
+    virtual void IpcHide(TObject*, std::span<const uint8_t>, int32_t&) {}
+    virtual void EnterBusyState() {}
+    virtual void DoMinimize() {}
+    virtual void IpcAudioVideo(TObject*, std::span<const uint8_t>) {}
+    virtual void DoAudioVideo() {}
+    virtual void DoOverScanChanged(TObject*, std::span<const uint8_t>) {}
+    virtual void SetDisplayTimeout(TObject*, bool) {}
+    virtual void ClearDisplayTimeout() {}
+    virtual void StartDatabaseUpdate(TObject*, std::span<const uint8_t>) {}
+    virtual void RunDatabaseUpdate() {}
+    virtual void IpcSiblingSource(TObject*, uint32_t) {}
+    virtual void DoSiblingSource() {}
+    virtual bool IsKeyAccepted() { return false; }
+    virtual void DoStepUp(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                          uint32_t /*command*/) {}
+    virtual void DoStepDown(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                            uint32_t /*command*/) {}
+    virtual void DoWind(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                        uint32_t /*command*/) {}
+    virtual void DoRewind(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                          uint32_t /*command*/) {}
+    virtual void DoRewindLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                              uint32_t /*command*/) {}
+    virtual void DoWindLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                            uint32_t /*command*/) {}
+    virtual void IpcPlay(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
+    virtual void DoPlay(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                        uint32_t /*command*/) {}
+    virtual void DoSelectLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                              uint32_t /*command*/) {}
+    virtual void DoStop(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                        uint32_t /*command*/) {}
+    virtual void DoStopOverlay(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                               uint32_t /*command*/) {}
+    virtual void DoExit(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                        uint32_t /*command*/) {}
+    virtual void LongExitAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                                uint32_t /*command*/) {}
+    virtual void PostListOptions() {}
+    virtual void ShowListOptions() {}
+    virtual void DoMenu(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                        uint32_t /*command*/) {}
+    virtual void ToggleListDisplay() {}
+    virtual void LongMenuAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                                uint32_t /*command*/) {}
+    virtual void ToggleInfoView() {}
+    virtual void DeleteSelection() {}
+    virtual void RemoveSelection() {}
+    virtual void DoRandom(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                          uint32_t /*command*/) {}
+    virtual void AddMarkedToListB() {}
+    virtual void JumpToRoot() {}
+    virtual int32_t GetJumpRootKind() { return 0; }
+    virtual void ColourTimerFired(TObject*, int64_t, intptr_t) {}
+    virtual void ShowMenu() {}
+    virtual void IpcBlue(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
+    virtual void DoBlueAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                              uint32_t /*command*/) {}
+    virtual void IpcGreen(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
+    virtual void DoGreenAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                               uint32_t /*command*/) {}
+    virtual void IpcRed(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
+    virtual void DoRedAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                             uint32_t /*command*/) {}
+    virtual void IpcYellow(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
+    virtual void DoYellowAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
+                                uint32_t /*command*/) {}
+    virtual void AddToColourList() {}
+    virtual void ColourListAction1() {}
+    virtual void ColourListAction2() {}
+    virtual void ColourListAction3() {}
+    virtual void ShowColourList() {}
+    virtual void ColourKeyLongPress() {}
+    virtual void PlayFromBlue() {}
+    virtual void PlayFromGreen() {}
+    virtual void PlayFromRed() {}
+    virtual void PlayFromYellow() {}
+    virtual void ColourLongPressAction() {}
+    virtual void RecenterFocusedList() {}
+    virtual void SelectNextMarked() {}
+    virtual void ListChangedHook() {}
+    virtual void ConfigWindowOpened(TObject*) {}
+    virtual void DoConfigWindowOpened() {}
+    virtual void ConfigWindowClosed(TObject*) {}
+    virtual void DoConfigWindowClosed() {}
+    virtual void ConfigurationChanged(TObject*) {}
+    virtual void DoConfigurationChanged() {}
+    virtual void IpcKeyDown(TObject*, const TKivKeyRecord*, bool&) {}
+    virtual void IpcKeyUp(TObject*, const TKivKeyRecord*, bool&) {}
+    virtual void IpcKeyPress(TObject*, const TKivKeyRecord*, bool&) {}
+    virtual void IpcKeyDeadPress(TObject*, const TKivKeyRecord*, bool&) {}
+    virtual void IpcDigit(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
+    virtual void DoAlbumKeyJump() {}
+    virtual int32_t GetMenuButtonState() { return 0; }
+    virtual void ExecuteMenuButton() {}
+    virtual void ReadListModeSetting() {}
+    virtual bool MustStayAwake() { return false; }
+    virtual void AppMessageHook(Platform::TMessage&, bool&) {}
+    virtual void AppMessage(Platform::TMessage&, bool&, TOwnWindow) {}
+    virtual void ProcessCommandLine() {}
+    virtual void AppActivated(TObject*) {}
+    virtual void AppDeactivated(TObject*) {}
+    virtual void ModelEventA(TObject*, const std::string&, int) {}
+    virtual void ModelEventB(TObject*) {}
+    virtual void DatabaseChanged(TObject*) {}
+    virtual void DeferredDatabaseChanged(TObject*, int64_t, intptr_t) {}
+    virtual void SearchFinished(TObject*, bool) {}
+    virtual void SearchStarted(TObject*) {}
+    virtual void CloseDeleteWindowIfShown() {}
+    virtual int32_t GetRandomHistoryLimits() { return 0; }
+    virtual void CreatePendingFavourite() {}
+    virtual void ShowPendingFavourite() {}
+    virtual void RememberForegroundWindow(TForegroundTake) {}
+    virtual void RestoreForegroundWindow() {}
+    virtual void SetWindowRegion() {}
+    virtual void ActivateForm() {}
+    virtual void ArrangeWindows() {}
+    virtual int32_t GetInsertAfterWindow() { return 0; }
+    virtual void ArrangeEdgeWindows() {}
+    virtual void ArrangeTriangleForm() {}
+    virtual void ArrangeExtraWindows() {}
+    virtual void SetPaneWidth() {}
+    virtual void LayoutForm() {}
+    virtual void MouseActivity(TObject*, TShiftState, int32_t, int32_t) {}
+    virtual void WakeOnMouseMove() {}
+    virtual void IdleMouseCheck() {}
+    virtual void HackFormNotify(TObject*) {}
+    virtual bool CanHideCursor() { return false; }
+    virtual void RefreshHover() {}
+    virtual void DoKeyDown() {}
+    virtual void DoKeyUp() {}
+    virtual void DoKeyPress() {}
+    virtual void ScheduleIdleCheck() {}
+    virtual void CancelIdleCheck() {}
+    virtual void SlideInListA() {}
+    virtual void SlideInListB() {}
+    virtual void SlideInPanel() {}
+    virtual void SlideView() {}
+    virtual void DrawSlideStepA() {}
+    virtual void DrawSlideStepB() {}
+    virtual void DrawSlideStepPanel() {}
+    virtual void DrawSlideStepView() {}
+    virtual void CollectDroppedFiles() {}
+    virtual void ActivateListItem() {}
+    virtual void DragStarted() {}
+    virtual void DragEnded() {}
+    virtual void DropOnItem() {}
+    virtual int32_t GetEditText() { return 0; }
+    virtual void ItemRenamed() {}
+    virtual void PreparePopupMenu() {}
+    virtual void SetPopupEntries() {}
+    virtual void PopupClosed() {}
+    virtual void ExecuteMenuChoice() {}
+    virtual bool CanDragItem() { return false; }
+    virtual bool HasNoHiddenItems() { return false; }
+    virtual bool HasValidItem() { return false; }
+    virtual void MarksChanged() {}
+    virtual void ScrollStateChanged() {}
+    virtual void FadeInStep() {}
+    virtual void FadeOutStep() {}
+    virtual void NextView() {}
+    virtual bool CanSelectView() { return false; }
+    virtual void ViewSelected() {}
+    virtual void NewPlaylist() {}
+    virtual bool CanShowNewMenu() { return false; }
+    virtual bool CanShowViewMenu() { return false; }
+    virtual void DeleteClicked() {}
+    virtual void HideClicked() {}
+    virtual void UnhideClicked() {}
+    virtual void HideEditClicked() {}
+    virtual void HideListClicked() {}
+    virtual void ShowListClicked() {}
+    virtual void ShowEditClicked() {}
+    virtual void SetLocationOfEntry() {}
+    virtual void SetLocationOfEntries() {}
+    virtual void CollectFiles() {}
+    virtual void UpdateCursor() {}
+    virtual void EnterJumpKey() {}
+    virtual void JumpTimeout(TObject*, int64_t, intptr_t) {}
+    virtual void DisplayJumpText() {}
+    virtual void RestoreJumpText() {}
+    virtual void PrepareJumpGroup() {}
+    virtual void JumpToPosition() {}
+    virtual void JumpToNumberInGroup() {}
+    virtual void CommitJumpNumber() {}
+    virtual void JumpToText() {}
+    virtual void JumpToTextInGroups() {}
+    virtual void SetItemActive() {}
+    virtual void LoadRootCategories(TMusicListViewEx* list) = 0;
+    virtual void InitializeRoot() = 0;
+    virtual int32_t GetItemGroupCount(const TDbId& entry);
+    virtual bool KeepItemInPlace() { return false; }
+    virtual bool OffersGroupEntries() { return false; }
+    virtual void ColourListEntryJump() {}
+    virtual int32_t GetLastPlayedColourEntry() { return 0; }
+    virtual void TakeOverSelection() {}
+    virtual bool IsPlaybackView() { return false; }
+    virtual void RecordColourBookmark() {}
+    virtual void PlayTimerTick(TObject*, int64_t, intptr_t) {}
+    virtual bool IsItemOwnClick() { return false; }
+    virtual void CreateViewImage(const TViewImageClass& imageClass);
+    virtual void CreateHackForm();
+    virtual void CreateTriangleForm();
+    virtual void CreateGraphicsManager();
+    virtual void CreateStateHandler(const TStateHandlerClass& handlerClass);
+    virtual void CreateMainImage(const TMainImageClass& imageClass);
+    virtual void CreateImageDisplay();
+    virtual void CreateViewBitmap();
+    virtual void CreateViewPanel();
+    virtual void CreateListViewA(const TListPaneClass& listClass);
+    virtual void CreateListViewB(const TListPaneClass& listClass);
+    virtual void CreateFooterBitmap();
+    virtual void CreateIpcBus();
+    virtual void CreateIpcSource(const TIpcSourceClass& nodeClass);
+    virtual void CreatePlayer(const TPlayerClassRef& playerClass);
+    virtual void StopPlayer();
+    virtual void CloseIpcSource();
+    virtual void ApplyCommandLine(TCommandLineCall call);
+    virtual void PlayColourListEntry() {}
+    virtual void PlayFileEntry() {}
+    virtual int32_t GetPlayingColour() { return 0; }
+    virtual void ResolveEntries() {}
+    virtual bool HasUsableSelection() { return false; }
+    virtual std::string FormatPlayingNumber() { return {}; }
+    virtual void ReadStartRootOverride() {}
+    virtual bool HasFileCarried() { return false; }
+    virtual void UpdateListItem() {}
+    virtual void LoadAlbums() {}
+    virtual void RefreshListView() {}
+    virtual void RememberViewPosition() {}
+    virtual void UpdateInfoTexts() {}
+    virtual void ShowLoadProgress() {}
+    virtual void InitPlayingItemKey();
+    virtual bool CanKeepListPosition() { return false; }
+    virtual void PrepareViewChange() {}
+    virtual int32_t FindNearestEntry() { return 0; }
+    virtual void BeforeShowView() {}
+    virtual void AfterCreateHook(TMusicListViewEx*) {}
+    virtual int32_t GetRootIndexOfEntry(const TDbId& entry) { return GetRootIndexOf(entry); }
+    virtual int32_t GetStartRootIndex() { return 2; }
+    virtual bool IsInCurrentGroup() { return false; }
+    virtual void InitListItem() {}
+    virtual void InitPlaceholderItem() {}
+    virtual void ResetPlayingViewHook() {}
+    virtual void AddListItem() {}
+    virtual void RefreshBothLists() {}
+    virtual void RefreshBothListsVariant() {}
+    virtual int32_t GetGroupEntries() { return 0; }
+    virtual int32_t GetGroupEntriesEx() { return 0; }
+    virtual int32_t GetJumpEntryCount() { return 0; }
+    virtual int32_t GetItemGroupEntries() { return 0; }
+    virtual void PrepareView() {}
+    virtual bool RemovalAffectsCurrent() { return false; }
+    virtual bool CanAddToColourList() { return false; }
+    virtual void CommitColourNumber() {}
+    virtual bool CanRandomInView() { return false; }
+    virtual void AfterListRefresh() {}
+    virtual int32_t GetDropMode() { return 0; }
+    virtual void ListChangeCompleted() {}
+    virtual void ChangeList() {}
+    virtual void ApplyListChange() {}
+    virtual void RefreshListIfShowing() {}
+    virtual void RefreshChangedEntries() {}
+    virtual void ShowItemInfo() {}
+    virtual void OnLastPlayedStarted(const TDbId&) {}
+    virtual void UpdateMarkButtons() {}
+    virtual void UpdateFooterStates() {}
+    virtual void SelectItem() {}
+    virtual void ShowListTitle() {}
+    virtual void SetHeaderTab() {}
+    virtual void UpdateMenuButtons() {}
+    virtual void ShowPlayingHeader() {}
+    virtual void SelectDefaultItem() {}
+    virtual void ShowEntryInList() {}
+    virtual void ShowInPlayingView() {}
+    virtual void CompleteListChange() {}
+    virtual int32_t FindEntryInView() { return 0; }
+    virtual bool NeedsViewSwitch() { return false; }
+    virtual void ShowViewInPaneTv() {}
+    virtual void ShowViewInPanePc() {}
+    virtual void ShowPlayingView() {}
+    virtual void DoChangeListView() {}
+    virtual void ShowViewInPane() {}
+    virtual void ChangeListViewTo() {}
+    virtual void ChangeListViewUp() {}
+    virtual void ChangeListViewBack() {}
+    virtual void ReloadListView() {}
+    virtual void ReloadListViewAt() {}
+    virtual void SwitchPaneFocus() {}
+    virtual void ResetPlayingView() {}
+    virtual void StopPlayback() {}
+    virtual bool CanStepOut() = 0;
+    virtual bool IsEntryPlayable() { return false; }
+    virtual void PlayEntryInGroup() {}
+    virtual void PlayGroupEntry() {}
+    virtual void PlayFileItem() {}
+    virtual void PlayListItem() {}
+    virtual void ForwardPlay() {}
+    virtual void ShowEntry() {}
+    virtual void PlayRandomEntry() {}
+    virtual bool CanShowForeignView() { return false; }
+    virtual bool IsPositionOutsideActiveList() { return false; }
+    virtual bool CanShowPositionView() { return false; }
+    virtual void PlayNextEntry() {}
+    virtual void PlayPreviousEntry() {}
+    virtual void PlayNextGroup() {}
+    virtual void PlayNextGroupDefault() {}
+    virtual void PlayPreviousGroup() {}
+    virtual void PlayPreviousGroupDefault() {}
+    virtual void PlayRandomGroup() {}
+    virtual void AfterStartGroupAtPath() {}
+    virtual void StartGroupAtPath() {}
+    virtual void StepToTargetForward() {}
+    virtual void StepToTargetBackward() {}
+    virtual void StepToRandomTarget() {}
+    virtual void ShowCounterpart() {}
+    virtual int32_t GetRandomEntry() { return 0; }
+    virtual int32_t GetMarkedDbIds() { return 0; }
+    virtual void AddEntriesToList() {}
+    virtual void MoveEntriesToList() {}
+    virtual void AddToListAndRefresh() {}
+    virtual void MoveToListAndRefresh() {}
+    virtual void RemoveEntries() {}
+    virtual void ReplayListItem() {}
+    virtual void AddGroupDbId() {}
+    virtual void ApplyViewMode() {}
+    virtual void EmptyListEditHook() {}
+    virtual void RemoveFromFavourites() {}
+    virtual void EmptyFavouriteList() {}
+    virtual void HideListEntries() {}
+    virtual void UnhideListEntries() {}
+    virtual void RenameLists() {}
+    virtual void CreateListAfter() {}
+    virtual int32_t GetRandomScope() { return 0; }
+    virtual int32_t GetLoadTitlesThreshold() { return -1; }
+    virtual int32_t GetLoadAlbumsThreshold() { return -1; }
+
+    // ---- state for the browser program and its tests ----
+    TPlayerClass* Player() const { return m_Player; }
+    TMusicListViewEx* ListViewA() const { return m_ListViewA; }
+    TMusicListViewEx* ListViewB() const { return m_ListViewB; }
+    TIpcPcGUISource* IpcSource() const { return m_IpcSource; }
+    TKivIpc* Ipc() const { return m_Ipc; }
+    TStateHandler* StateHandler() const { return m_StateHandler; }
+    TKivImage* MainImage() const { return m_MainImage; }
+    TViewImage* ViewImage() const { return m_ViewImage; }
+    TMusicHackForm* HackForm() const { return m_HackForm; }
+    TTriangleForm* TriangleForm() const { return m_TriangleForm; }
+    TGraphicsManager* GraphicsManager() const { return m_GraphicsManager; }
+    TImageDisplay* ImageDisplay() const { return m_ImageDisplay; }
+    TKivBitmap* ViewBitmap() const { return m_ViewBitmap; }
+    TMusicViewPanel* ViewPanel() const { return m_ViewPanel; }
+    TKivBitmap* FooterBitmap() const { return m_FooterBitmap; }
+    TPopUpWrngWindow* WarningWindow() const { return m_WarningWindow; }
+    bool KeysEnabled() const { return m_KeysEnabled; }
+    bool Initialised() const { return m_Initialised; }
+    bool Closing() const { return m_Closing; }
+
+protected:
+    void DoClose(TCloseAction& action) override;
+    void WndProc(Platform::TMessage& message, bool& handled) override;
+    // A close request through the form's own window (held back during a
+    // modal loop).
+    void PostCloseRequest();
+    // Posts msg to the navigator window found at construction, if any.
+    void NotifyNavigator(uint32_t step);
+
+    // ---- components (owned unless said) ----
+    TPlayerClass* m_Player = nullptr;
+    TMusicListViewEx* m_ListViewA = nullptr;  // in the main host's object list
+    TMusicListViewEx* m_ListViewB = nullptr;
+    TIpcPcGUISource* m_IpcSource = nullptr;
+    TKivIpc* m_Ipc = nullptr;
+    TStateHandler* m_StateHandler = nullptr;
+    TKivImage* m_MainImage = nullptr;
+    TMusicHackForm* m_HackForm = nullptr;
+    TTriangleForm* m_TriangleForm = nullptr;
+    TGraphicsManager* m_GraphicsManager = nullptr;
+    TImageDisplay* m_ImageDisplay = nullptr;  // in the main host's object list
+    TViewImage* m_ViewImage = nullptr;
+    TKivBitmap* m_ViewBitmap = nullptr;  // in the view host's object list
+    TMusicViewPanel* m_ViewPanel = nullptr;
+    TKivBitmap* m_FooterBitmap = nullptr;
+    TMusicViewModeStack* m_ViewModeStack = nullptr;
+    TRandomPlay* m_RandomPlay = nullptr;
+    TKivObjects* m_MainObjects = nullptr;         // the main host's object list
+    TKivObjects* m_ViewObjects = nullptr;         // the view host's object list
+    TPopUpWrngWindow* m_WarningWindow = nullptr;  // the last warning's window
+
+    // ---- entries and positions ----
+    std::array<TDbId, 6> m_RootCategories;
+    TDbId m_SelectTarget;
+    TDbId m_SecondTarget;
+    TDbId m_CurrentPosition;
+    TDbId m_CurrentGroup;
+    TMusicListView* m_ActiveListView = nullptr;  // not owned
+    TDbId m_LastPlayedItem;
+    TDbId m_LastPlayedFile;
+    TDbId m_PendingFavourite;
+    int32_t m_PlayingItemKey = -1;
+    int32_t m_StartRootOverride = -1;
+    int32_t m_PlayingIndex = -1;
+    int32_t m_PendingIndex = -1;
+    // Working lists of the list helpers and the stepping through a group.
+    TDbIdList m_GroupEntries;
+    TDbIdList m_ActiveListEntries;
+    TDbIdList m_WorkEntriesA;
+    TDbIdList m_WorkEntriesB;
+
+    // ---- presentation ----
+    uint8_t m_DisplayMode = 0;
+    uint8_t m_ViewMode = 0;
+    uint8_t m_PresentationMode = 0;
+    uint8_t m_AspectRatio = 0;
+    uint8_t m_Darkness = 255;
+    int32_t m_TimeoutDarkness = 0;
+    TRect m_Margins{};
+
+    // ---- switches and life ----
+    bool m_DebugMode = false;
+    bool m_PlayDebug = false;
+    bool m_AfterInstall = false;
+    bool m_KeysEnabled = false;
+    bool m_FreshStart = true;
+    bool m_ResumedStart = false;
+    bool m_StartFlag = false;
+    bool m_Initialised = false;
+    bool m_Closing = false;
+    bool m_Shown = false;
+    bool m_MenuRequest = false;
+    Platform::Windowing::TDesktopWindow m_Navigator = 0;  // found at construction; 0 none
+
+    // ---- colour lists ----
+    // Red, green, yellow, blue changed since the last change-log entry.
+    std::array<bool, 4> m_PendingColourChange{};
+    uint8_t m_ColourWarningCode = 0;  // 13 red .. 16 blue; 0 no warning open
+    std::string m_ColourWarningName;
+    bool m_InColourNotice = false;
+    bool m_ColourNoticeAgain = false;
+    // A close request that came while a colour-limit notice ran.
+    bool m_CloseAfterNotice = false;
+
+private:
+    void ViewLayoutChanged(void* data, bool changing);
+    // A pane of listClass in the main host's object list, bound and looked.
+    TMusicListViewEx* MakePane(const TListPaneClass& listClass, const char* factory);
+    void MainImageMouseInside(TObject* sender);
+    void MainImageMouseOutside(TObject* sender);
+    void MainImageClick(TObject* sender);
+    void BindIpcSource();
+    void UnbindIpcSource();
+    void BindPlayer();
+    void UnbindPlayer();
+    void RunColourLimitNotice(void* sender);
+};
+
+// The process-wide references of the running browser form (nullptr when none).
+TPlayerClass* BrowserPlayer();
+TMusicListViewEx* BrowserListViewA();
+TMusicListViewEx* BrowserListViewB();
