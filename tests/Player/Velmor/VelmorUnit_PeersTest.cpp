@@ -14,9 +14,9 @@
 
 namespace {
 
-int Occurrences(const std::string& text, const std::string& part) {
+int Occurrences(const std::string& text, const std::string& piece) {
     int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
     return n;
 }
 
@@ -49,14 +49,14 @@ protected:
         std::ifstream in(Status(peer));
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Pumps this process until the peer's report holds part count times.
-    std::string WaitReport(size_t peer, const std::string& part, int count = 1) {
+    // Pumps this process until the peer's report holds piece count times.
+    std::string WaitReport(size_t peer, const std::string& piece, int count = 1) {
         std::string text;
         const bool found = Pump([&] {
             text = Report(peer);
-            return Occurrences(text, part) >= count;
+            return Occurrences(text, piece) >= count;
         });
-        EXPECT_TRUE(found) << "peer " << peer << " never showed \"" << part << "\" " << count
+        EXPECT_TRUE(found) << "peer " << peer << " never showed \"" << piece << "\" " << count
                            << " times; it showed:\n"
                            << text;
         return text;
