@@ -188,9 +188,12 @@ void TVelmor::VolumeRepeat(TObject*) {
         m_VolumeRepeatTimer.Stop();
         return;
     }
-    if (m_Keys.VolUp->GetPressed())
+    // Only a held key still under the pointer steps: dragging off it pauses
+    // the repeat, coming back resumes it, as a press that is let go elsewhere
+    // sends nothing either.
+    if (m_Keys.VolUp->GetPressed() && m_Keys.VolUp->GetRollover())
         m_Sources->VolumeUp();
-    if (m_Keys.VolDown->GetPressed())
+    if (m_Keys.VolDown->GetPressed() && m_Keys.VolDown->GetRollover())
         m_Sources->VolumeDown();
 }
 

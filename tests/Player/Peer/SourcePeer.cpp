@@ -13,11 +13,16 @@
 //       "RBServerIsRunning" 1; its control client "SystemPeerControl" takes
 //       "RB" (1 byte) to publish another value. onopen=hang keeps
 //       "BeforeOpen" until <status>.go appears, onopen=die ends the process
-//       with SIGKILL there.
+//       with SIGKILL there. It records "AllStandby" and the sound keys it
+//       takes ("Sound VolumeUp", "Sound VolumeDown", "Sound MuteSpeaker",
+//       "Sound MuteHeadphone").
 //   mode=caller group=G status=S
 //       a client "Caller"; the notification "Do" (a command name, a zero
 //       byte, then a payload) becomes a call of that command on
 //       "SourceControl", recorded as "Reply <answered> <size> <first Int32>".
+//   mode=watcher group=G status=S
+//       a client "Watcher" that records every "OnGUI" of the panel's node
+//       "Velmor" as "GUI <PanelShown>".
 //   mode=control group=G status=S
 //       a TIpcSourceControl: its client writes the suite's program table with
 //       this program's folder as the one the programs resolve in.
@@ -39,6 +44,7 @@
 #include "Player/Nodes/IpcSourceControl.h"
 #include "Player/Nodes/IpcSystem.h"
 #include "Player/Nodes/SourceRecords.h"
+#include "Player/Nodes/VelmorRecords.h"
 
 namespace {
 
@@ -135,6 +141,11 @@ public:
         if (!m_Args["veto"].empty() && request.SourceId == static_cast<int32_t>(NameId(m_Args["veto"])))
             reply.Allowed = 0;
     }
+    void AllStandby(TObject*) { Record("AllStandby"); }
+    void VolumeUp(TObject*, int32_t, int32_t) { Record("Sound VolumeUp"); }
+    void VolumeDown(TObject*, int32_t, int32_t) { Record("Sound VolumeDown"); }
+    void MuteSpeaker(TObject*, int32_t, int32_t) { Record("Sound MuteSpeaker"); }
+    void MuteHeadphone(TObject*, int32_t, int32_t) { Record("Sound MuteHeadphone"); }
     void Rb(TObject* sender, PKivIpcMessage message) {
         if (message->Size >= 1)
             PublishRb(KivIpcLayout::MessagePayload(message)[0]);
@@ -174,6 +185,17 @@ public:
     }
 };
 
+class TWatcher : public TObject {
+public:
+    void Dispatch(TObject* sender, PKivIpcMessage message) {
+        TKivIpc* ipc = static_cast<TKivIpcClient*>(sender)->GetIpc();
+        if (message->Command != ipc->NameToId("OnGUI") || message->Sender != ipc->NameToId("Velmor"))
+            return;
+        TVelmorGUI gui = RecordFromPayload<TVelmorGUI>(KivIpcLayout::MessagePayload(message));
+        Record("GUI " + std::to_string(gui.PanelShown));
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,11 +221,17 @@ int main(int argc, char** argv) {
     TPeerSystem* system = nullptr;
     TKivIpcClient control(nullptr);
     TCaller caller;
+    TWatcher watcher;
     if (args["mode"] == "system") {
         auto* systemNode = new TIpcSystem(nullptr);
         system = new TPeerSystem(*systemNode, args);
         systemNode->OnBeforeOpen = TSystemBeforeOpenEvent::Bind(system, &TPeerSystem::BeforeOpen);
         systemNode->OnBeforeClose = TSystemBeforeCloseEvent::Bind(system, &TPeerSystem::BeforeClose);
+        systemNode->OnAllStandby = TNotifyEvent::Bind(system, &TPeerSystem::AllStandby);
+        systemNode->OnVolumeUp = TSystemSoundKeyEvent::Bind(system, &TPeerSystem::VolumeUp);
+        systemNode->OnVolumeDown = TSystemSoundKeyEvent::Bind(system, &TPeerSystem::VolumeDown);
+        systemNode->OnMuteSpeaker = TSystemSoundKeyEvent::Bind(system, &TPeerSystem::MuteSpeaker);
+        systemNode->OnMuteHeadphone = TSystemSoundKeyEvent::Bind(system, &TPeerSystem::MuteHeadphone);
         control.SetClientName("SystemPeerControl");
         control.AddCommand("RB", TKivIpcDispatchEvent::Bind(system, &TPeerSystem::Rb));
         control.SetIpc(&ipc);
@@ -214,6 +242,10 @@ int main(int argc, char** argv) {
     } else if (args["mode"] == "caller") {
         control.SetClientName("Caller");
         control.AddCommand("Do", TKivIpcDispatchEvent::Bind(&caller, &TCaller::Do));
+        control.SetIpc(&ipc);
+    } else if (args["mode"] == "watcher") {
+        control.SetClientName("Watcher");
+        control.OnDispatch = TKivIpcDispatchEvent::Bind(&watcher, &TWatcher::Dispatch);
         control.SetIpc(&ipc);
     } else if (args["mode"] == "control") {
         node = new TIpcSourceControl(nullptr);

@@ -22,6 +22,7 @@
 #include "Player/Panel/VelmorAssets.h"
 #include "Player/Velmor/VelmorUnit.h"
 #include "SharedIpc/KivIPC.h"
+#include "Wait.h"
 
 class TFakeVelmorHost : public IVelmorHost, public Platform::TMessageHandler {
 public:
@@ -122,23 +123,31 @@ protected:
         }
         m_Host.reset();
     }
-    // Runs the loop (posted messages, timers on the fake clock) until done or
-    // a generous real-time bound.
+    // Runs the loop (posted messages, timers on the fake clock, the bus)
+    // until done or a generous real-time bound. It polls rather than waits
+    // for a message: a wait's time-out runs on the installed clock, which
+    // stands still here, so nothing but a message would end it, and a peer's
+    // report is a file, not a message.
     bool Pump(const std::function<bool()>& done) {
-        const uint64_t deadline = Platform::MonotonicTicks() + 20000;
-        while (Platform::MonotonicTicks() < deadline) {
+        return KivTestSupport::WaitUntil([&] {
             Platform::ProcessMessages();
             Platform::Windowing::PumpMessages();
-            if (done())
-                return true;
-            Platform::WaitMessage(5);
-        }
-        return done();
+            return done();
+        });
     }
     // The panel started and slid in on page 2, the start's hold over.
     TVelmor& StartedPanel() {
         TVelmor& panel = m_Panel ? *m_Panel : MakePanel();
         panel.Start();
+        m_Clock.Advance(TVelmor::StartHoldMs + 1);
+        return panel;
+    }
+    // The panel as KivPlayer starts it: the source list posts the start once
+    // it has the options of "System"; the start's hold is over afterwards.
+    TVelmor& StartedBySources() {
+        TVelmor& panel = MakePanel();
+        PointerOnPanel();
+        EXPECT_TRUE(Pump([&] { return panel.GetStarted(); }));
         m_Clock.Advance(TVelmor::StartHoldMs + 1);
         return panel;
     }
@@ -149,6 +158,15 @@ protected:
     Platform::Windowing::POINT CentreOf(const TKivDib* item) {
         return {m_Panel->GetContentLeft() + item->GetWidth() / 4,
                 (m_Panel->ItemTop(item) + m_Panel->ItemBottom(item)) / 2};
+    }
+    void Press(const TKivDib* key) {
+        const auto p = CentreOf(key);
+        m_Panel->MouseMove(0, p.x, p.y);
+        m_Panel->MouseDown(TMouseButton::mbLeft, ShiftLeftFlag, p.x, p.y);
+    }
+    void Release(const TKivDib* key) {
+        const auto p = CentreOf(key);
+        m_Panel->MouseUp(TMouseButton::mbLeft, 0, p.x, p.y);
     }
     void ClickAt(Platform::Windowing::POINT p) {
         m_Panel->MouseMove(0, p.x, p.y);

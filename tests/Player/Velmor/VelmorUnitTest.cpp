@@ -4,6 +4,7 @@
 #include "Graphics/TriangleFormUnit.h"
 #include "Player/Forms/ChangeDisplayUnit.h"
 #include "Player/Forms/TransparentUnit.h"
+#include "Player/Nodes/IpcSystem.h"
 #include "VelmorFixture.h"
 
 namespace W = Platform::Windowing;
@@ -210,6 +211,117 @@ TEST_F(VelmorTest, PaintShowsTheBackBufferWhileShownAndBlackWhileHidden) {
     const int32_t x = panel.GetContentLeft() + 30;
     const uint32_t buffer = uint32_t{row[(x)*3]} << 16 | uint32_t{row[x * 3 + 1]} << 8 | row[x * 3 + 2];
     EXPECT_EQ(W::THeadlessBackend::Pixel(window, x, 20), buffer);
+}
+
+}  // namespace
+
+namespace {
+
+// While another program runs full screen, a push only counts with a video
+// source active, and then brings KivPlayer forward instead of calling the
+// triangle; without the full-screen program a video source gets the triangle.
+TEST_F(VelmorTest, AFullScreenProgramLetsOnlyAVideoSourcePushThrough) {
+    struct TCase {
+        const char* Node;
+        uint8_t Code;
+        bool FullScreen;
+        bool Counts, Foreground, Triangle;
+    } cases[] = {
+        {"PcTv", 7, true, true, true, false},
+        {"VaZozur", 20, true, false, false, false},
+        {"PcTv", 7, false, true, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Node) + (c.FullScreen ? " full screen" : ""));
+        // A "System" whose options offer the PC's television (a video source).
+        auto* system = new TIpcSystem(nullptr);
+        system->SetIpc(m_Ipc.get());
+        TSystemOption option{};
+        option.Option = 1;
+        option.Further[0] = 1;
+        system->SetOption(option);
+        system->UpdateOption();
+        TVelmor& panel = StartedBySources();
+        TIpcSystem source(nullptr);  // any node will do as the source's program
+        source.GetClient()->SetClientName(c.Node);
+        source.GetClient()->SetClientTypes("Source;PcSource");
+        source.SetIpc(m_Ipc.get());
+        ASSERT_TRUE(Pump([&] { return panel.Sources()->GetActiveSource() != nullptr; }));
+        ASSERT_EQ(panel.Sources()->GetActiveSource()->Code, c.Code);
+        PointerAway();
+        panel.SlideAuto(TVelmor::TForce::No, TVelmor::TShow::No);
+        ASSERT_FALSE(panel.GetShown());
+        m_Host->FullScreen = c.FullScreen;
+
+        const int32_t edgeX = panel.GetContentWidth() + panel.GetMargin() - 1;
+        m_Backend.SetCursorPos({1279, 400});
+        const int warps = m_Backend.CursorWarps();
+        panel.MouseMove(0, edgeX, 400);
+        // A push that counts sends the pointer back off the edge.
+        EXPECT_EQ(m_Backend.CursorWarps() - warps, c.Counts ? 1 : 0);
+        m_Clock.Advance(500);
+        m_Backend.SetCursorPos({1279, 401});
+        panel.MouseMove(0, edgeX, 401);
+        EXPECT_EQ(m_Host->Foregrounds, c.Foreground ? 1 : 0);
+        EXPECT_EQ(panel.Triangle()->Visible(), c.Triangle);
+        source.SetIpc(nullptr);
+        FreePanel();
+        system->SetIpc(nullptr);
+        TObject::Free(system);
+    }
+}
+
+// A dragged palette item is drawn half-transparent at the pointer's height
+// over the stack, inside the buffer at the bottom edge; the shut-down's end of
+// a pending drag removes it.
+TEST_F(VelmorTest, ADraggedItemFollowsThePointerUntilTheDragEnds) {
+    TVelmor& panel = StartedBySources();  // with the sources of the options
+    panel.SelectPage(3);
+    panel.SelectPage(4);
+    ASSERT_EQ(panel.GetPage(), 4);
+    TSource* dragged = nullptr;
+    for (TSource* source : panel.Sources()->GetSlots())
+        if (source && source != panel.Sources()->GetEmptySource())
+            dragged = source;
+    ASSERT_NE(dragged, nullptr);
+    TPaletteAsset* item = dragged->GetPaletteItem();
+    const int32_t itemTop = panel.ItemTop(item), itemBottom = panel.ItemBottom(item);
+    const int32_t height = item->GetView()->GetHeight();
+    const int32_t bottom = panel.GetPanelHeight();
+    ASSERT_GT(itemTop, height + 1);  // the band at the top does not touch the item
+    ASSERT_LT(itemBottom, bottom - height);
+
+    TKivDibBitmap& buffer = panel.BackBuffer();
+    auto rows = [&](int32_t from, int32_t to) {
+        std::vector<uint8_t> bytes;
+        for (int32_t y = from; y < to; ++y)
+            bytes.insert(bytes.end(), buffer.ScanLine(y), buffer.ScanLine(y) + buffer.GetWidth() * 3);
+        return bytes;
+    };
+    panel.Render();
+    const std::vector<uint8_t> top = rows(1, 1 + height), low = rows(bottom - height, bottom);
+
+    // Pressing the item starts the drag at the pointer.
+    const Platform::Windowing::POINT centre = CentreOf(item);
+    m_Backend.SetCursorPos(m_Host->PanelWindow().ClientToScreen(centre));
+    Press(item);
+    ASSERT_TRUE(panel.Sources()->GetDragging());
+    const int32_t x = centre.x;
+    panel.MouseMove(0, x, 1 + height / 2);
+    panel.Render();
+    EXPECT_NE(rows(1, 1 + height), top);
+    EXPECT_EQ(rows(bottom - height, bottom), low);
+    // At the bottom the image stays inside the buffer.
+    panel.MouseMove(0, x, bottom - 1);
+    panel.Render();
+    EXPECT_EQ(rows(1, 1 + height), top);
+    EXPECT_NE(rows(bottom - height, bottom), low);
+
+    panel.EndPendingDrag();
+    EXPECT_FALSE(panel.Sources()->GetDragging());
+    panel.Render();
+    EXPECT_EQ(rows(bottom - height, bottom), low);
+    EXPECT_EQ(rows(1, 1 + height), top);
 }
 
 }  // namespace

@@ -142,3 +142,57 @@ TEST_F(VelmorTest, TheDisplayShowsTheSoundRecordOfSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The volume shows for 3000 ms after the last sound record, then the display
+// returns to the active source's text (empty while nothing is active).
+TEST_F(VelmorTest, TheVolumeGivesWayToTheSourceTextAfterThreeSeconds) {
+    auto* system = new TIpcSystem(nullptr);
+    system->SetIpc(m_Ipc.get());
+    TSystemOption option{};
+    option.Option = 1;
+    system->SetOption(option);
+    system->UpdateOption();
+    TVelmor& panel = MakePanel();
+    PointerOnPanel();
+    StartedPanel();
+    TIpcSystem photo(nullptr);  // the photo program's node: PHOTO becomes active
+    photo.GetClient()->SetClientName("VaZozur");
+    photo.GetClient()->SetClientTypes("Source;PcSource");
+    photo.SetIpc(m_Ipc.get());
+    ASSERT_TRUE(Pump([&] { return panel.Sources()->GetActiveSource() != nullptr; }));
+    TSource* active = panel.Sources()->GetActiveSource();
+    // The records come as "System" publishes them, through the source list:
+    // each one starts the time afresh.
+    auto publish = [&](int32_t volume, const char* shown) {
+        TSystemSound sound{};
+        sound.Volume = volume;
+        system->SetSound(sound);
+        system->UpdateSound();
+        return Pump([&] { return panel.GetStatus() == shown; });
+    };
+    for (const char* sourceText : {"LOAD", ""}) {
+        SCOPED_TRACE(sourceText);
+        active->DisplayText = sourceText;
+        ASSERT_TRUE(publish(255, "VOL 72"));
+        m_Clock.Advance(2000);
+        ASSERT_TRUE(publish(0, "VOL 00"));
+        m_Clock.Advance(TVelmor::DisplayReturnMs - 1);
+        Pump([] { return true; });
+        EXPECT_EQ(panel.GetStatus(), "VOL 00");
+        m_Clock.Advance(1);
+        EXPECT_TRUE(Pump([&] { return panel.GetStatus() == sourceText; })) << panel.GetStatus();
+        // The timer ran once: a later change of the source's text stays unseen.
+        active->DisplayText = "OTHER";
+        m_Clock.Advance(TVelmor::DisplayReturnMs * 2);
+        Pump([] { return true; });
+        EXPECT_EQ(panel.GetStatus(), sourceText);
+    }
+    photo.SetIpc(nullptr);
+    FreePanel();
+    system->SetIpc(nullptr);
+    TObject::Free(system);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // What the panel's keys do: the standby hold, the volume repeat, Hold and
-// Hide, and the guide key through a fake xdg-open on PATH.
+// Hide, the mute keys and their arrows, Config, the guide and logo keys
+// through a fake xdg-open on PATH, and the guide's open state.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +10,7 @@
 #include "Platform/Registry/Registry.h"
 #include "Platform/System/DriveTable.h"
 #include "Player/Nodes/IpcPcSystem.h"
+#include "SharedIpc/KivIpcClient.h"
 #include "VelmorFixture.h"
 
 namespace {
@@ -26,15 +29,6 @@ public:
 
 class VelmorKeysTest : public VelmorTest {
 protected:
-    void Press(const TKivDib* key) {
-        const auto p = CentreOf(key);
-        m_Panel->MouseMove(0, p.x, p.y);
-        m_Panel->MouseDown(TMouseButton::mbLeft, ShiftLeftFlag, p.x, p.y);
-    }
-    void Release(const TKivDib* key) {
-        const auto p = CentreOf(key);
-        m_Panel->MouseUp(TMouseButton::mbLeft, 0, p.x, p.y);
-    }
     TIpcSystem* LocalSystem() { return m_Panel->Sources()->GetLocalSystem(); }
     // A fake xdg-open first on PATH: it writes its arguments and exits with code.
     void FakeOpener(int code) {
@@ -170,6 +164,175 @@ TEST_F(VelmorKeysTest, TheGuideKeyOpensTheLanguagesGuideThroughXdgOpen) {
             EXPECT_EQ(m_Host->Messages[0].first, c.Kind);
         }
         EXPECT_FALSE(panel.Keys().Guide->GetActive());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the mute keys "System" takes.
+class TMuteCounter : public TObject {
+public:
+    void Speaker(TObject*, int32_t, int32_t) { ++Speakers; }
+    void Headphone(TObject*, int32_t, int32_t) { ++Headphones; }
+    int Speakers = 0, Headphones = 0;
+};
+
+// Records what a client of the test gets.
+class TReceived : public TObject {
+public:
+    explicit TReceived(TKivIpc& ipc) : m_Ipc(ipc) {}
+    void Dispatch(TObject*, PKivIpcMessage message) {
+        Lines.push_back(m_Ipc.IdToName(message->Command) + " from " + m_Ipc.IdToName(message->Sender));
+    }
+    bool Has(const std::string& line) const {
+        return std::find(Lines.begin(), Lines.end(), line) != Lines.end();
+    }
+    std::vector<std::string> Lines;
+
+private:
+    TKivIpc& m_Ipc;
+};
+
+// The mute key's arrows turn it into the other mute key in the same place
+// (a ten-step prism); its label mutes the speaker or the headphones at
+// "System".
+TEST_F(VelmorKeysTest, TheMuteArrowsSwapTheMuteKeysAndTheLabelMutes) {
+    // A "System" of the test's own: KivPlayer's own would hide the arrows.
+    auto* system = new TIpcSystem(nullptr);
+    TMuteCounter counter;
+    system->OnMuteSpeaker = TSystemSoundKeyEvent::Bind(&counter, &TMuteCounter::Speaker);
+    system->OnMuteHeadphone = TSystemSoundKeyEvent::Bind(&counter, &TMuteCounter::Headphone);
+    system->SetIpc(m_Ipc.get());
+    TVelmor& panel = MakePanel();
+    PointerOnPanel();
+    StartedPanel();
+    TVelmor::TKeys& k = panel.Keys();
+    ASSERT_TRUE(k.Mute->GetArrows());
+    ASSERT_EQ(k.CurrentMute, k.Mute.get());
+    auto arrow = [&](TSourceAsset* key, int side) {
+        Platform::Windowing::POINT p = CentreOf(key);
+        p.x = panel.GetContentLeft() + (side < 0 ? 3 : key->GetView()->GetWidth() - 3);
+        return p;
+    };
+    struct TStep {
+        int Side;
+        TSourceAsset *From, *To;
+    } steps[] = {{+1, k.Mute.get(), k.MuteHP.get()},
+                 {-1, k.MuteHP.get(), k.Mute.get()},
+                 {-1, k.Mute.get(), k.MuteHP.get()}};
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.From->GetName() + (s.Side < 0 ? " left" : " right"));
+        int32_t index = -1;
+        for (int32_t i = 0; i < panel.Items().GetCount(); ++i)
+            if (panel.Items().Get(i) == s.From)
+                index = i;
+        ASSERT_GE(index, 0);
+        const int frames = panel.TurnFrames();
+        ClickAt(arrow(s.From, s.Side));
+        EXPECT_EQ(k.CurrentMute, s.To);
+        EXPECT_EQ(panel.Items().Get(index), s.To);
+        EXPECT_FALSE(Holds(panel.Items(), s.From));
+        EXPECT_EQ(panel.TurnFrames() - frames, 11);
+    }
+    // The stack built for the page holds the current mute key too.
+    TKivDibList page;
+    panel.BuildPage(2, page);
+    EXPECT_TRUE(Holds(page, k.MuteHP.get()));
+    EXPECT_FALSE(Holds(page, k.Mute.get()));
+
+    ClickAt(CentreOf(k.MuteHP.get()));
+    EXPECT_TRUE(Pump([&] { return counter.Headphones == 1; }));
+    ClickAt(arrow(k.MuteHP.get(), +1));
+    ClickAt(CentreOf(k.Mute.get()));
+    EXPECT_TRUE(Pump([&] { return counter.Speakers == 1; }));
+    EXPECT_EQ(counter.Headphones, 1);
+    FreePanel();
+    system->SetIpc(nullptr);
+    TObject::Free(system);
+}
+
+// Config sends "Config" from the node "Velmor" to the source control, which
+// closes the configuration program that runs.
+TEST_F(VelmorKeysTest, ConfigClosesTheRunningConfigurationProgramThroughTheSourceControl) {
+    TVelmor& panel = MakePanel();
+    PointerOnPanel();
+    StartedPanel();
+    TReceived received(*m_Ipc);
+    TKivIpcClient config(nullptr);
+    config.SetClientName("VoRuConfig");
+    config.OnDispatch = TKivIpcDispatchEvent::Bind(&received, &TReceived::Dispatch);
+    config.SetIpc(m_Ipc.get());
+    config.Notify(m_Ipc->NameToId("SourceControl"), m_Ipc->NameToId("OnOpen"), nullptr, 0);
+    ASSERT_TRUE(Pump([&] { return panel.Sources()->GetConfigActive(); }));
+    EXPECT_TRUE(panel.Keys().Config->GetActive());
+    panel.SelectPage(3);
+    ClickAt(CentreOf(panel.Keys().Config.get()));
+    EXPECT_TRUE(Pump([&] { return received.Has("Close from SourceControl"); }));
+    EXPECT_FALSE(panel.Keys().Config->GetActive());
+    EXPECT_FALSE(panel.Keys().Config->GetRollover());
+    config.SetIpc(nullptr);
+}
+
+// The logo key opens the player setting "VelmorWebAddress" with xdg-open, as
+// one argument; without the setting it does nothing.
+TEST_F(VelmorKeysTest, TheLogoKeyOpensTheWebAddressSettingAndNothingWithout) {
+    const std::string bin = Root() + "/bin", log = Root() + "/opened.log";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream out(bin + "/xdg-open", std::ios::trunc);
+        out << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << log << "'\necho >> '" << log << "'\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + (path ? path : "")).c_str(), 1);
+    TVelmor& panel = MakePanel();
+    PointerOnPanel();
+    StartedPanel();
+    ASSERT_EQ(panel.Keys().Logo->GetName(), "Logo");
+    ClickAt(CentreOf(panel.Keys().Logo.get()));  // no address: no opener
+    const std::string address = "https://www.example.org/kiv player?a=1&b=$(id); touch x";
+    ASSERT_TRUE(WritePlayerString("VelmorWebAddress", address));
+    ClickAt(CentreOf(panel.Keys().Logo.get()));
+    EXPECT_TRUE(KivTestSupport::WaitUntil([&] { return std::filesystem::exists(log); }));
+    EXPECT_TRUE(KivTestSupport::WaitUntil([&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) ==
+               address + "|\n";
+    }));
+}
+
+// The guide's window opening holds the panel and lights the guide key; its
+// closing lets go of the hold unless the desktop is shrunk for the panel.
+TEST_F(VelmorKeysTest, TheGuideStateHoldsThePanelWhileTheGuideIsOpen) {
+    for (bool shrink : {false, true}) {
+        SCOPED_TRACE(shrink ? "shrunk desktop" : "plain");
+        ASSERT_TRUE(WritePlayerBool("ShinkDesktop", shrink));
+        TVelmor& panel = MakePanel();
+        PointerOnPanel();
+        StartedPanel();
+        PointerAway();
+        panel.SlideAuto(TVelmor::TForce::No, TVelmor::TShow::No);
+        ASSERT_FALSE(panel.GetShown());
+        TButtonAsset* guide = panel.Keys().Guide.get();
+
+        panel.SetGuideState(true);
+        EXPECT_TRUE(panel.GetShown());  // slid in although the pointer is away
+        EXPECT_TRUE(panel.GetGuideOpen());
+        EXPECT_TRUE(panel.GetHold());
+        EXPECT_TRUE(guide->GetActive());
+        EXPECT_TRUE(guide->GetRollover());
+        panel.MouseMove(0, 10, 10);  // the main form's poll
+        EXPECT_TRUE(panel.GetShown());
+
+        panel.SetGuideState(false);
+        EXPECT_FALSE(panel.GetGuideOpen());
+        EXPECT_EQ(panel.GetHold(), shrink);
+        EXPECT_FALSE(guide->GetActive());
+        EXPECT_FALSE(guide->GetRollover());
+        panel.MouseMove(0, 10, 10);
+        EXPECT_EQ(panel.GetShown(), shrink);
     }
 }
 

@@ -69,12 +69,24 @@ TEST_F(VelmorTest, FunctionKeysShowAtMostTwoInTheirOrder) {
 }
 
 TEST_F(VelmorTest, ThePaletteListStopsBeforeItOverflows) {
+    // Every option of "System" on and an arrangement without a placed
+    // source: every source is free.
+    auto* system = new TIpcSystem(nullptr);
+    system->SetIpc(m_Ipc.get());
+    TSystemOption option{};
+    option.Option = option.Option2 = option.Distribution = 1;
+    option.Further[0] = option.Further[1] = 1;
+    system->SetOption(option);
+    system->UpdateOption();
+    const std::vector<uint8_t> empty(TSources::ConfigSize, 0);
+    ASSERT_TRUE(WritePlayerBinary(TSources::ConfigName(7), empty.data(), TSources::ConfigSize));
     TVelmor& panel = MakePanel();
+    ASSERT_EQ(panel.Sources()->OptionKind(), 7);
     TKivDibList stack;
     panel.BuildPageFor(4, nullptr, stack);
     EXPECT_EQ(Height(stack), panel.GetPanelHeight());
     // The list lies between the display and the Exit key.
-    int32_t first = -1, last = -1, free = 0, shown = 0;
+    int32_t first = -1, last = -1;
     for (int32_t i = 0; i < stack.GetCount(); ++i) {
         if (stack.Get(i) == panel.Keys().PaletteGap10.get())
             first = i;
@@ -83,12 +95,13 @@ TEST_F(VelmorTest, ThePaletteListStopsBeforeItOverflows) {
     }
     ASSERT_GE(first, 0);
     ASSERT_GT(last, first);
+    std::vector<TKivDib*> shown, free;
     for (int32_t i = first; i < last; ++i)
         if (dynamic_cast<TPaletteAsset*>(stack.Get(i)))
-            ++shown;
+            shown.push_back(stack.Get(i));
     for (const auto& source : panel.Sources()->GetAllSources())
         if (source->Code != 0 && panel.Sources()->IsFree(source.get()))
-            ++free;
+            free.push_back(source->GetPaletteItem());
     int32_t listHeight = 0;
     for (int32_t i = first; i <= last; ++i) listHeight += stack.Get(i)->GetView()->GetHeight();
     // The list is as high as the part of page 3 it replaces.
@@ -107,48 +120,65 @@ TEST_F(VelmorTest, ThePaletteListStopsBeforeItOverflows) {
             lower += page3.Get(i)->GetView()->GetHeight();
     }
     EXPECT_EQ(listHeight, lower);
-    EXPECT_LE(shown, free);
-    if (shown < free) {
-        // One more item with its gaps would not have fitted.
-        const int32_t itemHeight =
-            panel.Sources()->GetEmptySource()->GetPaletteItem()->GetView()->GetHeight();
-        EXPECT_LT(panel.Keys().PaletteFiller->GetView()->GetHeight(), itemHeight + 2 * 3);
+    // The first free sources in the list's order; what is left below them is
+    // never less than a gap, and when a free source is missing, too little
+    // for one more gap, item and gap. (With the shipped artwork the list
+    // holds 15 items, as many as the options can make free.)
+    ASSERT_GT(shown.size(), 0u);
+    ASSERT_LE(shown.size(), free.size());
+    EXPECT_EQ(shown, std::vector<TKivDib*>(free.begin(), free.begin() + static_cast<long>(shown.size())));
+    const int32_t gap = panel.Keys().PaletteGap3->GetView()->GetHeight();
+    const int32_t left = panel.Keys().PaletteFiller->GetView()->GetHeight();
+    EXPECT_GE(left, gap);
+    if (shown.size() < free.size()) {
+        EXPECT_LT(left, gap + free[shown.size()]->GetView()->GetHeight() + gap);
     }
+    FreePanel();
+    system->SetIpc(nullptr);
+    TObject::Free(system);
 }
 
 TEST_F(VelmorTest, PageTurnsUseTwentyStepPrismsTurningByEdge) {
     struct TCase {
         int From, To;
         int Rotators;
-        int DirectionRight;  // at the right edge
+        int DirectionRight;  // at the right edge; the left edge turns the other way
     } cases[] = {
         {2, 3, 1, 1}, {3, 2, 1, -1}, {3, 4, 2, 1}, {4, 3, 2, -1}, {4, 2, 2, -1}, {2, 0, 1, -1}, {0, 2, 1, 1},
     };
-    TVelmor& panel = MakePanel();
-    PointerOnPanel();
-    StartedPanel();
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.From) + " -> " + std::to_string(c.To));
-        if (panel.GetPage() != c.From) {
-            if (c.From == 4 && panel.GetPage() != 3)
-                panel.SelectPage(3);
-            panel.SelectPage(c.From);
+    for (int edge : {1, 0}) {
+        TVelmor& panel = MakePanel();
+        if (edge == 0)
+            panel.Dock(0);
+        ASSERT_EQ(panel.GetEdge(), edge);
+        PointerOnPanel();
+        StartedPanel();
+        for (const TCase& c : cases) {
+            SCOPED_TRACE("edge " + std::to_string(edge) + ": " + std::to_string(c.From) + " -> " +
+                         std::to_string(c.To));
+            if (panel.GetPage() != c.From) {
+                if (c.From == 4 && panel.GetPage() != 3)
+                    panel.SelectPage(3);
+                panel.SelectPage(c.From);
+            }
+            ASSERT_EQ(panel.GetPage(), c.From);
+            const size_t turnsBefore = panel.TurnDirections().size();
+            const int framesBefore = panel.TurnFrames();
+            const uint64_t before = m_Clock.Ticks();
+            panel.SelectPage(c.To);
+            EXPECT_EQ(panel.GetPage(), c.To);
+            ASSERT_EQ(panel.TurnDirections().size() - turnsBefore, static_cast<size_t>(c.Rotators));
+            for (size_t i = turnsBefore; i < panel.TurnDirections().size(); ++i)
+                EXPECT_EQ(panel.TurnDirections()[i], edge == 1 ? c.DirectionRight : -c.DirectionRight);
+            EXPECT_EQ(panel.TurnFrames() - framesBefore, c.Rotators * (TVelmor::TurnSteps + 1));
+            EXPECT_GE(m_Clock.Ticks() - before,
+                      static_cast<uint64_t>(TVelmor::TurnSteps * TVelmor::TurnFrameMs));
+            TKivDibList expected;
+            panel.BuildPage(c.To, expected);
+            ASSERT_EQ(panel.Items().GetCount(), expected.GetCount());
+            for (int32_t i = 0; i < expected.GetCount(); ++i)
+                EXPECT_EQ(panel.Items().Get(i), expected.Get(i));
         }
-        ASSERT_EQ(panel.GetPage(), c.From);
-        const size_t turnsBefore = panel.TurnDirections().size();
-        const int framesBefore = panel.TurnFrames();
-        const uint64_t before = m_Clock.Ticks();
-        panel.SelectPage(c.To);
-        EXPECT_EQ(panel.GetPage(), c.To);
-        ASSERT_EQ(panel.TurnDirections().size() - turnsBefore, static_cast<size_t>(c.Rotators));
-        for (size_t i = turnsBefore; i < panel.TurnDirections().size(); ++i)
-            EXPECT_EQ(panel.TurnDirections()[i], c.DirectionRight);
-        EXPECT_EQ(panel.TurnFrames() - framesBefore, c.Rotators * (TVelmor::TurnSteps + 1));
-        EXPECT_GE(m_Clock.Ticks() - before, static_cast<uint64_t>(TVelmor::TurnSteps * TVelmor::TurnFrameMs));
-        TKivDibList expected;
-        panel.BuildPage(c.To, expected);
-        ASSERT_EQ(panel.Items().GetCount(), expected.GetCount());
-        for (int32_t i = 0; i < expected.GetCount(); ++i) EXPECT_EQ(panel.Items().Get(i), expected.Get(i));
     }
 }
 
@@ -171,10 +201,15 @@ TEST_F(VelmorTest, SelectingTheCurrentPageDoesNothing) {
 namespace {
 
 // PHOTO's node comes on the bus and becomes the active source: on page 2 the
-// sections whose flags differ turn, a menu page goes back to page 2.
+// sections whose flags differ turn, a menu page goes back to page 2; the
+// prisms turn by the edge the panel is docked at.
 TEST_F(VelmorTest, ThePagesFollowTheActiveSource) {
-    for (int page : {2, 3, 4}) {
-        SCOPED_TRACE(page);
+    struct TCase {
+        int Page, Edge;
+        int Direction;  // of every prism
+    } cases[] = {{2, 1, 1}, {2, 0, -1}, {3, 1, -1}, {3, 0, 1}, {4, 1, -1}, {4, 0, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.Page) + " edge " + std::to_string(c.Edge));
         // A "System" with the options of a PC without the link hardware.
         auto* system = new TIpcSystem(nullptr);
         system->SetIpc(m_Ipc.get());
@@ -183,11 +218,13 @@ TEST_F(VelmorTest, ThePagesFollowTheActiveSource) {
         system->SetOption(option);
         system->UpdateOption();
         TVelmor& panel = MakePanel();
+        if (c.Edge == 0)
+            panel.Dock(0);
         PointerOnPanel();
         StartedPanel();
-        if (page >= 3)
+        if (c.Page >= 3)
             panel.SelectPage(3);
-        if (page == 4)
+        if (c.Page == 4)
             panel.SelectPage(4);
         const size_t turns = panel.TurnDirections().size();
         TIpcSystem photo(nullptr);  // any node will do as the photo program's
@@ -199,13 +236,15 @@ TEST_F(VelmorTest, ThePagesFollowTheActiveSource) {
         EXPECT_EQ(active->Code, 20);
         EXPECT_EQ(panel.GetPage(), 2);
         size_t expected = 0;
-        if (page == 2) {
+        if (c.Page == 2) {
             expected = (active->GetDevice()->RecordFlags != 0 ? 1 : 0) +
                        (active->GetDevice()->InfoFlags != 0 ? 1 : 0);
         } else {
-            expected = page == 3 ? 1 : 2;  // the menus turn back, or the palette's two prisms
+            expected = c.Page == 3 ? 1 : 2;  // the menus turn back, or the palette's two prisms
         }
-        EXPECT_EQ(panel.TurnDirections().size() - turns, expected);
+        ASSERT_EQ(panel.TurnDirections().size() - turns, expected);
+        for (size_t i = turns; i < panel.TurnDirections().size(); ++i)
+            EXPECT_EQ(panel.TurnDirections()[i], c.Direction);
         TKivDibList stack;
         panel.BuildPage(2, stack);
         ASSERT_EQ(panel.Items().GetCount(), stack.GetCount());
