@@ -6,6 +6,7 @@
 #include "Graphics/FormKit.h"
 #include "Graphics/KivBitmaps.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
+#include "KivMediaCommunication/KivLinkMediaSettings.h"
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivMediaCommunication/StringConstants.h"
 #include "Platform/Classes/Format.h"
@@ -54,6 +55,7 @@ TKivPlayerTrayApplication::TKivPlayerTrayApplication(TComponent* owner, std::vec
     MessageBox = [](const std::string& text) {
         ShowMessageBox(nullptr, "KivTray", text, TMessageBoxKind::Information);
     };
+    ShowConnectionDialog = [](TModalForm& dialog) { return dialog.ShowModal(); };
     SetCaption("KivPlayer Tray");
 }
 
@@ -104,7 +106,7 @@ void TKivPlayerTrayApplication::Initialize() {
     m_Client->SetClientName("Tray");
     m_Client->SetClientTypes("Tray");
 
-    m_DriveAvailable = true;
+    m_DriveAvailable = !IsKivLinkMediaClient() || IsKivLinkMediaDriveAvaliable();
 
     m_SyncServer = std::make_unique<TSyncServer>(
         *m_Client, m_DatabaseFolder.empty() ? TSyncManager::DefaultDatabaseFolder() : m_DatabaseFolder,
@@ -368,7 +370,7 @@ void TKivPlayerTrayApplication::Sync(TObject*) {
     if (!m_DriveAvailable) {
         if (!IsKivLinkMediaDriveAvaliable())
             return;
-        m_DriveAvailable = true;
+        m_DriveAvailable = !IsKivLinkMediaClient() || IsKivLinkMediaDriveAvaliable();
     }
     if (m_SyncServer->IsSyncing())
         m_SyncServer->CancelSync();
@@ -443,7 +445,7 @@ void TKivPlayerTrayApplication::RetryUnsynced() {
             ScheduleTimer(RetryTimer, RetryMs);
             return;
         }
-        m_DriveAvailable = true;
+        m_DriveAvailable = !IsKivLinkMediaClient() || IsKivLinkMediaDriveAvaliable();
     }
     // The server never answers "ipcSyncCommand": a notice to the own client
     // takes the same path without waiting on itself.

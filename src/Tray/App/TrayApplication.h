@@ -48,6 +48,7 @@ class TSWUpdate;
 class TSyncServer;
 class TWebFavoriteMonitor;
 class TKivBitmaps;
+class TModalForm;
 
 enum class TTrayState : uint8_t {
     None = 0,
@@ -150,12 +151,14 @@ public:
     std::function<void(const std::string& text)> MessageBox;
     // The drive dialog, modal (default: the dialog below).
     std::function<void(const std::string& text, const std::string& note)> ShowDriveDialog;
+    // Shows a modal dialog of the connection (password, address); answers
+    // its modal result (default: ShowModal).
+    std::function<int32_t(TModalForm& dialog)> ShowConnectionDialog;
 
 protected:
     void WndProc(Platform::TMessage& message, bool& handled) override;
 
 private:
-    friend class TTrayConnectionEvents;
     bool Attached(const char* name);
     bool AnyAttached(std::initializer_list<const char*> names);
     bool PcSourceAttached();
@@ -185,7 +188,14 @@ private:
     void IconClick(TObject* sender);
     void IconRightClick(TObject* sender, TTaskIconPoint pos);
     // ---- connection (TrayApplication_Connection.cpp) ----
-    void ConnectionEvent(TObject* sender, TKivLinkConnectResult result);
+    void ConnectedEvent(TObject* sender);
+    void ConnectionLostEvent(TObject* sender);
+    void DisconnectedByDeviceEvent(TObject* sender);
+    void DeviceReappearedEvent(TObject* sender);
+    void PasswordNeededEvent(TObject* sender);
+    void AddressNeededEvent(TObject* sender);
+    void PasswordNeeded();
+    void AddressNeeded();
     void MakeSac();
     void FreeSac(bool sayDisconnected);
     void RefreshIpMacPool();

@@ -5,12 +5,15 @@
 
 #include "Graphics/FormKit.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
+#include "KivMediaCommunication/KivLinkMediaSettings.h"
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivMediaCommunication/StringConstants.h"
 #include "Platform/Classes/Format.h"
 #include "Platform/Power/Power.h"
 #include "Platform/Registry/Registry.h"
 #include "Platform/Text/TextUtils.h"
+#include "Tray/App/EnterIPForm.h"
+#include "Tray/App/EnterPasswordForm.h"
 #include "Tray/App/SWVersion.h"
 #include "Tray/App/TrayApplication.h"
 #include "Tray/App/TrayPopupMenu.h"
@@ -38,20 +41,33 @@ bool AutoConnectOff() {
 
 // ---- the connection's events ---------------------------------------------------------
 
-void TKivPlayerTrayApplication::ConnectionEvent(TObject*, TKivLinkConnectResult result) {
-    switch (result) {
-        case TKivLinkConnectResult::Connected:
-            DeviceConnected();
-            break;
-        case TKivLinkConnectResult::Lost:
-            Platform::PostMessage(Handle(), WM_CONNECTIONLOST, 0, 0);
-            break;
-        case TKivLinkConnectResult::NotFound:
-            // The centre did not answer: the user may connect again from the menu.
-            if (m_State == TTrayState::Connecting)
-                SetState(TTrayState::Disconnected);
-            break;
-    }
+void TKivPlayerTrayApplication::ConnectedEvent(TObject*) {
+    DeviceConnected();
+}
+
+void TKivPlayerTrayApplication::ConnectionLostEvent(TObject*) {
+    Platform::PostMessage(Handle(), WM_CONNECTIONLOST, 0, 0);
+}
+
+void TKivPlayerTrayApplication::DisconnectedByDeviceEvent(TObject*) {
+    if (m_State == TTrayState::Connected)
+        DisconnectKivLinkMediaClick(this);
+}
+
+void TKivPlayerTrayApplication::DeviceReappearedEvent(TObject*) {
+    if (m_State != TTrayState::Disconnected)
+        return;
+    const uint8_t kind = IdentifiyProductConnected(m_Connection->Drive);
+    if (kind == 0 || kind == 1 || kind == 3)
+        ConnectToKivLinkMediaClick(this);
+}
+
+void TKivPlayerTrayApplication::PasswordNeededEvent(TObject*) {
+    Platform::PostMessage(Handle(), WM_PASSWORDNEEDED, 0, 0);
+}
+
+void TKivPlayerTrayApplication::AddressNeededEvent(TObject*) {
+    Platform::PostMessage(Handle(), WM_ADDRESSNEEDED, 0, 0);
 }
 
 void TKivPlayerTrayApplication::SetProductMode(bool enabled) {
@@ -68,20 +84,39 @@ void TKivPlayerTrayApplication::SetProductMode(bool enabled) {
     if (m_Connection)
         return;
     m_Connection = std::make_unique<TKivLinkMediaConnectEx>(nullptr);
-    m_Connection->OnConnect = TKivLinkConnectEvent::Bind(this, &TKivPlayerTrayApplication::ConnectionEvent);
-    if (GetKivLinkMediaDrive() == 0)
+    using T = TKivPlayerTrayApplication;
+    m_Connection->OnConnected = TNotifyEvent::Bind(this, &T::ConnectedEvent);
+    m_Connection->OnConnectionLost = TNotifyEvent::Bind(this, &T::ConnectionLostEvent);
+    m_Connection->OnDisconnectedByDevice = TNotifyEvent::Bind(this, &T::DisconnectedByDeviceEvent);
+    m_Connection->OnDeviceReappeared = TNotifyEvent::Bind(this, &T::DeviceReappearedEvent);
+    m_Connection->OnPasswordNeeded = TNotifyEvent::Bind(this, &T::PasswordNeededEvent);
+    m_Connection->OnAddressNeeded = TNotifyEvent::Bind(this, &T::AddressNeededEvent);
+    std::string server;
+    std::string share;
+    GetServerInformation(server, share);
+    m_Connection->ServerAddress = server;
+    m_Connection->ShareName = share;
+    m_Connection->ServerName = server;
+    m_Connection->Drive = GetKivLinkMediaDrive();
+    m_Connection->Retries = 4;
+    GetUserInformation(m_Connection->UserName, m_Connection->Password);
+    try {
+        GetKivLinkMediaIpMacPool(m_Connection->IpPool, m_Connection->MacPool);
+    } catch (const std::exception& error) {
+        DWriteLn(this, std::string("IP/MAC pool: ") + error.what());
+    }
+    if (m_Connection->Drive == 0)
         return;
     if (AutoConnectOff()) {
         SetState(TTrayState::Disconnected);
         return;
     }
     SetState(TTrayState::Connecting);
-    if (!m_Connection->Connect())
-        SetState(TTrayState::Disconnected);
+    m_Connection->Connect();
 }
 
 void TKivPlayerTrayApplication::DeviceConnected() {
-    if (!IsKivLinkMediaDriveAvaliable()) {
+    if (!ValidateMappedDrive(m_Connection->Drive)) {
         if (!m_RetryPending) {
             m_RetryPending = true;
             ScheduleTimer(ReconnectTimer, ReconnectMs);
@@ -117,6 +152,10 @@ void TKivPlayerTrayApplication::DeviceConnected() {
         SetState(TTrayState::Disconnected);
         return;
     }
+    SetUserInformation(m_Connection->UserName, m_Connection->Password);
+    SetServerInformation(
+        m_Connection->ServerName.empty() ? m_Connection->ServerAddress : m_Connection->ServerName,
+        m_Connection->ShareName);
     RefreshIpMacPool();
     StartFavoritesMonitor();
     MakeSac();
@@ -146,8 +185,11 @@ void TKivPlayerTrayApplication::ConnectToKivLinkMediaClick(TObject*) {
         return;
     SetState(TTrayState::Connecting);
     FreeSac(false);
-    if (GetKivLinkMediaDrive() != 0 && !m_Connection->Connect())
-        SetState(TTrayState::Disconnected);
+    const char drive = GetKivLinkMediaDrive();
+    if (drive == 0)
+        return;
+    m_Connection->Drive = drive;
+    m_Connection->Connect();
 }
 
 void TKivPlayerTrayApplication::DisconnectKivLinkMediaClick(TObject*) {
@@ -214,8 +256,78 @@ void TKivPlayerTrayApplication::FreeSac(bool sayDisconnected) {
 }
 
 void TKivPlayerTrayApplication::RefreshIpMacPool() {
-    // The address pool belongs to the connection's settings; nothing to keep
-    // while the share is reached through the drive table alone.
+    try {
+        TKivLinkMediaSac sac(nullptr);
+        TKivlinkMediaSacStream value;
+        if (!sac.GetProperty("MacIPAdress", value))
+            return;
+        TSacStringList lines;
+        lines.LoadFromStream(value);
+        UpdateKivLinkMediaIpMacPool(lines);
+    } catch (const std::exception& error) {
+        DWriteLn(this, std::string("MacIPAdress: ") + error.what());
+    }
+}
+
+void TKivPlayerTrayApplication::PasswordNeeded() {
+    if (!m_Connection)
+        return;
+    try {
+        auto* dialog = new TEnterPasswordForm(nullptr);
+        dialog->SetPosition(TFormPosition::DesktopCenter);
+        const int32_t result = ShowConnectionDialog(*dialog);
+        const std::string password = dialog->Password();
+        if (result == mrOk)
+            dialog->StartAnimation();
+        TObject::Free(dialog);
+        if (result == mrOk) {
+            SetState(TTrayState::Connecting);
+            m_Connection->Password = password;
+            m_Connection->Connect();
+            return;
+        }
+    } catch (const std::exception& error) {
+        DWriteLn(this, std::string("Password dialog: ") + error.what());
+    }
+    SetState(TTrayState::Disconnected);
+    m_Connection->SetSearching(false);
+}
+
+void TKivPlayerTrayApplication::AddressNeeded() {
+    if (!m_Connection)
+        return;
+    try {
+        auto* dialog = new TEnterIPForm(nullptr);
+        dialog->SetPosition(TFormPosition::DesktopCenter);
+        dialog->ShareNameEdit()->Text = m_Connection->ShareName;
+        dialog->ServerNameEdit()->Text = m_Connection->ServerName;
+        dialog->UserNameEdit()->Text = m_Connection->UserName;
+        if (LastEnteredIP().empty())
+            dialog->IpAddressEdit()->Text = m_Connection->IpAddress;
+        else if (m_Connection->IpPool.Count() > 0)
+            dialog->IpAddressEdit()->Text = m_Connection->IpPool[0];
+        const int32_t result = ShowConnectionDialog(*dialog);
+        if (result == mrOk) {
+            m_Connection->ServerAddress = dialog->AddressChoice() == TAddressChoice::IpAddress
+                                              ? dialog->IpAddressEdit()->Text
+                                              : dialog->ServerNameEdit()->Text;
+            m_Connection->ServerName = dialog->ServerNameEdit()->Text;
+            m_Connection->IpAddress = dialog->IpAddressEdit()->Text;
+            m_Connection->ShareName = dialog->ShareNameEdit()->Text;
+            m_Connection->UserName = dialog->UserNameEdit()->Text;
+        }
+        TObject::Free(dialog);
+        if (result == mrOk) {
+            SetState(TTrayState::Connecting);
+            m_Connection->Drive = GetKivLinkMediaDrive();
+            m_Connection->Connect();
+            return;
+        }
+    } catch (const std::exception& error) {
+        DWriteLn(this, std::string("Address dialog: ") + error.what());
+    }
+    SetState(TTrayState::Disconnected);
+    m_Connection->SetSearching(false);
 }
 
 void TKivPlayerTrayApplication::StartFavoritesMonitor() {
@@ -263,6 +375,12 @@ void TKivPlayerTrayApplication::SacChange(TObject*, const std::string& name, TKi
     try {
         if (name == "SoftwareVersionsEx") {
             m_Update->CheckSoftwareVersions(stream);
+            return;
+        }
+        if (name == "MacIPAdress") {
+            TSacStringList lines;
+            lines.LoadFromStream(stream);
+            UpdateKivLinkMediaIpMacPool(lines);
             return;
         }
         const std::optional<TDeviceFileChange> change =

@@ -5,6 +5,7 @@
 
 #include "Tray/App/TrayApplication.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ protected:
         // A network product that does not connect by itself: the tests drive
         // the states.
         SetProductType(2);
+        std::filesystem::create_directories(DriveE() + "/zq-share");
         Platform::TRegistry registry;
         ASSERT_TRUE(registry.OpenKey("software\\arvelon\\kivplayer\\tray", true));
         registry.WriteBool("AutoConnectXVM", false);
@@ -297,4 +299,89 @@ TEST_F(TrayApplicationTest, KeysGoOnToKivPlayersWindowAndTheSessionsEndStopsTheL
     EXPECT_EQ(Platform::SendMessage(m_Form->Handle(), Platform::WM_QUERYENDSESSION, 0, 0), 1);
     EXPECT_FALSE(m_Form->DisconnectOnExit());
     EXPECT_EQ(m_Terminations, 1);
+}
+
+TEST_F(TrayApplicationTest, TheConnectedProductDecidesBetweenConnectedAndAMessage) {
+    const struct {
+        int32_t Kind;
+        const char* Configured;
+        TTrayState State;
+        const char* Message;  // a part of the message shown, "" none
+    } cases[] = {
+        {0, "KivMaster 5", TTrayState::Connected, ""},
+        {1, "kivmaster 5", TTrayState::Connected, ""},
+        {3, "KivMedia 1", TTrayState::Connected, ""},
+        {3, "KivMaster 5", TTrayState::Disconnected, "select product \"KivMedia 1\""},
+        {0, "KivMedia 1", TTrayState::Disconnected, "select product \"KivMaster 5\""},
+        {2, "KivMaster 5", TTrayState::Disconnected, "cannot be used"},
+    };
+    m_Form->SetProductMode(true);
+    ASSERT_TRUE(m_Form->Connection());
+    TKivIpcClient& watcher = Join("ZeVovodadez");
+    (void)watcher;
+    for (const auto& c : cases) {
+        Platform::TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(KivLinkMediaKey, true));
+        registry.WriteInteger("ConnectedProduct", c.Kind);
+        registry.WriteString("ProductName", c.Configured);
+        m_Boxes.clear();
+        InboxOf(0).Commands.clear();
+        m_Form->SetState(TTrayState::Connecting);
+        m_Form->DeviceConnected();
+        EXPECT_EQ(m_Form->State(), c.State) << c.Kind << " " << c.Configured;
+        const bool connected = c.State == TTrayState::Connected;
+        EXPECT_EQ(m_Form->Sac() != nullptr, connected) << c.Kind << " " << c.Configured;
+        if (connected) {
+            EXPECT_TRUE(m_Boxes.empty());
+            ASSERT_TRUE(Pump([&] { return InboxOf(0).Has("KivLinkMediaConnection"); }));
+            m_Form->DisconnectKivLinkMediaClick(nullptr);
+            EXPECT_EQ(m_Form->State(), TTrayState::Disconnected);
+            EXPECT_FALSE(m_Form->Sac());
+        } else {
+            ASSERT_EQ(m_Boxes.size(), 1u) << c.Kind << " " << c.Configured;
+            EXPECT_NE(m_Boxes[0].find(c.Message), std::string::npos) << m_Boxes[0];
+        }
+    }
+}
+
+TEST_F(TrayApplicationTest, AnInvalidDriveIsRetriedOnceAfterTenSecondsThenTheDialogShows) {
+    m_Form->SetProductMode(true);
+    ASSERT_TRUE(m_Form->Connection());
+    std::vector<std::string> dialogs;
+    m_Form->ShowDriveDialog = [&](const std::string& text, const std::string&) { dialogs.push_back(text); };
+    Platform::TScopedFakeClock clock;
+    // A drive letter the drive table does not map.
+    m_Form->Connection()->Drive = 'Q';
+    m_Form->SetState(TTrayState::Connecting);
+    m_Form->DeviceConnected();
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(m_Form->Sac());
+    m_Form->SetState(TTrayState::Disconnected);
+    clock->Advance(TKivPlayerTrayApplication::ReconnectMs);
+    ASSERT_TRUE(Pump([&] { return m_Form->State() == TTrayState::Connecting; }));
+    m_Form->Connection()->Drive = 'Q';
+    m_Form->DeviceConnected();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(m_Form->State(), TTrayState::Disconnected);
+    EXPECT_FALSE(m_Form->Connection()->GetSearching());
+}
+
+TEST_F(TrayApplicationTest, SleepDisconnectsAndResumeReconnectsOnlyWhenTheConnectionWasUp) {
+    m_Form->SetProductMode(true);
+    ASSERT_TRUE(m_Form->Connection());
+    const struct {
+        TTrayState Before;
+        bool Reconnects;
+    } cases[] = {
+        {TTrayState::Connected, true}, {TTrayState::PcSource, true}, {TTrayState::Disconnected, false}};
+    for (const auto& c : cases) {
+        m_Form->Connection()->Disconnect();
+        m_Form->SetState(c.Before);
+        Platform::SendMessage(m_Form->Handle(), Platform::WM_POWERBROADCAST, Platform::PBT_APMQUERYSUSPEND,
+                              0);
+        EXPECT_EQ(m_Form->State(), TTrayState::Disconnected);
+        Platform::SendMessage(m_Form->Handle(), Platform::WM_POWERBROADCAST, 7, 0);
+        // Disconnect answers whether a connection was being made or held.
+        EXPECT_EQ(m_Form->Connection()->Disconnect(), c.Reconnects) << static_cast<int>(c.Before);
+    }
 }

@@ -185,8 +185,9 @@ TEST_F(SyncServerTest, ABatchWhoseCountLiesAddsTheEntriesPresent) {
     EXPECT_EQ(CallTray("ipcSyncCommands", Batch(1000, {"a", "b"})), Int32(0));
     m_Server->StartSync();
     WaitFinished(1);
+    // The run saves the database just after it reports its end.
+    ASSERT_TRUE(Pump([&] { return m_Server->FindClientPath(DevicePath("b")) == ClientPath("b"); }));
     EXPECT_EQ(m_Server->FindClientPath(DevicePath("a")), ClientPath("a"));
-    EXPECT_EQ(m_Server->FindClientPath(DevicePath("b")), ClientPath("b"));
     EXPECT_EQ(ReadFile(DeviceFile("b")), "b");
     EXPECT_TRUE(m_Events.SameThread);
 }
