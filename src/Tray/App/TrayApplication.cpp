@@ -370,7 +370,7 @@ void TKivPlayerTrayApplication::Sync(TObject*) {
     if (!m_DriveAvailable) {
         if (!IsKivLinkMediaDriveAvaliable())
             return;
-        m_DriveAvailable = !IsKivLinkMediaClient() || IsKivLinkMediaDriveAvaliable();
+        m_DriveAvailable = true;
     }
     if (m_SyncServer->IsSyncing())
         m_SyncServer->CancelSync();
@@ -445,7 +445,7 @@ void TKivPlayerTrayApplication::RetryUnsynced() {
             ScheduleTimer(RetryTimer, RetryMs);
             return;
         }
-        m_DriveAvailable = !IsKivLinkMediaClient() || IsKivLinkMediaDriveAvaliable();
+        m_DriveAvailable = true;
     }
     // The server never answers "ipcSyncCommand": a notice to the own client
     // takes the same path without waiting on itself.
@@ -578,12 +578,10 @@ void TKivPlayerTrayApplication::WndProc(Platform::TMessage& message, bool& handl
             ForwardKey(message);
             return;
         case WM_PASSWORDNEEDED:
+            PasswordNeeded();
+            return;
         case WM_ADDRESSNEEDED:
-            // The dialogs that answer these come with the connection's settings.
-            DWriteLn(this, message.Msg == WM_PASSWORDNEEDED ? "password needed" : "address needed");
-            SetState(TTrayState::Disconnected);
-            if (m_Connection)
-                m_Connection->SetSearching(false);
+            AddressNeeded();
             return;
         case WM_CONNECTIONLOST:
             ConnectionLost();

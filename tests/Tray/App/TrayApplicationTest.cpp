@@ -18,6 +18,8 @@
 #include "Platform/System/Clock.h"
 #include "Platform/Windowing/TrayArea.h"
 #include "Platform/Windowing/Windowing.h"
+#include "Tray/App/EnterIPForm.h"
+#include "Tray/App/EnterPasswordForm.h"
 #include "Tray/App/TrayPopupMenu.h"
 #include "Tray/Sync/SyncServer.h"
 #include "Wait.h"
@@ -384,4 +386,72 @@ TEST_F(TrayApplicationTest, SleepDisconnectsAndResumeReconnectsOnlyWhenTheConnec
         // Disconnect answers whether a connection was being made or held.
         EXPECT_EQ(m_Form->Connection()->Disconnect(), c.Reconnects) << static_cast<int>(c.Before);
     }
+}
+
+TEST_F(TrayApplicationTest, ThePasswordAndAddressDialogsConnectOrLeaveTheTrayDisconnected) {
+    using T = TKivPlayerTrayApplication;
+    m_Form->SetProductMode(true);
+    ASSERT_TRUE(m_Form->Connection());
+    int32_t answer = mrOk;
+    m_Form->ShowConnectionDialog = [&](TModalForm& dialog) {
+        if (auto* password = dynamic_cast<TEnterPasswordForm*>(&dialog))
+            password->PasswordEdit()->Text = "secret";
+        if (auto* address = dynamic_cast<TEnterIPForm*>(&dialog)) {
+            address->SetAddressChoice(TAddressChoice::ServerName);
+            address->ServerNameEdit()->Text = "centre";
+            address->ShareNameEdit()->Text = "zq-share";
+        }
+        return answer;
+    };
+    const struct {
+        uint32_t Message;
+        int32_t Answer;
+        TTrayState State;
+    } cases[] = {
+        {T::WM_PASSWORDNEEDED, mrOk, TTrayState::Connecting},
+        {T::WM_PASSWORDNEEDED, mrCancel, TTrayState::Disconnected},
+        {T::WM_ADDRESSNEEDED, mrOk, TTrayState::Connecting},
+        {T::WM_ADDRESSNEEDED, mrCancel, TTrayState::Disconnected},
+    };
+    for (const auto& c : cases) {
+        m_Form->Connection()->Disconnect();
+        m_Form->Connection()->SetSearching(true);
+        m_Form->Connection()->Password.clear();
+        m_Form->Connection()->ServerAddress.clear();
+        answer = c.Answer;
+        Platform::SendMessage(m_Form->Handle(), c.Message, 0, 0);
+        EXPECT_EQ(m_Form->State(), c.State) << c.Message << " " << c.Answer;
+        if (c.Answer == mrCancel) {
+            EXPECT_FALSE(m_Form->Connection()->GetSearching());
+            EXPECT_TRUE(m_Form->Connection()->Password.empty());
+        } else if (c.Message == T::WM_PASSWORDNEEDED) {
+            EXPECT_EQ(m_Form->Connection()->Password, "secret");
+        } else {
+            EXPECT_EQ(m_Form->Connection()->ServerAddress, "centre");
+            EXPECT_EQ(m_Form->Connection()->ShareName, "zq-share");
+        }
+    }
+}
+
+TEST_F(TrayApplicationTest, TheCentresFileNoticeCopiesAPairedFileToThePcAndDropsTheRest) {
+    const std::string device = "E:\\zq-share\\Photo\\p.jpg";
+    KivTestSupport::WriteFile(DriveC() + "/p.jpg", "pc");
+    std::filesystem::create_directories(DriveE() + "/zq-share/Photo");
+    KivTestSupport::WriteFile(DriveE() + "/zq-share/Photo/p.jpg", "pc");
+    m_Form->SyncServer()->Manager().AddPair(
+        {TDbCommandKind::AddPair, "C:\\p.jpg", device, TSyncSection::Photo, 0});
+    m_Form->SyncServer()->StartSync();
+    ASSERT_TRUE(Pump([&] { return m_Form->SyncServer()->FindClientPath(device) == "C:\\p.jpg"; }));
+
+    auto notice = [&](const std::string& name, const std::string& text) {
+        TKivlinkMediaSacStream stream(text.data(), text.size());
+        m_Form->SacChange(nullptr, name, stream);
+    };
+    // Two lines, and a file the database does not pair: nothing happens.
+    notice("PhotoFileChanged", "E:\\ZQ-SHARE\\Photo\\p.jpg\r\nE:\\ZQ-SHARE\\Photo\\q.jpg\r\n");
+    notice("PhotoFileChanged", "E:\\ZQ-SHARE\\Photo\\unknown.jpg");
+    KivTestSupport::WriteFile(DriveE() + "/zq-share/Photo/p.jpg", "device");
+    notice("PhotoFileChanged", "e:\\zq-SHARE\\Photo\\p.jpg");
+    ASSERT_TRUE(Pump([&] { return KivTestSupport::ReadFile(DriveC() + "/p.jpg") == "device"; }));
+    EXPECT_TRUE(m_Form->SyncServer()->NoticeDue(TSyncSection::Photo));
 }
