@@ -5,6 +5,7 @@
 #include "Tray/App/KivTrayMain.h"
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,25 +14,10 @@
 #include "KivTest.h"
 #include "Platform/Messaging/Messaging.h"
 #include "SharedIpc/KivIpcClient.h"
+#include "TrayBusInbox.h"
 #include "Wait.h"
 
 namespace {
-
-class TCommandLog : public TObject {
-public:
-    explicit TCommandLog(TKivIpc& ipc) : m_Ipc(ipc) {}
-    void Dispatch(TObject*, PKivIpcMessage message) { Commands.push_back(m_Ipc.IdToName(message->Command)); }
-    bool Has(const std::string& command) const {
-        for (const std::string& c : Commands)
-            if (c == command)
-                return true;
-        return false;
-    }
-    std::vector<std::string> Commands;
-
-private:
-    TKivIpc& m_Ipc;
-};
 
 bool Pump(const std::function<bool()>& done) {
     return KivTestSupport::WaitUntil([&] {
@@ -47,10 +33,10 @@ class KivTrayMainTest : public KivTest {};
 TEST_F(KivTrayMainTest, ASecondInstanceEndsAtOnceAndSigtermClosesKivPlayerAndEndsWithZero) {
     TKivIpc ipc(nullptr);
     ipc.SetGroupName("KivLinkPC");
-    TCommandLog log(ipc);
+    TTrayBusInbox log(&ipc);
     TKivIpcClient player(nullptr);
     player.SetClientName("Velmor");
-    player.OnDispatch = TKivIpcDispatchEvent::Bind(&log, &TCommandLog::Dispatch);
+    player.OnDispatch = TKivIpcDispatchEvent::Bind(&log, &TTrayBusInbox::Dispatch);
     player.SetIpc(&ipc);
     ASSERT_TRUE(ipc.Open());
 
@@ -68,5 +54,35 @@ TEST_F(KivTrayMainTest, ASecondInstanceEndsAtOnceAndSigtermClosesKivPlayerAndEnd
     ASSERT_TRUE(tray.Wait());
     EXPECT_EQ(tray.ExitCode(), 0);
     EXPECT_FALSE(ipc.IsClientAttached(ipc.NameToId("Tray")));
+    player.OnDispatch = nullptr;
+}
+
+// Against the centre simulator on the test's share: KivTray connects by
+// itself, tells every bus client, and on SIGTERM says "ClientDisconnected"
+// to the centre and "Close" to KivPlayer before it ends with code 0.
+TEST_F(KivTrayMainTest, ConnectsToTheCentreAndSaysGoodbyeOnSigterm) {
+    const std::string share = DriveE() + "/zq-share";
+    std::filesystem::create_directories(share);
+    KivTestSupport::TChildProcess centre({KIV_CENTRE_SIM, "--share", share});
+    ASSERT_NE(centre.WaitForLine("ready"), "");
+
+    TKivIpc ipc(nullptr);
+    ipc.SetGroupName("KivLinkPC");
+    TTrayBusInbox log(&ipc);
+    TKivIpcClient player(nullptr);
+    player.SetClientName("Velmor");
+    player.OnDispatch = TKivIpcDispatchEvent::Bind(&log, &TTrayBusInbox::Dispatch);
+    player.SetIpc(&ipc);
+    ASSERT_TRUE(ipc.Open());
+
+    KivTestSupport::TChildProcess tray({KIV_TRAY_PROGRAM, "HIDDEN"}, {false, false, false});
+    ASSERT_TRUE(Pump([&] { return log.Has("KivLinkMediaConnection"); }));
+    ASSERT_NE(centre.WaitForLine("got ClientConnected"), "");
+
+    tray.Signal(SIGTERM);
+    ASSERT_NE(centre.WaitForLine("got ClientDisconnected"), "");
+    ASSERT_TRUE(Pump([&] { return log.Has("Close"); }));
+    ASSERT_TRUE(tray.Wait());
+    EXPECT_EQ(tray.ExitCode(), 0);
     player.OnDispatch = nullptr;
 }

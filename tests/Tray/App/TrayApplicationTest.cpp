@@ -22,6 +22,7 @@
 #include "Tray/App/EnterPasswordForm.h"
 #include "Tray/App/TrayPopupMenu.h"
 #include "Tray/Sync/SyncServer.h"
+#include "TrayBusInbox.h"
 #include "Wait.h"
 
 using namespace Platform::Windowing;
@@ -34,23 +35,6 @@ std::string Ints(std::initializer_list<int32_t> values) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
     return bytes;
 }
-
-// Records what a client of the test receives.
-class TInbox : public TObject {
-public:
-    explicit TInbox(TKivIpc* ipc) : m_Ipc(ipc) {}
-    void Dispatch(TObject*, PKivIpcMessage message) { Commands.push_back(m_Ipc->IdToName(message->Command)); }
-    bool Has(const std::string& command) const {
-        for (const std::string& c : Commands)
-            if (c == command)
-                return true;
-        return false;
-    }
-    std::vector<std::string> Commands;
-
-private:
-    TKivIpc* m_Ipc;
-};
 
 class TrayApplicationTest : public KivTest {
 protected:
@@ -81,15 +65,15 @@ protected:
     }
     // A client of another program on the form's bus.
     TKivIpcClient& Join(const std::string& name) {
-        m_Inboxes.push_back(std::make_unique<TInbox>(m_Form->Ipc()));
+        m_Inboxes.push_back(std::make_unique<TTrayBusInbox>(m_Form->Ipc()));
         m_Clients.push_back(std::make_unique<TKivIpcClient>(nullptr));
         TKivIpcClient& client = *m_Clients.back();
         client.SetClientName(name);
-        client.OnDispatch = TKivIpcDispatchEvent::Bind(m_Inboxes.back().get(), &TInbox::Dispatch);
+        client.OnDispatch = TKivIpcDispatchEvent::Bind(m_Inboxes.back().get(), &TTrayBusInbox::Dispatch);
         client.SetIpc(m_Form->Ipc());
         return client;
     }
-    TInbox& InboxOf(size_t index) { return *m_Inboxes.at(index); }
+    TTrayBusInbox& InboxOf(size_t index) { return *m_Inboxes.at(index); }
     uint32_t Id(const std::string& name) { return m_Form->Ipc()->NameToId(name); }
     bool Pump(const std::function<bool()>& done) {
         return KivTestSupport::WaitUntil([&] {
@@ -108,7 +92,7 @@ protected:
     TKivPlayerTrayApplication* m_Form = nullptr;
     int m_Terminations = 0;
     std::vector<std::string> m_Boxes;
-    std::vector<std::unique_ptr<TInbox>> m_Inboxes;
+    std::vector<std::unique_ptr<TTrayBusInbox>> m_Inboxes;
     std::vector<std::unique_ptr<TKivIpcClient>> m_Clients;
 };
 
