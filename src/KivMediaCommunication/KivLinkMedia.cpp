@@ -277,6 +277,10 @@ bool WriteKivSpecialFavFile(TStrings& lines) {
     return Platform::ReplaceNativeFile(native, text.data(), text.size());
 }
 
+void EnsureKivDriveSettings() {
+    EnsureDriveSettings();
+}
+
 void LoadKivDriveSettings() {
     std::string error;
     if (!Platform::SetDriveSettings(ReadText("Drives", ""), &error))

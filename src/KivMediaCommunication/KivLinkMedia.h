@@ -86,6 +86,8 @@ bool WriteKivSpecialFavFile(TStrings& lines);
 // after changing "Drives". A malformed value is refused whole and traced
 // (DWriteLn) with the entry at fault (Platform::DriveTableError keeps it).
 void LoadKivDriveSettings();
+// LoadKivDriveSettings once per process, unless it already ran.
+void EnsureKivDriveSettings();
 
 // --- Kivlinkmediaregistrysettings ------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include "Platform/System/Clock.h"
 #include "Platform/System/NativeFiles.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uintptr_t LookTimer = 1;
@@ -22,15 +24,26 @@ TKivLinkMediaConnect::~TKivLinkMediaConnect() {
 bool TKivLinkMediaConnect::Connect() {
     if (m_State != TState::Idle)
         return true;
-    m_Share = KivLinkShareFolderOnDrive(0);
-    if (m_Share.empty() || !Platform::IsNativeDirectory(m_Share))
+    m_Share = KivLinkShareFolderOnDrive(Drive);
+    if (m_Share.empty() || !Platform::IsNativeDirectory(m_Share)) {
+        Fire(OnAddressNeeded);
         return false;
+    }
+    if (!UserName.empty() && Password.empty()) {
+        Fire(OnPasswordNeeded);
+        return false;
+    }
     m_State = TState::Connecting;
-    m_Since = Platform::Clock().Ticks();
+    m_WasLost = false;
+    m_RetriesLeft = Retries > 0 ? Retries : 0;
     m_Centre.Reset();
     m_Heartbeat.Start(m_Share);
     Platform::SetTimer(m_Window.Handle(), LookTimer, KivLinkPingIntervalMs);
-    m_Centre.Check(TKivLinkShare(m_Share), m_Since);
+    uint64_t now = Platform::Clock().Ticks();
+    // The first look only learns the heartbeat's sequence: presence is a
+    // sequence seen to move, so results come from the timer's looks.
+    m_Centre.Check(TKivLinkShare(m_Share), now);
+    StartLooking(now);
     return true;
 }
 
@@ -54,6 +67,16 @@ void TKivLinkMediaConnect::Report(TKivLinkConnectResult result) {
         OnConnect(this, result);
 }
 
+void TKivLinkMediaConnect::Fire(const TNotifyEvent& event) {
+    if (event)
+        event(this);
+}
+
+void TKivLinkMediaConnect::StartLooking(uint64_t now) {
+    m_Since = now;
+    Fire(OnSearching);
+}
+
 void TKivLinkMediaConnect::Check() {
     uint64_t now = Platform::Clock().Ticks();
     bool present = m_Centre.Check(TKivLinkShare(m_Share), now);
@@ -63,17 +86,37 @@ void TKivLinkMediaConnect::Check() {
         case TState::Connecting:
             if (present) {
                 m_State = TState::Connected;
+                if (std::exchange(m_WasLost, false))
+                    Fire(OnDeviceReappeared);
+                // A handler may have disconnected.
+                if (m_State != TState::Connected)
+                    return;
                 Report(TKivLinkConnectResult::Connected);
+                if (m_State == TState::Connected)
+                    Fire(OnConnected);
             } else if (!m_Searching && now - m_Since > KivLinkConnectTimeoutMs) {
+                if (m_RetriesLeft > 0) {
+                    --m_RetriesLeft;
+                    StartLooking(now);
+                    return;
+                }
                 Disconnect();
                 Report(TKivLinkConnectResult::NotFound);
+                Fire(OnConnectionLost);
             }
             return;
         case TState::Connected:
             if (!present) {
                 m_State = TState::Connecting;
-                m_Since = now;
+                m_WasLost = true;
+                TKivLinkPresence centre;
+                bool saidGoodbye = TKivLinkShare(m_Share).ReadPresence(KivLinkCentrePresenceName, centre) &&
+                                   centre.State == TKivLinkPresenceState::Disconnected;
                 Report(TKivLinkConnectResult::Lost);
+                if (m_State == TState::Connecting)
+                    Fire(saidGoodbye ? OnDisconnectedByDevice : OnConnectionLost);
+                if (m_State == TState::Connecting)
+                    StartLooking(now);
             }
             return;
     }
