@@ -168,8 +168,6 @@ public:
     // Forwarded to the photo database with the identifiers given.
     void UpdateFavoriteLocation(const TDbId& listDbId);
     void ApplyColorListEntries(const TDbIdList& entries, int32_t listId, TColorListChange change);
-    // Publishes paths as the file-changed property on the channel (one list).
-    void PublishChangedFiles(const std::vector<std::string>& paths);
 
     TPhotoDatabase* PhotoDatabase() const { return m_PhotoDatabase.get(); }
     TSearchEngineWrapper& SearchWrapper() { return *m_SearchEngine; }

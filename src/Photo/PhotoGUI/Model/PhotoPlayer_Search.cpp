@@ -232,7 +232,7 @@ bool TPhotoVideoPlayer::ApplySearchResults() {
         changed = m_PhotoDatabase->ApplySearchResult(known, found) && !paths.empty();
         if (changed) {
             m_PhotoDatabase->ValidateFavorites(false);
-            if (ProductType() == 1)
+            if (ProductType() == 1 && !paths.empty())
                 PublishChangedFiles(paths);
         }
     }
@@ -338,17 +338,4 @@ void TPhotoVideoPlayer::SacChanged(TObject* sender, const std::string& propertyN
     }
     if (OnDeviceCollectionChanged)
         OnDeviceCollectionChanged(this);
-}
-
-void TPhotoVideoPlayer::PublishChangedFiles(const std::vector<std::string>& paths) {
-    if (!Sac() || paths.empty())
-        return;
-    TSacStringList lines;
-    for (const std::string& path : paths) lines.Add(path);
-    TKivlinkMediaSacStream stream;
-    lines.SaveToStream(stream);
-    stream.SetPosition(0);
-    std::string name;
-    GetFileChangedPropertyName(name);
-    Sac()->Notify(name, stream);
 }
