@@ -16,7 +16,7 @@
 #include "ImageFixtures.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
 #include "MediaLibrary/KivSearchSettings.h"
-#include "Photo/PhotoGUI/PhotoPlayer.h"
+#include "Photo/PhotoGUI/Model/PhotoPlayer.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/DriveTable.h"

@@ -9,7 +9,10 @@ bool IsVideoFile(const std::string& path) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    for (const char* video : {".mpeg", ".mpg", ".avi", ".asf", ".wmv", ".mpe", ".mov", ".qt", ".m1v"}) {
+    // The last four are photo search masks too: answered as videos here, they
+    // never reach the photo decoder, which cannot open them.
+    for (const char* video : {".mpeg", ".mpg", ".avi", ".asf", ".wmv", ".mpe", ".mov", ".qt", ".m1v", ".mkv",
+                              ".rmvb", ".mp4", ".flv"}) {
         if (ext == video)
             return true;
     }

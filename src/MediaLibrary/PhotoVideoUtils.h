@@ -7,7 +7,8 @@
 #include "Platform/Text/DateTime.h"
 
 // True when Path's extension, in lower case, is one of the video extensions
-// (.mpeg .mpg .avi .asf .wmv .mpe .mov .qt .m1v).
+// (.mpeg .mpg .avi .asf .wmv .mpe .mov .qt .m1v, and the video masks of the
+// photo search .mkv .rmvb .mp4 .flv).
 bool IsVideoFile(const std::string& path);
 
 // A 64-bit file time (100 ns units since 1601-01-01 UTC) as a date-time,

@@ -183,6 +183,9 @@ public:
     virtual void PublishChecksums();
     virtual void NotifyFileChangedOf(const TDbId& dbId);
     virtual void NotifyFileChanged(const std::string& path);
+    // Publishes the paths as one file-changed list (NotifyFileChanged's
+    // format, which it uses for one path).
+    void PublishChangedFiles(const std::vector<std::string>& paths);
     // The search-driven update.
     virtual bool UnnamedSlot141() { return false; }
     virtual void UnnamedSlot142(TDbId& dbId) { dbId.Clear(); }

@@ -136,10 +136,14 @@ void TPlayerClassEx::NotifyFileChangedOf(const TDbId& dbId) {
 }
 
 void TPlayerClassEx::NotifyFileChanged(const std::string& path) {
+    PublishChangedFiles({path});
+}
+
+void TPlayerClassEx::PublishChangedFiles(const std::vector<std::string>& paths) {
     if (!Sac())
         return;
     TSacStringList lines;
-    lines.Add(path);
+    for (const std::string& path : paths) lines.Add(path);
     TKivlinkMediaSacStream stream;
     lines.SaveToStream(stream);
     stream.SetPosition(0);

@@ -9,8 +9,8 @@ namespace {
 class PhotoVideoUtilsTest : public KivTest {};
 
 TEST_F(PhotoVideoUtilsTest, VideoExtensionsWithoutRegardToCase) {
-    for (const char* video :
-         {"a.mpeg", "C:\\v\\b.MPG", "c.avi", "d.asf", "e.WMV", "f.mpe", "g.mov", "h.qt", "i.m1v"})
+    for (const char* video : {"a.mpeg", "C:\\v\\b.MPG", "c.avi", "d.asf", "e.WMV", "f.mpe", "g.mov", "h.qt",
+                              "i.m1v", "j.MKV", "k.rmvb", "l.mp4", "m.Flv"})
         EXPECT_TRUE(IsVideoFile(video)) << video;
     for (const char* other : {"a.jpg", "mpg", "C:\\x.mpg\\photo", "a.mp4x", "", "a.", "C:\\dir.avi\\"})
         EXPECT_FALSE(IsVideoFile(other)) << other;

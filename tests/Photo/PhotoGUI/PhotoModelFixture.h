@@ -17,7 +17,7 @@
 #include "KivTest.h"
 #include "MediaLibrary/KivSearchSettings.h"
 #include "MediaLibrary/MusicFileItem.h"
-#include "Photo/PhotoGUI/PhotoPlayer.h"
+#include "Photo/PhotoGUI/Model/PhotoPlayer.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/DriveTable.h"
 #include "Platform/Text/DateTime.h"

@@ -4,7 +4,7 @@
 // model; favourites travel to and from the stand-in music centre over the
 // channel; a model made afterwards sees it all.
 
-#include "Photo/PhotoGUI/PhotoPlayer.h"
+#include "Photo/PhotoGUI/Model/PhotoPlayer.h"
 
 #include <gtest/gtest.h>
 

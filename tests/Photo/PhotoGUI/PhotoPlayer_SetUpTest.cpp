@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "KivMediaCommunication/KivUtils.h"
-#include "Photo/PhotoGUI/PhotoPlayer.h"
+#include "Photo/PhotoGUI/Model/PhotoPlayer.h"
 #include "PhotoModelFixture.h"
 #include "Platform/Database/DatabaseError.h"
 #include "Platform/Registry/Registry.h"

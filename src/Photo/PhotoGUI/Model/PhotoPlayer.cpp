@@ -1,4 +1,4 @@
-#include "Photo/PhotoGUI/PhotoPlayer.h"
+#include "Photo/PhotoGUI/Model/PhotoPlayer.h"
 
 #include "Graphics/ApplicationGlobal.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
@@ -9,6 +9,7 @@
 #include "Platform/Database/Database.h"
 #include "Platform/Database/DatabaseError.h"
 #include "Platform/System/NativeFiles.h"
+#include "Platform/Windowing/Windowing.h"
 
 namespace {
 
@@ -57,48 +58,53 @@ const std::string& PhotoThumbnailFolder() {
 
 // ---------------------------------------------------------------- TPhotoVideoPlayer
 
-TPhotoVideoPlayer::TPhotoVideoPlayer(TComponent* owner, TDatabasePtr database, const std::string& dataFolder)
+TPhotoVideoPlayer::TPhotoVideoPlayer(TComponent* owner, const TDatabaseFactory& createDatabase,
+                                     const std::string& dataFolder)
     : TPlayerClassExThumbnails(owner),
-      m_PhotoDatabase(std::move(database)),
-      m_DataFolder(dataFolder),
-      m_SearchWrapper(std::make_unique<TSearchEngineWrapper>()) {
-    // First, so that a database that does not open stops the creation before
-    // anything else is made; the destructor does not run then, so the model
-    // lets go of the database here.
+      m_SearchSettings(std::make_unique<TKivSearchSettings>()),
+      m_SearchOptions(std::make_unique<TPhotoSearchOptions>()),
+      m_SearchEngine(std::make_unique<TSearchEngineWrapper>()),
+      m_PhotoDatabase(createDatabase()),
+      m_DataFolder(dataFolder) {
+    // First after the parts, so that a database that does not open stops the
+    // creation before anything else is made; the destructor does not run
+    // then, so the model lets go of the database here.
     try {
-        CreateDatabase();
+        SetUpDatabase();
     } catch (...) {
         FreeDatabase();
         throw;
     }
+    BindSearchEngine();
+    FileInfoReader().SearchWrapper = m_SearchEngine.get();
     if (TFileCopyManager* manager = FileCopyManager()) {
         const std::string pictures = GetMyPicturesFolder();
         manager->SourceRoot = pictures.empty() || pictures.back() == '\\' ? pictures : pictures + "\\";
-        TStringList masks;
-        GetList(skMasks, masks);
-        manager->SetExtensions(masks.GetCommaText());
+        manager->SetExtensions(m_SearchOptions->MaskList->GetCommaText());
     }
-    m_SearchWrapper->TaggerClass = [] { return std::unique_ptr<TKivTagger>(new TKivPhotoTag); };
-    FileInfoReader().SearchWrapper = m_SearchWrapper.get();
-    m_SearchWrapper->OnFileInformationReady =
-        TSearchNotifyEvent::Bind(this, &TPlayerClassEx::DoFileInformationReady);
+    m_DatabaseInitialised = false;
 }
 
 TPhotoVideoPlayer::~TPhotoVideoPlayer() {
     StopChannelNotices();
     // The reader reads through the wrapper, and the bases unbind the database:
-    // both go before what they use.
+    // both go before what they use; then the search parts, newest first.
     FileInfoReader().Stop();
-    m_SearchWrapper.reset();
+    FileInfoReader().SearchWrapper = nullptr;
     FreeDatabase();
+    m_SearchEngine.reset();
+    m_SearchOptions.reset();
+    m_SearchSettings.reset();
 }
 
-void TPhotoVideoPlayer::CreateDatabase() {
+void TPhotoVideoPlayer::SetUpDatabase() {
     if (m_DataFolder.empty())
         throw Platform::EKivDatabaseError("No folder can be made for the photo database");
     m_PhotoDatabase->SetDirectory(m_DataFolder);
     SetDatabase(m_PhotoDatabase.get());
-    if (OpenDatabase())
+    // The framework's open alone: the first call of this class's own runs the
+    // set-up that needs the descendants, which do not exist yet.
+    if (TPlayerClass::OpenDatabase())
         return;
     int code = 0;
     const std::string reason = EngineReason(m_PhotoDatabase->Engine().Directory(), code);
@@ -107,8 +113,24 @@ void TPhotoVideoPlayer::CreateDatabase() {
 }
 
 void TPhotoVideoPlayer::FreeDatabase() {
+    if (m_PhotoDatabase && m_PhotoDatabase->IsConnected())
+        CloseDatabase();
     SetDatabase(nullptr);
     m_PhotoDatabase.reset();
+}
+
+bool TPhotoVideoPlayer::OpenDatabase() {
+    if (!m_DatabaseInitialised) {
+        // Before the set-up, which opens the database again through here.
+        m_DatabaseInitialised = true;
+        if (m_PhotoDatabase && CommandLine.size() == 1 && CommandLine[0] == MigrationArgument) {
+            const Platform::Windowing::TDesktopWindow window =
+                Platform::Windowing::Backend().FindWindow(MigrationWindowClass, MigrationWindowCaption);
+            m_PhotoDatabase->ProgressWindow = static_cast<uint32_t>(window);
+        }
+        InitializeDatabase();
+    }
+    return TPlayerClass::OpenDatabase();
 }
 
 TThumbnailContainerRef TPhotoVideoPlayer::GetThumbnailContainer() {
@@ -167,7 +189,18 @@ void TPhotoVideoPlayer::ApplyColorListEntries(const TDbIdList& entries, int32_t 
 // ---------------------------------------------------------------- TPhotoPlayer
 
 TPhotoPlayer::TPhotoPlayer(TComponent* owner)
-    : TPhotoVideoPlayer(owner, TDatabasePtr(CreatePhotoDatabase()), PhotoDataFolder()) {}
+    : TPhotoVideoPlayer(
+          owner, [] { return TDatabasePtr(CreatePhotoDatabase()); }, PhotoDataFolder()) {}
+
+int TPhotoPlayer::GetGroupCount(const TDbId& dbId) {
+    TPhotoDatabase* database = PhotoDatabase();
+    return database ? database->GetGroupCount(dbId.ViewId) : 0;
+}
+
+int TPhotoPlayer::GetGroupRefCount(const TDbId& dbId) {
+    TPhotoDatabase* database = PhotoDatabase();
+    return database ? database->GetGroupRefCount(dbId, TGroupCount::Visible) : 0;
+}
 
 void TPhotoPlayer::GetFavoritesPropertyName(std::string& name) {
     const char drive = GetKivLinkMediaDrive();
