@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Player/Panel/KivDibGroup.h"
@@ -54,13 +55,18 @@ void BM_FillRect(benchmark::State& state) {
     }
 }
 
+// Random pixels: no row repeats the one above, so no frame can reuse a row
+// (the worst case; panel artwork repeats most of its rows).
 struct TFaces {
     TKivDib Front, Back;
     TFaces() {
-        Front.SetSize(136, 1080);
-        Front.FillRect(0, 0, 136, 1080, 0x00FF0000);
-        Back.SetSize(136, 1080);
-        Back.FillRect(0, 0, 136, 1080, 0x000000FF);
+        std::mt19937 random(55);
+        for (TKivDib* face : {&Front, &Back}) {
+            face->SetSize(136, 1080);
+            for (int32_t y = 0; y < face->GetHeight(); ++y)
+                for (int32_t i = 0; i < face->GetWidth() * 3; ++i)
+                    face->Row(y)[i] = static_cast<uint8_t>(random());
+        }
     }
 };
 
@@ -84,10 +90,10 @@ void BM_NextFrame(benchmark::State& state) {
     rotor.Faces().Add(&Faces().Back);
     rotor.SetSteps(10);
     rotor.Prepare();
+    // Frame 5: both faces on show. NextFrame draws the frame it stands on and
+    // Advance moves on, so the loop times the drawing of one frame alone.
+    for (int i = 0; i < 5; ++i) rotor.Advance();
     for (auto _ : state) {
-        // Frame 5: both faces on show.
-        rotor.Prepare();
-        for (int i = 0; i < 5; ++i) rotor.Advance();
         int32_t left = 0, right = 0;
         rotor.NextFrame(left, right);
         benchmark::ClobberMemory();
