@@ -163,27 +163,41 @@ bool PlanGroups(TKivNarrowPlan& plan) {
     if (plan.SourceWidth > VectorMaxDivisor || rowBytes < WindowBytes || plan.Columns.empty())
         return false;
     const uint32_t end = plan.Columns.back().Target + BytesPerPixel;  // the call's last target byte + 1
+    // Tap k of every lane reads the window moved on by k pixels, so only the
+    // runs' first pixels need to share a window, whatever the runs' length.
+    // The last tap's window must end inside the row: near the row's end the
+    // window starts earlier, still before the group's first run.
+    auto windowStart = [&](uint32_t start, uint32_t taps) -> int64_t {
+        return std::min<int64_t>(start,
+                                 int64_t{rowBytes} - WindowBytes - BytesPerPixel * (int64_t{taps} - 1));
+    };
     size_t c = 0;
     while (c < plan.Columns.size()) {
         const uint32_t start = plan.Columns[c].Source;
         size_t n = 0;
+        uint32_t taps = 0;
+        int64_t window = 0;
         while (n < GroupPixels && c + n < plan.Columns.size()) {
+            // Runs start further on pixel by pixel: the newest is the one
+            // that must still fit.
             const TKivNarrowColumn& column = plan.Columns[c + n];
-            if (column.Source + column.Count * BytesPerPixel - start > WindowBytes)
+            const uint32_t moreTaps = std::max(taps, column.Count);
+            const int64_t moved = windowStart(start, moreTaps);
+            if (moved < 0 || column.Source + BytesPerPixel - moved > WindowBytes)
                 break;
+            taps = moreTaps;
+            window = moved;
             ++n;
         }
         if (n == 0)
             return false;
         TKivNarrowGroup group{};
-        // A window never reads past the row's pixels: near the end it starts
-        // earlier (still before the group's first run).
-        group.Source = std::min(start, rowBytes - WindowBytes);
+        group.Source = static_cast<uint32_t>(window);
         group.Target = plan.Columns[c].Target;
         group.Bytes = static_cast<uint32_t>(n) * BytesPerPixel;
         group.Data = static_cast<uint32_t>(plan.Controls.size() / WindowBytes);
         group.Lanes = static_cast<uint32_t>(plan.LaneReciprocals.size());
-        for (size_t p = 0; p < n; ++p) group.Taps = std::max(group.Taps, plan.Columns[c + p].Count);
+        group.Taps = taps;
         for (uint32_t tap = 0; tap < group.Taps; ++tap) {
             std::array<uint8_t, WindowBytes> control;
             control.fill(0x80);  // a set high bit makes the shuffle write 0
@@ -193,8 +207,7 @@ bool PlanGroups(TKivNarrowPlan& plan) {
                 if (p >= n || tap >= plan.Columns[c + p].Count)
                     continue;
                 const TKivNarrowColumn& column = plan.Columns[c + p];
-                const uint32_t byte =
-                    column.Source + tap * BytesPerPixel + lane % BytesPerPixel - group.Source;
+                const uint32_t byte = column.Source + lane % BytesPerPixel - group.Source;
                 if (byte < 16)
                     control[lane] = static_cast<uint8_t>(byte);
                 else

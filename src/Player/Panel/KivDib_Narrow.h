@@ -38,7 +38,7 @@ void KivNarrowColumns(const TKivNarrowRows& rows, int32_t x, int32_t width);
 // its name says.
 enum class TKivNarrowVector : uint8_t {
     Portable = 0,  // integer sums and reciprocal multiplies, a pixel at a time
-    Sse41 = 1,     // a byte shuffle per run column over a 32-byte window per 5 pixels
+    Sse41 = 1,     // per 5 pixels and run pixel a byte shuffle of a 32-byte window
     Avx2 = 2,      // the same groups, two to a 32-byte register
 };
 
@@ -77,9 +77,10 @@ struct TKivNarrowColumn {
     uint64_t Reciprocal;
 };
 
-// Up to five target pixels whose runs lie in one 32-byte source window.
+// Up to five target pixels whose runs start in one 32-byte source window;
+// tap k reads the window k pixels on.
 struct TKivNarrowGroup {
-    uint32_t Source;  // byte offset of the window in the source row
+    uint32_t Source;  // byte offset of tap 0's window in the source row
     uint32_t Target;  // byte offset of the first pixel in the target row
     uint32_t Taps;    // the longest run in the group
     uint32_t Data;    // index of the group's first tap in the control tables
@@ -93,7 +94,7 @@ struct TKivNarrowPlan {
     bool Uniform = true;
     std::vector<TKivNarrowColumn> Columns;
     std::vector<uint16_t> Weights;
-    // The vector groups, when every run fits a window; the last groups, whose
+    // The vector groups, when every run starts in a window; the last groups, whose
     // 16-byte store would pass the call's last column, go through a copy.
     bool Vector = false;
     size_t WholeGroups = 0;

@@ -1,9 +1,9 @@
 // The vector forms of the planned narrowing (see KivDib_Narrow.h).
 //
-// A group is up to five target pixels (15 of 16 byte lanes) whose runs lie in
-// one 32-byte window of the source row. Per tap k a shuffle of the window's
-// two halves brings the k-th pixel of every lane's run into the lane (0 where
-// the run is shorter); the taps are summed in 16-bit lanes, weighted by their
+// A group is up to five target pixels (15 of 16 byte lanes) whose runs start
+// in one 32-byte window of the source row. Per tap k a shuffle of the window
+// moved on by k pixels brings the k-th pixel of every lane's run into the lane
+// (0 where the run is shorter); the taps are summed in 16-bit lanes, weighted by their
 // overlaps for area runs. A sum is at most 255 x 256, so it fits, and its
 // mean is (sum x reciprocal) shr 24 in a 32-bit lane: exact, see the header.
 
@@ -25,12 +25,13 @@ __attribute__((target("sse4.1,ssse3"), always_inline)) inline __m128i GroupSse41
                                                                                  const TKivNarrowGroup& group,
                                                                                  const uint8_t* source) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + group.Source));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + group.Source + 16));
+    const uint8_t* window = source + group.Source;
     const uint8_t* control = plan.Controls.data() + size_t{group.Data} * ControlBytes;
     const uint16_t* weight = plan.LaneWeights.data() + size_t{group.Data} * Lanes;
     __m128i sumLow = zero, sumHigh = zero;
-    for (uint32_t tap = 0; tap < group.Taps; ++tap, control += ControlBytes, weight += Lanes) {
+    for (uint32_t tap = 0; tap < group.Taps; ++tap, control += ControlBytes, weight += Lanes, window += 3) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
         const __m128i bytes = _mm_or_si128(
             _mm_shuffle_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(control))),
             _mm_shuffle_epi8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(control + 16))));
@@ -108,8 +109,6 @@ __attribute__((target("avx2"))) void KivNarrowRowsAvx2(const TKivNarrowPlan& pla
             // shuffles stay within each half.
             const TKivNarrowGroup& a = plan.Groups[2 * pair];
             const TKivNarrowGroup& b = plan.Groups[2 * pair + 1];
-            const __m256i low = Load2(source + b.Source, source + a.Source);
-            const __m256i high = Load2(source + b.Source + 16, source + a.Source + 16);
             const uint8_t* controlA = controls + size_t{a.Data} * ControlBytes;
             const uint8_t* controlB = controls + size_t{b.Data} * ControlBytes;
             const uint16_t* weightA = weights + size_t{a.Data} * Lanes;
@@ -130,15 +129,20 @@ __attribute__((target("avx2"))) void KivNarrowRowsAvx2(const TKivNarrowPlan& pla
                     ca = Silent;
                 if (!cb)
                     cb = Silent;
+                // Tap k reads the window k pixels on; a silent group keeps
+                // its first window, which lies inside the row.
+                const uint8_t* wa = source + a.Source + (moreA ? 3 * tap : 0);
+                const uint8_t* wb = source + b.Source + (moreB ? 3 * tap : 0);
+                const __m256i low = Load2(wb, wa), high = Load2(wb + 16, wa + 16);
                 const __m256i bytes = _mm256_or_si256(_mm256_shuffle_epi8(low, Load2(cb, ca)),
                                                       _mm256_shuffle_epi8(high, Load2(cb + 16, ca + 16)));
                 __m256i lo = _mm256_unpacklo_epi8(bytes, zero), hi = _mm256_unpackhi_epi8(bytes, zero);
                 if (!plan.Uniform) {
                     // A silent tap's bytes are 0 whatever its weight.
-                    const uint16_t* wa = weightA + (moreA ? tap : 0) * Lanes;
-                    const uint16_t* wb = weightB + (moreB ? tap : 0) * Lanes;
-                    lo = _mm256_mullo_epi16(lo, Load2(wb, wa));
-                    hi = _mm256_mullo_epi16(hi, Load2(wb + 8, wa + 8));
+                    const uint16_t* fa = weightA + (moreA ? tap : 0) * Lanes;
+                    const uint16_t* fb = weightB + (moreB ? tap : 0) * Lanes;
+                    lo = _mm256_mullo_epi16(lo, Load2(fb, fa));
+                    hi = _mm256_mullo_epi16(hi, Load2(fb + 8, fa + 8));
                 }
                 sumLow = _mm256_add_epi16(sumLow, lo);
                 sumHigh = _mm256_add_epi16(sumHigh, hi);
