@@ -114,6 +114,9 @@ namespace {
 #define KIV_NARROW_X86 1
 TKivNarrowVector DetectSupported() {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return TKivNarrowVector::Avx512Vbmi;
     if (__builtin_cpu_supports("avx2"))
         return TKivNarrowVector::Avx2;
     if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3"))
@@ -235,12 +238,66 @@ bool PlanGroups(TKivNarrowPlan& plan) {
     return true;
 }
 
+// Groups of up to 21 target pixels whose runs start in one 128-byte window.
+bool PlanWideGroups(TKivNarrowPlan& plan) {
+    constexpr uint32_t WideWindow = 128, WidePixels = 21, WideLanes = 64;
+    if (plan.SourceWidth > VectorMaxDivisor || plan.Columns.empty())
+        return false;
+    size_t c = 0;
+    while (c < plan.Columns.size()) {
+        const uint32_t start = plan.Columns[c].Source;
+        size_t n = 0;
+        uint32_t taps = 0;
+        while (n < WidePixels && c + n < plan.Columns.size() &&
+               plan.Columns[c + n].Source + BytesPerPixel - start <= WideWindow)
+            taps = std::max(taps, plan.Columns[c + n++].Count);
+        TKivNarrowGroup group{};
+        group.Source = start;
+        group.Target = plan.Columns[c].Target;
+        group.Taps = taps;
+        group.Bytes = static_cast<uint32_t>(n) * BytesPerPixel;
+        group.Data = static_cast<uint32_t>(plan.WideTapLanes.size());
+        group.Lanes = static_cast<uint32_t>(plan.WideReciprocals.size());
+        for (uint32_t tap = 0; tap < taps; ++tap) {
+            std::array<uint8_t, WideLanes> control{};
+            std::array<uint16_t, WideLanes> weights{};
+            uint64_t lanes = 0;
+            for (uint32_t lane = 0; lane < WideLanes; ++lane) {
+                const uint32_t p = lane / BytesPerPixel;
+                if (p >= n || tap >= plan.Columns[c + p].Count)
+                    continue;
+                const TKivNarrowColumn& column = plan.Columns[c + p];
+                control[lane] = static_cast<uint8_t>(column.Source + lane % BytesPerPixel - start);
+                weights[lane] = plan.Uniform ? 1 : plan.Weights[column.Weights + tap];
+                lanes |= uint64_t{1} << lane;
+            }
+            plan.WideControls.insert(plan.WideControls.end(), control.begin(), control.end());
+            plan.WideWeights.insert(plan.WideWeights.end(), weights.begin(), weights.end());
+            plan.WideTapLanes.push_back(lanes);
+        }
+        for (uint32_t lane = 0; lane < WideLanes; ++lane) {
+            const uint32_t p = lane / BytesPerPixel;
+            uint32_t reciprocal = 0;
+            if (p < n) {
+                const TKivNarrowColumn& column = plan.Columns[c + p];
+                reciprocal = KivNarrowReciprocal32(plan.Uniform ? column.Count
+                                                                : static_cast<uint32_t>(plan.SourceWidth));
+            }
+            plan.WideReciprocals.push_back(reciprocal);
+        }
+        plan.WideGroups.push_back(group);
+        c += n;
+    }
+    return true;
+}
+
 void Plan(TKivNarrowPlan& plan, int32_t sourceWidth, int32_t width, int32_t x, int32_t targetWidth) {
     plan = TKivNarrowPlan{};
     plan.SourceWidth = sourceWidth;
     plan.Width = width;
     plan.X = x;
     plan.TargetWidth = targetWidth;
+    plan.Level = KivNarrowVectorLevel();
     plan.Uniform = IsWalk(sourceWidth, width);
     ForEachSpan(sourceWidth, width, [&](int32_t index, int32_t first, int32_t last) {
         const int32_t column = x + index;
@@ -260,6 +317,10 @@ void Plan(TKivNarrowPlan& plan, int32_t sourceWidth, int32_t width, int32_t x, i
         }
         plan.Columns.push_back(planned);
     });
+    if (plan.Level == TKivNarrowVector::Avx512Vbmi) {
+        plan.Wide = PlanWideGroups(plan);
+        return;
+    }
     plan.Vector = PlanGroups(plan);
     if (!plan.Vector) {
         plan.Groups.clear();
@@ -278,7 +339,7 @@ const TKivNarrowPlan& CachedPlan(int32_t sourceWidth, int32_t width, int32_t x, 
     thread_local size_t next = 0;
     for (const TKivNarrowPlan& plan : plans)
         if (plan.SourceWidth == sourceWidth && plan.Width == width && plan.X == x &&
-            plan.TargetWidth == targetWidth)
+            plan.TargetWidth == targetWidth && plan.Level == KivNarrowVectorLevel())
             return plan;
     TKivNarrowPlan& plan = plans[next];
     next = (next + 1) % Slots;
@@ -325,8 +386,12 @@ namespace {
 
 void PlannedRows(const TKivNarrowPlan& plan, const TKivNarrowRows& rows) {
 #if KIV_NARROW_X86
+    if (plan.Wide) {
+        KivNarrowRowsAvx512Vbmi(plan, rows);
+        return;
+    }
     if (plan.Vector) {
-        const TKivNarrowVector level = KivNarrowVectorLevel();
+        const TKivNarrowVector level = plan.Level;
         if (level == TKivNarrowVector::Avx2) {
             KivNarrowRowsAvx2(plan, rows);
             return;

@@ -37,9 +37,10 @@ void KivNarrowColumns(const TKivNarrowRows& rows, int32_t x, int32_t width);
 // The forms of the planned narrowing, each needing the processor features
 // its name says.
 enum class TKivNarrowVector : uint8_t {
-    Portable = 0,  // integer sums and reciprocal multiplies, a pixel at a time
-    Sse41 = 1,     // per 5 pixels and run pixel a byte shuffle of a 32-byte window
-    Avx2 = 2,      // the same groups, two to a 32-byte register
+    Portable = 0,    // integer sums and reciprocal multiplies, a pixel at a time
+    Sse41 = 1,       // per 5 pixels and run pixel a byte shuffle of a 32-byte window
+    Avx2 = 2,        // the same groups, two to a 32-byte register
+    Avx512Vbmi = 3,  // up to 21 pixels a group, a two-register byte permute of a 128-byte window
 };
 
 // The best form this processor runs.
@@ -90,6 +91,8 @@ struct TKivNarrowGroup {
 
 struct TKivNarrowPlan {
     int32_t SourceWidth = 0, Width = 0, X = 0, TargetWidth = 0;
+    // The form the plan was made for.
+    TKivNarrowVector Level = TKivNarrowVector::Portable;
     // Every run weighs its pixels alike (the walk); otherwise by area.
     bool Uniform = true;
     std::vector<TKivNarrowColumn> Columns;
@@ -104,9 +107,21 @@ struct TKivNarrowPlan {
     std::vector<uint8_t> Controls;
     std::vector<uint16_t> LaneWeights;
     std::vector<uint32_t> LaneReciprocals;
+    // The same for the 64-byte form (with Wide): groups of up to 21 pixels
+    // whose runs start in one 128-byte window; per tap 64 permute control
+    // bytes, the mask of the lanes that have a pixel at that tap and 64 lane
+    // weights; per group 64 reciprocals. Loads and stores go through byte
+    // masks, so no group needs a copy.
+    bool Wide = false;
+    std::vector<TKivNarrowGroup> WideGroups;
+    std::vector<uint8_t> WideControls;
+    std::vector<uint64_t> WideTapLanes;
+    std::vector<uint16_t> WideWeights;
+    std::vector<uint32_t> WideReciprocals;
 };
 
 // The vector forms over every row (only with plan.Vector); they exist on x86
 // builds only.
 void KivNarrowRowsSse41(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
 void KivNarrowRowsAvx2(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
+void KivNarrowRowsAvx512Vbmi(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);

@@ -170,4 +170,64 @@ __attribute__((target("avx2"))) void KivNarrowRowsAvx2(const TKivNarrowPlan& pla
     }
 }
 
+// Up to 21 pixels a group: per tap one permute picks the lanes' bytes from
+// the 128-byte window moved on by that many pixels (zero lanes masked out);
+// the window's bytes past the row are masked off, never read.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void KivNarrowRowsAvx512Vbmi(
+    const TKivNarrowPlan& plan, const TKivNarrowRows& rows) {
+    // The masked forms throughout: GCC 12 warns of the others' undefined
+    // upper lanes.
+    constexpr __mmask32 All32 = ~__mmask32{0};
+    const uint32_t rowBytes = static_cast<uint32_t>(rows.SourceWidth) * 3;
+    const uint8_t* controls = plan.WideControls.data();
+    const uint64_t* tapLanes = plan.WideTapLanes.data();
+    const uint16_t* weights = plan.WideWeights.data();
+    const uint32_t* reciprocals = plan.WideReciprocals.data();
+    for (int32_t y = 0; y < rows.Rows; ++y) {
+        const uint8_t* source = rows.Source + y * rows.SourceStep;
+        uint8_t* target = rows.Target + y * rows.TargetStep;
+        for (const TKivNarrowGroup& group : plan.WideGroups) {
+            __m512i sum0 = _mm512_setzero_si512(), sum1 = _mm512_setzero_si512();
+            for (uint32_t tap = 0; tap < group.Taps; ++tap) {
+                // Some run has a pixel at this tap, so the window starts
+                // inside the row.
+                const uint32_t offset = group.Source + 3 * tap, left = rowBytes - offset;
+                const __mmask64 lowMask = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+                const __mmask64 highMask = left >= 128 ? ~__mmask64{0}
+                                           : left > 64 ? (__mmask64{1} << (left - 64)) - 1
+                                                       : 0;
+                const __m512i low = _mm512_maskz_loadu_epi8(lowMask, source + offset);
+                const __m512i high = _mm512_maskz_loadu_epi8(highMask, source + offset + 64);
+                const size_t at = size_t{group.Data} + tap;
+                const __m512i bytes = _mm512_maskz_permutex2var_epi8(
+                    tapLanes[at], low, _mm512_loadu_si512(controls + at * 64), high);
+                __m512i a = _mm512_maskz_cvtepu8_epi16(All32, _mm512_maskz_extracti64x4_epi64(0xF, bytes, 0));
+                __m512i b = _mm512_maskz_cvtepu8_epi16(All32, _mm512_maskz_extracti64x4_epi64(0xF, bytes, 1));
+                if (!plan.Uniform) {
+                    a = _mm512_mullo_epi16(a, _mm512_loadu_si512(weights + at * 64));
+                    b = _mm512_mullo_epi16(b, _mm512_loadu_si512(weights + at * 64 + 32));
+                }
+                sum0 = _mm512_add_epi16(sum0, a);
+                sum1 = _mm512_add_epi16(sum1, b);
+            }
+            const uint32_t* reciprocal = reciprocals + group.Lanes;
+#define KIV_NARROW_MEAN(sums, half, part)                                                             \
+    _mm512_maskz_cvtepi32_epi8(                                                                       \
+        0xFFFF, _mm512_maskz_srli_epi32(                                                              \
+                    0xFFFF,                                                                           \
+                    _mm512_mullo_epi32(_mm512_maskz_cvtepu16_epi32(                                   \
+                                           0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, sums, half)), \
+                                       _mm512_loadu_si512(reciprocal + 16 * (part))),                 \
+                    KivNarrowShift32))
+            __m512i out = _mm512_zextsi128_si512(KIV_NARROW_MEAN(sum0, 0, 0));
+            out = _mm512_mask_inserti32x4(out, 0xFFFF, out, KIV_NARROW_MEAN(sum0, 1, 1), 1);
+            out = _mm512_mask_inserti32x4(out, 0xFFFF, out, KIV_NARROW_MEAN(sum1, 0, 2), 2);
+            out = _mm512_mask_inserti32x4(out, 0xFFFF, out, KIV_NARROW_MEAN(sum1, 1, 3), 3);
+#undef KIV_NARROW_MEAN
+            const __mmask64 store = group.Bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << group.Bytes) - 1;
+            _mm512_mask_storeu_epi8(target + group.Target, store, out);
+        }
+    }
+}
+
 #endif

@@ -86,8 +86,8 @@ TEST(KivDibNarrow, EveryFormWritesThePlainFormsBytes) {
     std::mt19937 random(58);
     const int32_t sourceWidths[] = {1,  2,   3,   5,   10,  11,  12,  13,  31,  68,
                                     79, 135, 136, 137, 255, 256, 257, 300, 1001};
-    for (const TKivNarrowVector level :
-         {TKivNarrowVector::Portable, TKivNarrowVector::Sse41, TKivNarrowVector::Avx2}) {
+    for (const TKivNarrowVector level : {TKivNarrowVector::Portable, TKivNarrowVector::Sse41,
+                                         TKivNarrowVector::Avx2, TKivNarrowVector::Avx512Vbmi}) {
         TNarrowLevel used(level);
         if (used.Used() != level) {
             std::printf("[ note     ] vector form %d not supported here; the lower form is compared\n",
@@ -144,8 +144,8 @@ TEST(KivDibNarrow, AdjacentRunsOfTwoFacesKeepTheirColumns) {
     back.SetSize(136, 40);
     Randomize(front, random);
     Randomize(back, random);
-    for (const TKivNarrowVector level :
-         {TKivNarrowVector::Portable, TKivNarrowVector::Sse41, TKivNarrowVector::Avx2}) {
+    for (const TKivNarrowVector level : {TKivNarrowVector::Portable, TKivNarrowVector::Sse41,
+                                         TKivNarrowVector::Avx2, TKivNarrowVector::Avx512Vbmi}) {
         TNarrowLevel used(level);
         for (int32_t split = 0; split <= 79; ++split) {
             SCOPED_TRACE(testing::Message() << "form " << int(used.Used()) << ", split " << split);
