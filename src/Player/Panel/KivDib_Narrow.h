@@ -1,7 +1,8 @@
 #pragma once
 // Unit KivDib, continued in KivDib_Narrow.cpp and KivDib_NarrowSimd.cpp:
 // narrowing the columns of 24-bit rows, the work of a prism turn and of every
-// view. Only the unit's own files and its tests include this header.
+// view. Only the unit's own files, its tests and its benchmark include this
+// header.
 //
 // The planned form writes exactly the bytes of the plain one: the same runs
 // of source columns and the same integer means. It plans the runs once per

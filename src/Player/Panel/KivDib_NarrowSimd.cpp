@@ -17,7 +17,20 @@
 
 namespace {
 
-constexpr size_t ControlBytes = 32;  // per tap: low half, high half
+constexpr size_t ControlBytes = 32;
+
+// Rows a stride apart (downwards in memory for a bottom-up image) are not a
+// stream the processor detects by itself: the source row a few rows on is
+// fetched into the cache while this one is narrowed.
+inline void Prefetch(const TKivNarrowRows& rows, int32_t y) {
+    constexpr int32_t Ahead = 4;
+    if (y + Ahead >= rows.Rows)
+        return;
+    const char* next = reinterpret_cast<const char*>(rows.Source + (y + Ahead) * rows.SourceStep);
+    const size_t bytes = static_cast<size_t>(rows.SourceWidth) * 3;
+    for (size_t offset = 0; offset < bytes; offset += 64) _mm_prefetch(next + offset, _MM_HINT_T0);
+    _mm_prefetch(next + bytes - 1, _MM_HINT_T0);
+}  // per tap: low half, high half
 constexpr size_t Lanes = 16;
 
 // The 16 output bytes of one group (lane 15 and lanes past its pixels: 0).
@@ -75,6 +88,7 @@ __attribute__((target("sse4.1,ssse3"))) void KivNarrowRowsSse41(const TKivNarrow
     for (int32_t y = 0; y < rows.Rows; ++y) {
         const uint8_t* source = rows.Source + y * rows.SourceStep;
         uint8_t* target = rows.Target + y * rows.TargetStep;
+        Prefetch(rows, y);
         // In order: a store's spare byte is the next group's first.
         for (size_t g = 0; g < plan.WholeGroups; ++g) {
             const TKivNarrowGroup& group = plan.Groups[g];
@@ -104,6 +118,7 @@ __attribute__((target("avx2"))) void KivNarrowRowsAvx2(const TKivNarrowPlan& pla
     for (int32_t y = 0; y < rows.Rows; ++y) {
         const uint8_t* source = rows.Source + y * rows.SourceStep;
         uint8_t* target = rows.Target + y * rows.TargetStep;
+        Prefetch(rows, y);
         for (size_t pair = 0; pair < pairs; ++pair) {
             // Group a in the low 128 bits, group b in the high ones; the
             // shuffles stay within each half.
@@ -186,6 +201,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void KivNarrowRowsAvx512V
     for (int32_t y = 0; y < rows.Rows; ++y) {
         const uint8_t* source = rows.Source + y * rows.SourceStep;
         uint8_t* target = rows.Target + y * rows.TargetStep;
+        Prefetch(rows, y);
         for (const TKivNarrowGroup& group : plan.WideGroups) {
             __m512i sum0 = _mm512_setzero_si512(), sum1 = _mm512_setzero_si512();
             for (uint32_t tap = 0; tap < group.Taps; ++tap) {
