@@ -5,6 +5,10 @@
 #include <typeinfo>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Classes/Exception.h"
 #include "Player/Panel/KivDib.h"
 #include "Player/Panel/KivDib_Narrow.h"
@@ -36,11 +40,29 @@ bool ClipCopy(TClip& c, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, i
            axis(c.DestY, c.SrcY, c.Height, srcHeight, dstHeight);
 }
 
+// Rows of panel items are a few hundred bytes, and a render copies some
+// thousand of them: copied inline in 16-byte pieces (the last one overlapping
+// the one before) rather than by a library call a row. The two rows never
+// overlap: they belong to different images.
+void CopyRow(uint8_t* dst, const uint8_t* src, size_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        for (size_t i = 0; i + 16 < bytes; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16)));
+        return;
+    }
+#endif
+    std::memcpy(dst, src, bytes);
+}
+
 // Copies or blends one row of count pixels.
 void PutRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t transparency) {
     const size_t bytes = static_cast<size_t>(count) * TKivDib::BytesPerPixel;
     if (transparency == 0) {
-        std::memmove(dst, src, bytes);
+        CopyRow(dst, src, bytes);
         return;
     }
     const uint32_t keep = static_cast<uint32_t>(transparency), take = 256u - keep;
