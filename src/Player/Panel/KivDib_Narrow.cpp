@@ -159,6 +159,22 @@ constexpr uint32_t Lanes = 16;
 // (at most 255 x divisor) stay below 65536.
 constexpr int32_t VectorMaxDivisor = 256;
 
+// The 32-bit reciprocal of each of a group's lanes: the lanes of the n
+// pixels from column c on, 0 for the spare ones.
+void AppendReciprocals(const TKivNarrowPlan& plan, size_t c, size_t n, uint32_t lanes,
+                       std::vector<uint32_t>& out) {
+    for (uint32_t lane = 0; lane < lanes; ++lane) {
+        const uint32_t p = lane / BytesPerPixel;
+        uint32_t reciprocal = 0;
+        if (p < n) {
+            const TKivNarrowColumn& column = plan.Columns[c + p];
+            reciprocal =
+                KivNarrowReciprocal32(plan.Uniform ? column.Count : static_cast<uint32_t>(plan.SourceWidth));
+        }
+        out.push_back(reciprocal);
+    }
+}
+
 // Groups of up to five target pixels whose runs share one 32-byte window;
 // false when a run does not fit one or the rows are too short for a window.
 bool PlanGroups(TKivNarrowPlan& plan) {
@@ -220,16 +236,7 @@ bool PlanGroups(TKivNarrowPlan& plan) {
             plan.Controls.insert(plan.Controls.end(), control.begin(), control.end());
             plan.LaneWeights.insert(plan.LaneWeights.end(), weights.begin(), weights.end());
         }
-        for (uint32_t lane = 0; lane < Lanes; ++lane) {
-            const uint32_t p = lane / BytesPerPixel;
-            uint32_t reciprocal = 0;
-            if (p < n) {
-                const TKivNarrowColumn& column = plan.Columns[c + p];
-                reciprocal = KivNarrowReciprocal32(plan.Uniform ? column.Count
-                                                                : static_cast<uint32_t>(plan.SourceWidth));
-            }
-            plan.LaneReciprocals.push_back(reciprocal);
-        }
+        AppendReciprocals(plan, c, n, Lanes, plan.LaneReciprocals);
         if (group.Target + Lanes <= end)
             plan.WholeGroups = plan.Groups.size() + 1;
         plan.Groups.push_back(group);
@@ -275,16 +282,7 @@ bool PlanWideGroups(TKivNarrowPlan& plan) {
             plan.WideWeights.insert(plan.WideWeights.end(), weights.begin(), weights.end());
             plan.WideTapLanes.push_back(lanes);
         }
-        for (uint32_t lane = 0; lane < WideLanes; ++lane) {
-            const uint32_t p = lane / BytesPerPixel;
-            uint32_t reciprocal = 0;
-            if (p < n) {
-                const TKivNarrowColumn& column = plan.Columns[c + p];
-                reciprocal = KivNarrowReciprocal32(plan.Uniform ? column.Count
-                                                                : static_cast<uint32_t>(plan.SourceWidth));
-            }
-            plan.WideReciprocals.push_back(reciprocal);
-        }
+        AppendReciprocals(plan, c, n, WideLanes, plan.WideReciprocals);
         plan.WideGroups.push_back(group);
         c += n;
     }
