@@ -59,8 +59,8 @@ __attribute__((target("sse4.1,ssse3"), always_inline)) inline __m128i GroupSse41
     const __m128i* reciprocal =
         reinterpret_cast<const __m128i*>(plan.LaneReciprocals.data() + size_t{group.Lanes});
     // (Lambdas would not take the function's target.)
-#define KIV_NARROW_MEAN(sums, part) \
-    _mm_srli_epi32(_mm_mullo_epi32(sums, _mm_loadu_si128(reciprocal + (part))), KivNarrowShift32)
+#define KIV_NARROW_MEAN(sums, quarter) \
+    _mm_srli_epi32(_mm_mullo_epi32(sums, _mm_loadu_si128(reciprocal + (quarter))), KivNarrowShift32)
     const __m128i q0 = KIV_NARROW_MEAN(_mm_unpacklo_epi16(sumLow, zero), 0);
     const __m128i q1 = KIV_NARROW_MEAN(_mm_unpackhi_epi16(sumLow, zero), 1);
     const __m128i q2 = KIV_NARROW_MEAN(_mm_unpacklo_epi16(sumHigh, zero), 2);
@@ -164,8 +164,9 @@ __attribute__((target("avx2"))) void KivNarrowRowsAvx2(const TKivNarrowPlan& pla
             }
             const uint32_t* ra = reciprocals + a.Lanes;
             const uint32_t* rb = reciprocals + b.Lanes;
-#define KIV_NARROW_MEAN(sums, part) \
-    _mm256_srli_epi32(_mm256_mullo_epi32(sums, Load2(rb + 4 * (part), ra + 4 * (part))), KivNarrowShift32)
+#define KIV_NARROW_MEAN(sums, quarter)                                                         \
+    _mm256_srli_epi32(_mm256_mullo_epi32(sums, Load2(rb + 4 * (quarter), ra + 4 * (quarter))), \
+                      KivNarrowShift32)
             const __m256i q0 = KIV_NARROW_MEAN(_mm256_unpacklo_epi16(sumLow, zero), 0);
             const __m256i q1 = KIV_NARROW_MEAN(_mm256_unpackhi_epi16(sumLow, zero), 1);
             const __m256i q2 = KIV_NARROW_MEAN(_mm256_unpacklo_epi16(sumHigh, zero), 2);
@@ -227,13 +228,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void KivNarrowRowsAvx512V
                 sum1 = _mm512_add_epi16(sum1, b);
             }
             const uint32_t* reciprocal = reciprocals + group.Lanes;
-#define KIV_NARROW_MEAN(sums, half, part)                                                             \
+#define KIV_NARROW_MEAN(sums, half, quarter)                                                          \
     _mm512_maskz_cvtepi32_epi8(                                                                       \
         0xFFFF, _mm512_maskz_srli_epi32(                                                              \
                     0xFFFF,                                                                           \
                     _mm512_mullo_epi32(_mm512_maskz_cvtepu16_epi32(                                   \
                                            0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, sums, half)), \
-                                       _mm512_loadu_si512(reciprocal + 16 * (part))),                 \
+                                       _mm512_loadu_si512(reciprocal + 16 * (quarter))),              \
                     KivNarrowShift32))
             __m512i out = _mm512_zextsi128_si512(KIV_NARROW_MEAN(sum0, 0, 0));
             out = _mm512_mask_inserti32x4(out, 0xFFFF, out, KIV_NARROW_MEAN(sum0, 1, 1), 1);
