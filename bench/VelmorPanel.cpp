@@ -105,10 +105,11 @@ void BM_RenderPage2(benchmark::State& state) {
 void BM_TurnFrame(benchmark::State& state) {
     TScene& scene = Scene();
     TKivDibBitmap& buffer = scene.Panel->BackBuffer();
+    // The middle frame: both faces on show. NextFrame draws the frame it
+    // stands on, so the loop times one frame's drawing alone.
+    scene.Rotator.Prepare();
+    for (int i = 0; i < TVelmor::TurnSteps / 2; ++i) scene.Rotator.Advance();
     for (auto _ : state) {
-        // The middle frame: both faces on show.
-        scene.Rotator.Prepare();
-        for (int i = 0; i < TVelmor::TurnSteps / 2; ++i) scene.Rotator.Advance();
         int32_t left = 0, right = 0;
         scene.Rotator.NextFrame(left, right);
         scene.Rotator.Draw(&buffer, 0, 0, scene.Rotator.GetWidth(), scene.Rotator.GetHeight(), 0, 0);

@@ -10,8 +10,9 @@
 //
 // Thread: main thread.
 //
-// Continued in KivDib_Draw.cpp (drawing, narrowing, text) and KivDib_Bitmap.cpp
-// (the platform bitmap helpers and the placeholder).
+// Continued in KivDib_Draw.cpp (drawing, text), KivDib_Narrow.cpp and
+// KivDib_NarrowSimd.cpp (narrowing columns, see KivDib_Narrow.h) and
+// KivDib_Bitmap.cpp (the platform bitmap helpers and the placeholder).
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "Platform/Classes/Exception.h"
 #include "Player/Panel/KivDib.h"
@@ -58,7 +59,10 @@ void TKivDibEmpty::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) c
 
 void TKivDibEmpty::Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height, int32_t,
                         int32_t) {
-    if (auto* dib = dynamic_cast<TKivDib*>(target))
+    // The panel's back buffer first (see TKivDib::Draw).
+    if (target && typeid(*target) == typeid(TKivDibBitmap))
+        FillBitmapRect(*static_cast<TKivDibBitmap*>(target), destX, destY, width, height, m_Color);
+    else if (auto* dib = dynamic_cast<TKivDib*>(target))
         dib->FillRect(destX, destY, width, height, m_Color);
     else if (auto* bitmap = dynamic_cast<TKivDibBitmap*>(target))
         FillBitmapRect(*bitmap, destX, destY, width, height, m_Color);
@@ -122,6 +126,35 @@ void BlitTo(TBitmap& bitmap, TObject* target, int32_t destX, int32_t destY, int3
 void FillBitmapRect(TBitmap& bitmap, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color) {
     if (bitmap.GetEmpty())
         return;
+    if (bitmap.GetPixelFormat() == Platform::Gdi::pf24bit) {
+        // The placeholders of every panel render land here: the brush's
+        // bytes straight into the pixels, clipped as the platform's fill
+        // clips, rather than a brush and a fill a rectangle.
+        const Platform::Gdi::RECT rect{x, y, x + width, y + height};
+        const int64_t left = std::max<int64_t>(rect.left, 0),
+                      right = std::min<int64_t>(rect.right, bitmap.GetWidth());
+        const int64_t top = std::max<int64_t>(rect.top, 0),
+                      bottom = std::min<int64_t>(rect.bottom, bitmap.GetHeight());
+        if (left >= right || top >= bottom)
+            return;
+        // A brush keeps the low three bytes: 0x00BBGGRR, stored blue first.
+        const uint8_t pixel[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                                  static_cast<uint8_t>(color)};
+        const size_t bytes = static_cast<size_t>(right - left) * 3;
+        uint8_t* model = bitmap.ScanLine(static_cast<int32_t>(top)) + static_cast<size_t>(left) * 3;
+        for (size_t i = 0; i < bytes; i += 3) std::memcpy(model + i, pixel, 3);
+        if (bottom - top > 1) {
+            // Rows lie a fixed step apart, up or down as the bitmap is stored.
+            const ptrdiff_t step =
+                bitmap.ScanLine(static_cast<int32_t>(top) + 1) - bitmap.ScanLine(static_cast<int32_t>(top));
+            uint8_t* row = model;
+            for (int64_t i = top + 1; i < bottom; ++i) {
+                row += step;
+                std::memcpy(row, model, bytes);
+            }
+        }
+        return;
+    }
     Platform::Gdi::TCanvas& canvas = bitmap.GetCanvas();
     canvas.GetBrush().SetColor(color);
     canvas.FillRect(Platform::Gdi::RECT{x, y, x + width, y + height});

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/Classes/Exception.h"
 #include "Player/Panel/KivDib.h"
+#include "Player/Panel/KivDib_Narrow.h"
 
 namespace {
 
@@ -34,11 +40,29 @@ bool ClipCopy(TClip& c, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, i
            axis(c.DestY, c.SrcY, c.Height, srcHeight, dstHeight);
 }
 
+// Rows of panel items are a few hundred bytes, and a render copies some
+// thousand of them: copied inline in 16-byte pieces (the last one overlapping
+// the one before) rather than by a library call a row. The two rows never
+// overlap: they belong to different images.
+void CopyRow(uint8_t* dst, const uint8_t* src, size_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        for (size_t i = 0; i + 16 < bytes; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16)));
+        return;
+    }
+#endif
+    std::memcpy(dst, src, bytes);
+}
+
 // Copies or blends one row of count pixels.
 void PutRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t transparency) {
     const size_t bytes = static_cast<size_t>(count) * TKivDib::BytesPerPixel;
     if (transparency == 0) {
-        std::memmove(dst, src, bytes);
+        CopyRow(dst, src, bytes);
         return;
     }
     const uint32_t keep = static_cast<uint32_t>(transparency), take = 256u - keep;
@@ -49,7 +73,11 @@ void PutRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t transparenc
 
 void TKivDib::Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height, int32_t srcX,
                    int32_t srcY) {
-    if (auto* dib = dynamic_cast<TKivDib*>(target))
+    // The panel's back buffer first: a failed cast walks the whole class
+    // tree, for every item of every render.
+    if (target && typeid(*target) == typeid(TKivDibBitmap))
+        DrawOnBitmap(*static_cast<TKivDibBitmap*>(target), destX, destY, width, height, srcX, srcY);
+    else if (auto* dib = dynamic_cast<TKivDib*>(target))
         DrawOnDib(*dib, destX, destY, width, height, srcX, srcY);
     else if (auto* bitmap = dynamic_cast<TKivDibBitmap*>(target))
         DrawOnBitmap(*bitmap, destX, destY, width, height, srcX, srcY);
@@ -89,9 +117,14 @@ void TKivDib::DrawOnBitmap(TKivDibBitmap& target, int32_t destX, int32_t destY, 
     if (target.GetEmpty() || m_Bits.empty() ||
         !ClipCopy(c, m_Width, m_Height, target.GetWidth(), target.GetHeight()))
         return;
-    for (int32_t i = 0; i < c.Height; ++i)
-        PutRow(target.ScanLine(c.DestY + i) + static_cast<size_t>(c.DestX) * BytesPerPixel,
-               Row(c.SrcY + i) + static_cast<size_t>(c.SrcX) * BytesPerPixel, c.Width, m_Transparency);
+    // Rows lie a fixed step apart on both sides (the bitmap's up or down as
+    // it is stored): the addresses are worked out once.
+    uint8_t* dst = target.ScanLine(c.DestY) + static_cast<size_t>(c.DestX) * BytesPerPixel;
+    const ptrdiff_t dstStep = c.Height > 1 ? target.ScanLine(c.DestY + 1) - target.ScanLine(c.DestY) : 0;
+    const uint8_t* src = Row(c.SrcY) + static_cast<size_t>(c.SrcX) * BytesPerPixel;
+    const ptrdiff_t srcStep = -static_cast<ptrdiff_t>(m_Stride);
+    for (int32_t i = 0; i < c.Height; ++i, dst += dstStep, src += srcStep)
+        PutRow(dst, src, c.Width, m_Transparency);
 }
 
 void TKivDib::DrawOnCanvas(Platform::Gdi::TCanvas& canvas, int32_t destX, int32_t destY, int32_t width,
@@ -110,79 +143,21 @@ void TKivDib::DrawOnCanvas(Platform::Gdi::TCanvas& canvas, int32_t destX, int32_
 }
 
 void TKivDib::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const {
-    const int32_t sourceWidth = m_Width;
     const int32_t rows = std::min(m_Height, target.m_Height);
-    if (width <= 0 || sourceWidth <= 0 || rows <= 0 || &target == this || m_Bits.empty() ||
-        target.m_Bits.empty())
+    if (width <= 0 || m_Width <= 0 || rows <= 0 || &target == this || m_Bits.empty() || target.m_Bits.empty())
         return;
     target.m_View.reset();
-    // Each target column x + index averages a span of source columns; the
-    // spans are worked out once and applied row by row (rows are contiguous).
-    struct TSpan {
-        int32_t Column, First, Last;  // source columns First .. Last
-    };
-    std::vector<TSpan> spans;
-    auto add = [&](int32_t index, int32_t first, int32_t last) {
-        const int32_t column = x + index;
-        if (column >= 0 && column < target.m_Width)
-            spans.push_back({column, first, last});
-    };
-    const bool walk = 2 * width <= sourceWidth;
-    if (walk) {
-        // Runs of whole columns chosen by a Bresenham walk.
-        int32_t error = 2 * width - sourceWidth - 1;
-        int32_t runStart = 0, written = 0;
-        for (int32_t column = 0; column < sourceWidth && written < width; ++column) {
-            if (error > 0) {
-                add(written++, runStart, column - 1);
-                runStart = column;
-                error += 2 * width - 2 * sourceWidth;
-            } else {
-                error += 2 * width - 2;
-            }
-        }
-        if (written < width && runStart < sourceWidth)
-            add(written, runStart, sourceWidth - 1);
-    } else {
-        // Wider targets average by area: source column i covers
-        // [i * width, (i + 1) * width), target column j [j * sourceWidth,
-        // (j + 1) * sourceWidth).
-        for (int32_t j = 0; j < width; ++j) {
-            const int64_t from = int64_t{j} * sourceWidth;
-            add(j, static_cast<int32_t>(from / width),
-                static_cast<int32_t>(std::min<int64_t>((from + sourceWidth - 1) / width, sourceWidth - 1)));
-        }
-    }
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* src = Row(y);
-        uint8_t* dst = target.Row(y);
-        for (const TSpan& span : spans) {
-            uint8_t* out = dst + static_cast<size_t>(span.Column) * BytesPerPixel;
-            const uint8_t* in = src + static_cast<size_t>(span.First) * BytesPerPixel;
-            if (walk) {
-                const uint32_t count = static_cast<uint32_t>(span.Last - span.First + 1);
-                uint32_t sum[3] = {0, 0, 0};
-                for (uint32_t i = 0; i < count; ++i, in += BytesPerPixel) {
-                    sum[0] += in[0];
-                    sum[1] += in[1];
-                    sum[2] += in[2];
-                }
-                for (int ch = 0; ch < BytesPerPixel; ++ch) out[ch] = static_cast<uint8_t>(sum[ch] / count);
-                continue;
-            }
-            const int64_t from = int64_t{span.Column - x} * sourceWidth, to = from + sourceWidth;
-            uint64_t sum[3] = {0, 0, 0};
-            for (int32_t i = span.First; i <= span.Last; ++i, in += BytesPerPixel) {
-                const uint64_t overlap = static_cast<uint64_t>(std::min<int64_t>(to, int64_t{i + 1} * width) -
-                                                               std::max<int64_t>(from, int64_t{i} * width));
-                sum[0] += overlap * in[0];
-                sum[1] += overlap * in[1];
-                sum[2] += overlap * in[2];
-            }
-            for (int ch = 0; ch < BytesPerPixel; ++ch)
-                out[ch] = static_cast<uint8_t>(sum[ch] / static_cast<uint64_t>(sourceWidth));
-        }
-    }
+    // Both images are bottom-up: from the top row, the next row lies a
+    // stride lower in memory.
+    TKivNarrowRows narrow;
+    narrow.Source = Row(0);
+    narrow.SourceStep = -static_cast<ptrdiff_t>(m_Stride);
+    narrow.SourceWidth = m_Width;
+    narrow.Target = target.Row(0);
+    narrow.TargetStep = -static_cast<ptrdiff_t>(target.m_Stride);
+    narrow.TargetWidth = target.m_Width;
+    narrow.Rows = rows;
+    KivNarrowColumns(narrow, x, width);
 }
 
 void TKivDib::AssignBitmap(Platform::Gdi::TBitmap& bitmap) {

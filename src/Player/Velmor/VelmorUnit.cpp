@@ -563,7 +563,9 @@ void TVelmor::Render() {
             TKivDib* item = m_Items.Get(i);
             TKivDib* view = item->GetView();
             const int32_t height = view->GetHeight();
-            if (dynamic_cast<TKivDibRotate*>(item))
+            // A prism is its own view: the cast (a walk of the class tree)
+            // is left to the items that can be one.
+            if (view == item && dynamic_cast<TKivDibRotate*>(item))
                 view->Draw(&m_BackBuffer, m_Margin, y, m_ContentWidth, height, m_Margin, 0);
             else
                 view->Draw(&m_BackBuffer, m_Margin, y, m_ContentWidth, height, 0, 0);
