@@ -214,18 +214,11 @@ bool Command(TPeer& peer, const std::string& line) {
     } else if (verb == "refuse-hibernate") {
         peer.RefuseHibernate = true;
         Answer("ok");
-    } else if (verb == "shutdown") {
+    } else if (verb == "shutdown" || verb == "sleep") {
         int starting = 0;
         in >> starting;
         sd_bus_emit_signal(peer.Bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                           "PrepareForShutdown", "b", starting);
-        sd_bus_flush(peer.Bus);
-        Answer("ok");
-    } else if (verb == "sleep") {
-        int sleeping = 0;
-        in >> sleeping;
-        sd_bus_emit_signal(peer.Bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                           "PrepareForSleep", "b", sleeping);
+                           verb == "sleep" ? "PrepareForSleep" : "PrepareForShutdown", "b", starting);
         sd_bus_flush(peer.Bus);
         Answer("ok");
     } else if (verb == "screensaver") {
