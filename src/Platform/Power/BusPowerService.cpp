@@ -49,6 +49,8 @@ constexpr uint32_t DrainMsg = WM_USER + 1;
 constexpr uint32_t CheckStatusMsg = WM_USER + 2;
 constexpr uint32_t ReleaseDelayMsg = WM_USER + 3;
 constexpr uint32_t RetakeDelayMsg = WM_USER + 4;
+constexpr uint32_t ReleaseSleepDelayMsg = WM_USER + 5;
+constexpr uint32_t RetakeSleepDelayMsg = WM_USER + 6;
 
 class TOwnedFd {
 public:
@@ -189,6 +191,7 @@ private:
 
     static int OnUPowerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int OnPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error* error);
 
     TPowerOptions m_Options;
     TMessageWindow m_Window;
@@ -203,6 +206,7 @@ private:
     bool m_UnblockTerm = false;
     TOwnedFd m_SleepBlock;
     TOwnedFd m_ShutdownDelay;
+    TOwnedFd m_SleepDelay;
     bool m_HaveCookie = false;
     uint32_t m_Cookie = 0;
     Windowing::TScreenSaverSuspension m_XScreenSaver;
@@ -220,6 +224,7 @@ TBusPowerService::TBusPowerService(const TPowerOptions& options) : m_Options(opt
     if (m_System) {
         Watch(m_System.get(), m_System, m_SystemWatch);
         m_ShutdownDelay = Inhibit("shutdown", "Saving its state", "delay");
+        m_SleepDelay = Inhibit("sleep", "Letting its devices go", "delay");
     }
 
     // SIGTERM is how a session manager without logind ends us; it becomes the
@@ -308,7 +313,9 @@ bool TBusPowerService::AddSystemMatches() {
                             "arg0='org.freedesktop.UPower'",
                             OnUPowerChanged, this) >= 0 &&
            sd_bus_match_signal(bus, nullptr, Login1, Login1Path, Login1Manager, "PrepareForShutdown",
-                               OnPrepareForShutdown, this) >= 0;
+                               OnPrepareForShutdown, this) >= 0 &&
+           sd_bus_match_signal(bus, nullptr, Login1, Login1Path, Login1Manager, "PrepareForSleep",
+                               OnPrepareForSleep, this) >= 0;
 }
 
 int TBusPowerService::OnUPowerChanged(sd_bus_message*, void* self, sd_bus_error*) {
@@ -326,6 +333,30 @@ int TBusPowerService::OnPrepareForShutdown(sd_bus_message* message, void* self, 
         service->BeginSessionEnd();
     else if (service->m_Window.Handle() != 0)  // called off: be ready to delay the next one
         PostMessage(service->m_Window.Handle(), RetakeDelayMsg, 0, 0);
+    return 0;
+}
+
+int TBusPowerService::OnPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto* service = static_cast<TBusPowerService*>(self);
+    int sleeping = 0;
+    if (sd_bus_message_read(message, "b", &sleeping) < 0)
+        return 0;
+    const TWindowHandle own = service->m_Window.Handle();
+    if (sleeping) {
+        if (service->m_NotifyWindow != 0) {
+            PostMessage(service->m_NotifyWindow, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0);
+            PostMessage(service->m_NotifyWindow, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        }
+        // Posted after both notices on the same thread: logind waits until
+        // their handlers have let the devices go.
+        if (own == 0 || !PostMessage(own, ReleaseSleepDelayMsg, 0, 0))
+            service->m_SleepDelay.Reset();
+    } else {
+        if (service->m_NotifyWindow != 0)
+            PostMessage(service->m_NotifyWindow, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        if (own != 0)
+            PostMessage(own, RetakeSleepDelayMsg, 0, 0);
+    }
     return 0;
 }
 
@@ -383,6 +414,13 @@ void TBusPowerService::HandleMessage(TMessage& message) {
         case RetakeDelayMsg:
             if (!m_ShutdownDelay.Valid())
                 m_ShutdownDelay = Inhibit("shutdown", "Saving its state", "delay");
+            break;
+        case ReleaseSleepDelayMsg:
+            m_SleepDelay.Reset();
+            break;
+        case RetakeSleepDelayMsg:
+            if (!m_SleepDelay.Valid())
+                m_SleepDelay = Inhibit("sleep", "Letting its devices go", "delay");
             break;
     }
 }

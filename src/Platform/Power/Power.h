@@ -29,6 +29,9 @@ constexpr uint32_t WM_POWERBROADCAST = 0x0218;
 // WParam of WM_POWERBROADCAST.
 constexpr WPARAM PBT_APMQUERYSUSPEND = 0;
 constexpr WPARAM PBT_APMQUERYSTANDBY = 1;
+constexpr WPARAM PBT_APMSUSPEND = 4;
+constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
+constexpr WPARAM PBT_APMRESUMESTANDBY = 8;
 constexpr WPARAM PBT_APMPOWERSTATUSCHANGE = 10;
 // Result of a suspend query that refuses it.
 constexpr LRESULT BROADCAST_QUERY_DENY = 0x424D5144;
@@ -79,7 +82,10 @@ public:
     // WM_QUERYENDSESSION when the session ends (logind's PrepareForShutdown or
     // SIGTERM). 0: nobody. Both are posted; the shut-down delay lock is let go
     // only once the loop has dispatched WM_QUERYENDSESSION, so the handler's
-    // saves finish first.
+    // saves finish first. Sleep comes the same way: logind's PrepareForSleep
+    // (true) posts PBT_APMQUERYSUSPEND, then PBT_APMSUSPEND, and the sleep
+    // delay lock is let go once the loop has dispatched both; the wake-up
+    // (false) posts PBT_APMRESUMESUSPEND and takes the delay lock again.
     virtual void SetNotifyWindow(TWindowHandle wnd) = 0;
 
     // Block: holds a lock that refuses every suspend of the machine (the user's

@@ -10,6 +10,7 @@
 //   hibernations               Hibernate calls so far, as "N interactive=B"
 //   refuse-hibernate           later Hibernate calls fail (access denied)
 //   shutdown 0|1               emits PrepareForShutdown
+//   sleep 0|1                  emits PrepareForSleep
 //   screensaver                "active N" inhibits not yet released
 //   quit
 //
@@ -134,9 +135,12 @@ int ScreenSaverUnInhibit(sd_bus_message* m, void* data, sd_bus_error*) {
 }
 
 const sd_bus_vtable LoginVtable[] = {
-    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("Inhibit", "ssss", "h", Inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Inhibit", "ssss", "h", Inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Hibernate", "b", "", Hibernate, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_SIGNAL("PrepareForShutdown", "b", 0), SD_BUS_VTABLE_END};
+    SD_BUS_SIGNAL("PrepareForShutdown", "b", 0),
+    SD_BUS_SIGNAL("PrepareForSleep", "b", 0),
+    SD_BUS_VTABLE_END};
 
 const sd_bus_vtable UPowerVtable[] = {
     SD_BUS_VTABLE_START(0),
@@ -210,11 +214,11 @@ bool Command(TPeer& peer, const std::string& line) {
     } else if (verb == "refuse-hibernate") {
         peer.RefuseHibernate = true;
         Answer("ok");
-    } else if (verb == "shutdown") {
+    } else if (verb == "shutdown" || verb == "sleep") {
         int starting = 0;
         in >> starting;
         sd_bus_emit_signal(peer.Bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                           "PrepareForShutdown", "b", starting);
+                           verb == "sleep" ? "PrepareForSleep" : "PrepareForShutdown", "b", starting);
         sd_bus_flush(peer.Bus);
         Answer("ok");
     } else if (verb == "screensaver") {
