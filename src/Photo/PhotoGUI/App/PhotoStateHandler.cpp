@@ -67,7 +67,7 @@ TPhotoMenuOverlay::TPhotoMenuOverlay(TKivObjects* objects) : TMenuOverlay(object
         {GetString(TTextId::PhotoMenuInfoOn), GetString(TTextId::PhotoMenuInfoOff)},
         {GetString(TTextId::MenuAddToList), GetString(TTextId::MenuAddToList)},
         {GetString(TTextId::PhotoMenuRotate), GetString(TTextId::PhotoMenuRotate)},
-        {GetString(TTextId::PhotoMenuZoom), GetString(TTextId::PhotoMenuZoomOut)},
+        {GetString(TTextId::PhotoMenuZoom), GetString(TTextId::PhotoZoomed)},
     }};
 }
 

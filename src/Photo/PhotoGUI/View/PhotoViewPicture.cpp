@@ -156,7 +156,7 @@ void TPhotoViewPicture::SetStatusText(const std::string& text) {
 void TPhotoViewPicture::RenderImage() {
     if (m_Frozen)
         return;
-    if (!m_StatusText.empty() && m_InfoText.find(GetString(TTextId::PhotoViewPaused)) != std::string::npos)
+    if (!m_StatusText.empty() && m_InfoText.find(GetString(TTextId::PhotoZoomed)) != std::string::npos)
         m_StatusText.clear();
     // With a notice up the photo under it is not drawn again: the notice
     // stands over the photo shown before until the new one is ready.

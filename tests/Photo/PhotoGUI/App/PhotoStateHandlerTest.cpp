@@ -148,10 +148,10 @@ TEST_F(PhotoStateHandlerTest, TheMenuOverlayCaptionsSixToTenAreThePhotosBothColu
         {GetString(TTextId::PhotoMenuInfoOn), GetString(TTextId::PhotoMenuInfoOff)},
         {GetString(TTextId::MenuAddToList), GetString(TTextId::MenuAddToList)},
         {GetString(TTextId::PhotoMenuRotate), GetString(TTextId::PhotoMenuRotate)},
-        {GetString(TTextId::PhotoMenuZoom), GetString(TTextId::PhotoMenuZoomOut)},
+        {GetString(TTextId::PhotoMenuZoom), GetString(TTextId::PhotoZoomed)},
     };
     EXPECT_EQ(GetString(1213), GetString(TTextId::PhotoMenuZoom));
-    EXPECT_EQ(GetString(1208), GetString(TTextId::PhotoMenuZoomOut));
+    EXPECT_EQ(GetString(1208), GetString(TTextId::PhotoZoomed));
     for (int32_t id = 6; id <= 10; ++id) {
         EXPECT_FALSE(expected[size_t(id - 6)].first.empty());
         EXPECT_EQ(photo->GetItemCaption(id, 0), expected[size_t(id - 6)].first) << id;

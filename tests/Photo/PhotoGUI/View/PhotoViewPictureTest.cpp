@@ -234,7 +234,7 @@ TEST_F(PhotoViewPictureTest, TextLinesArePaintedShadowedAndCentred) {
     EXPECT_GT(white(status, 20, 48), 20);
 
     // The info text that names the paused slideshow clears the notice line.
-    m_Picture->SetInfoText(GetString(TTextId::PhotoViewPaused));
+    m_Picture->SetInfoText(GetString(TTextId::PhotoZoomed));
     EXPECT_EQ(m_Picture->StatusText(), "");
 }
 
