@@ -55,18 +55,30 @@ const TCrc64Tables& Crc64Tables() {
 struct TCrc64FoldConstants {
     uint64_t X192 = 0;
     uint64_t X128 = 0;
+    // Four remainders folded side by side hide the multiplier's latency: each
+    // moves 512 bits per step (x^576, x^512), and at the end they are brought
+    // together across 384, 256 and 128 bits.
+    uint64_t X576 = 0;
+    uint64_t X512 = 0;
+    uint64_t X448 = 0;
+    uint64_t X384 = 0;
+    uint64_t X320 = 0;
+    uint64_t X256 = 0;
     uint64_t Mu = 0;
-    TCrc64FoldConstants() {
+    static uint64_t PowerModP(int n) {
         uint64_t r = 1;
-        for (int n = 1; n <= 192; ++n) {
-            const bool carry = (r >> 63) != 0;
-            r <<= 1;
-            if (carry)
-                r ^= Crc64Poly;
-            if (n == 128)
-                X128 = r;
-        }
-        X192 = r;
+        for (int i = 1; i <= n; ++i) r = (r >> 63) != 0 ? (r << 1) ^ Crc64Poly : r << 1;
+        return r;
+    }
+    TCrc64FoldConstants()
+        : X192(PowerModP(192)),
+          X128(PowerModP(128)),
+          X576(PowerModP(576)),
+          X512(PowerModP(512)),
+          X448(PowerModP(448)),
+          X384(PowerModP(384)),
+          X320(PowerModP(320)),
+          X256(PowerModP(256)) {
         unsigned __int128 rem = static_cast<unsigned __int128>(Crc64Poly) << 64;
         for (int i = 63; i >= 0; --i) {
             if (((rem >> (64 + i)) & 1) != 0) {
@@ -88,20 +100,38 @@ bool HasCarrylessMultiply() {
     return has;
 }
 
+__attribute__((target("pclmul,sse4.1"))) inline __m128i FoldAcross(__m128i v, __m128i constants) {
+    // high * constants.high + low * constants.low, where the constants are
+    // x^(n+64) and x^n mod P for a fold across n bits.
+    return _mm_xor_si128(_mm_clmulepi64_si128(v, constants, 0x11), _mm_clmulepi64_si128(v, constants, 0x00));
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i LoadBlock(const uint8_t* p, __m128i swap) {
+    // The block as a polynomial: its first byte holds the highest coefficients.
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), swap);
+}
+
 __attribute__((target("pclmul,sse4.1"))) uint64_t FoldCrc64(uint64_t crc, const uint8_t* p, size_t blocks) {
     const TCrc64FoldConstants& k = FoldConstants();
     const __m128i swap = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m128i fold = _mm_set_epi64x(static_cast<long long>(k.X192), static_cast<long long>(k.X128));
-    // The block as a polynomial: its first byte holds the highest coefficients.
-    __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), swap);
-    v = _mm_xor_si128(v, _mm_set_epi64x(static_cast<long long>(crc), 0));
-    for (size_t i = 1; i < blocks; ++i) {
-        const __m128i next =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), swap);
-        // high * x^192 + low * x^128 + next
-        v = _mm_xor_si128(
-            _mm_xor_si128(_mm_clmulepi64_si128(v, fold, 0x11), _mm_clmulepi64_si128(v, fold, 0x00)), next);
+    __m128i v = _mm_xor_si128(LoadBlock(p, swap), _mm_set_epi64x(static_cast<long long>(crc), 0));
+    size_t i = 1;
+    if (blocks >= 8) {
+        const __m128i fold4 = _mm_set_epi64x(static_cast<long long>(k.X576), static_cast<long long>(k.X512));
+        __m128i v1 = LoadBlock(p + 16, swap), v2 = LoadBlock(p + 32, swap), v3 = LoadBlock(p + 48, swap);
+        for (i = 4; i + 4 <= blocks; i += 4) {
+            v = _mm_xor_si128(FoldAcross(v, fold4), LoadBlock(p + 16 * i, swap));
+            v1 = _mm_xor_si128(FoldAcross(v1, fold4), LoadBlock(p + 16 * (i + 1), swap));
+            v2 = _mm_xor_si128(FoldAcross(v2, fold4), LoadBlock(p + 16 * (i + 2), swap));
+            v3 = _mm_xor_si128(FoldAcross(v3, fold4), LoadBlock(p + 16 * (i + 3), swap));
+        }
+        const __m128i fold3 = _mm_set_epi64x(static_cast<long long>(k.X448), static_cast<long long>(k.X384));
+        const __m128i fold2 = _mm_set_epi64x(static_cast<long long>(k.X320), static_cast<long long>(k.X256));
+        v = _mm_xor_si128(_mm_xor_si128(FoldAcross(v, fold3), FoldAcross(v1, fold2)),
+                          _mm_xor_si128(FoldAcross(v2, fold), v3));
     }
+    for (; i < blocks; ++i) v = _mm_xor_si128(FoldAcross(v, fold), LoadBlock(p + 16 * i, swap));
     // v * x^64 mod P: high * x^128 + low * x^64, then Barrett.
     const __m128i consts = _mm_set_epi64x(static_cast<long long>(k.Mu), static_cast<long long>(Crc64Poly));
     const __m128i t =

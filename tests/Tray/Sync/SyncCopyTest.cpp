@@ -69,10 +69,12 @@ TEST(SyncFingerprint, CheckValuesAndTemporarySuffix) {
         const char* Suffix;
     } cases[] = {{0x1A, ".  1A"}, {0, ".   0"}, {0xBEEF, ".BEEF"}, {0x0abc, ". ABC"}};
     for (const auto& c : cases) EXPECT_EQ(TSyncCopy::TempSuffix(c.Crc), c.Suffix) << c.Crc;
-    // Unaligned starts and odd lengths go through both the 8-byte and the byte loop.
+    // Unaligned starts and odd lengths go through both the 8-byte and the byte
+    // loop; from 128 bytes the folds run four wide, with 0 to 3 blocks left over.
     const std::string data = SyncTest::Pattern(1000, 3);
     for (size_t start : {0u, 1u, 7u})
-        for (size_t length : {0u, 5u, 8u, 64u, 79u, 160u, 999u - 7u})
+        for (size_t length :
+             {0u, 5u, 8u, 64u, 79u, 112u, 127u, 128u, 144u, 160u, 176u, 200u, 255u, 256u, 999u - 7u})
             EXPECT_EQ(TSyncCopy::UpdateCrc64(~0ull, data.data() + start, length),
                       ReferenceCrc64(data.substr(start, length), ~0ull));
 }
