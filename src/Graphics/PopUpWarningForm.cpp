@@ -227,7 +227,16 @@ TPopUpWrngWindow::TPopUpWrngWindow(TComponent* owner, TPopUpPanelClass panelClas
     m_Root->SetBounds(2, 2, w - 4, 190 - 4);
     Host()->SetBitmap(m_Root);
 
-    m_Panel = (panelClass ? panelClass : CreatePopUpWarningForm)(nullptr);
+    try {
+        m_Panel = (panelClass ? panelClass : CreatePopUpWarningForm)(nullptr);
+    } catch (...) {
+        // A constructor that throws never reaches BeforeDestruction: the root
+        // made above is given back here (a panel fails when its artwork is missing).
+        Host()->SetBitmap(nullptr);
+        TObject::Free(m_Root);
+        m_Root = nullptr;
+        throw;
+    }
     m_Panel->SetParent(m_Root);
     m_Panel->SetAlign(2, 2);
     CentreOnMonitor();

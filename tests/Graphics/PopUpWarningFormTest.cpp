@@ -3,6 +3,7 @@
 
 #include "Graphics/PopUpWarningForm.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,19 @@ TEST(PopUpWidth, TwoFifthsOnFourThreeOrTallerElseAThird) {
                  {1920, 1080, 640}, {768, 1024, 307}, {1280, 960, 512}};
     for (const auto& c : cases)
         EXPECT_EQ(GetPopupWidth(c.Width, c.Height), c.Expected) << c.Width << "x" << c.Height;
+}
+
+// The leak check of the sanitizer build is what fails here when the window's
+// own root is not given back.
+TEST_F(PopUpWarningFormTest, APanelThatCannotBeBuiltLeavesNothingBehind) {
+    const TPopUpPanelClass failing = [](TKivObjects*) -> TPopUpWarningForm* {
+        throw std::runtime_error("artwork missing");
+    };
+    EXPECT_THROW(TPopUpWrngWindow::CreateWindow(m_Owner, failing), std::runtime_error);
+    PumpMessages();
+    ASSERT_TRUE(m_Window->Panel());
+    Ask(TButton3::Hidden, TCheckbox::Hidden);
+    EXPECT_TRUE(m_Window->Visible());
 }
 
 TEST_F(PopUpWarningFormTest, WindowIsBorderlessTopMostToolWindowCentredAboveItsOwner) {
