@@ -71,8 +71,10 @@ public:
     explicit TCountingHandler(std::atomic<int>& copies) : m_Copies(copies) {}
     bool CopyNative(const std::string& source, const std::string& target) override {
         const bool ok = TFileChangedEventHandler::CopyNative(source, target);
-        ++m_Copies;
-        m_Copies.notify_all();
+        // Only the last copy wakes the timing thread: a wake-up per copy is a
+        // system call and a context switch per file that cp does not pay.
+        if (m_Copies.fetch_add(1) + 1 == FileCount)
+            m_Copies.notify_all();
         return ok;
     }
 

@@ -77,6 +77,11 @@ std::string FileErrorText(int error) {
 }
 
 int OpenRegularFile(const std::string& path, int flags, int& error) {
+    struct stat st {};
+    return OpenRegularFile(path, flags, error, st);
+}
+
+int OpenRegularFile(const std::string& path, int flags, int& error, struct stat& st) {
     // Without O_NONBLOCK the open of a FIFO waits for its other end; with it the
     // open returns at once and the type check below refuses the FIFO.
     const int openFlags = (flags & ~O_CREAT & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY;
@@ -85,7 +90,6 @@ int OpenRegularFile(const std::string& path, int flags, int& error) {
         error = errno;
         return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? EISDIR : NotRegularFileError;
         ::close(fd);

@@ -24,6 +24,8 @@
 #include <functional>
 #include <string>
 
+struct stat;
+
 namespace Platform {
 
 // The error OpenRegularFile reports for a path that is no regular file (and no
@@ -35,6 +37,9 @@ std::string FileErrorText(int error);
 // Opens path with flags (an access mode, O_CLOEXEC is added), answering the
 // descriptor in blocking mode, or -1 with error set. Never creates a file.
 int OpenRegularFile(const std::string& path, int flags, int& error);
+// The same, also answering what fstat said of the open file (a copier needs its
+// size, mode and times, and a second fstat per file costs as much as the check).
+int OpenRegularFile(const std::string& path, int flags, int& error, struct stat& status);
 
 // Whether a file name (no folder) has the shape of TSafeFile's temporary
 // names ("<target name>.kiv" + six letters or digits + ".tmp"): watchers that

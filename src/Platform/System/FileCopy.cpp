@@ -104,11 +104,9 @@ namespace {
 TCopyResult CopyFileImpl(const std::string& source, const std::string& target, const TCopyProgress& progress,
                          bool failIfExists, bool durable) {
     int error = 0;
-    TFd in(OpenRegularFile(source, O_RDONLY, error));
-    if (in.Get() < 0)
-        return TCopyResult::SourceFailed;
     struct stat st {};
-    if (::fstat(in.Get(), &st) != 0)
+    TFd in(OpenRegularFile(source, O_RDONLY, error, st));
+    if (in.Get() < 0)
         return TCopyResult::SourceFailed;
     // Only spares copying a file that could not be put in place; the decision
     // itself is the exclusive rename of Commit.
