@@ -6,12 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Graphics/ApplicationGlobal.h"
@@ -86,18 +88,29 @@ void ShowAndWait(TKivPhotoBitmap& picture, TLoaded& loaded, const std::string& p
     }
 }
 
+// Runs the loop until the read-ahead has decoded photo (it starts 500 ms
+// after the photo before it was shown).
+void WaitUntilReadAhead(TKivPhotoBitmap& picture, const std::string& photo) {
+    for (;;) {
+        const int index = picture.FindCacheEntry(MapDevicePath(photo));
+        if (index >= 0 && picture.CacheEntry(size_t(index)).Decoded)
+            return;
+        Platform::WaitMessage(100);
+        Platform::ProcessMessages();
+    }
+}
+
 void BM_StepOntoReadAhead(benchmark::State& state) {
     TLoaded loaded;
     auto picture = MakePicture(loaded, TReadAhead::On);
     ShowAndWait(*picture, loaded, g_Photos[0]);
-    // The neighbour is read ahead 500 ms after the first photo is shown.
-    while (picture->FindCacheEntry(MapDevicePath(g_Photos[1])) < 0 ||
-           !picture->CacheEntry(size_t(picture->FindCacheEntry(MapDevicePath(g_Photos[1])))).Decoded) {
-        Platform::WaitMessage(100);
-        Platform::ProcessMessages();
-    }
     size_t next = 1;
     for (auto _ : state) {
+        // Every timed step lands on a photo the read-ahead has finished: a step
+        // taken before it finished would time a decode, not the cache.
+        state.PauseTiming();
+        WaitUntilReadAhead(*picture, g_Photos[next]);
+        state.ResumeTiming();
         ShowAndWait(*picture, loaded, g_Photos[next]);
         next ^= 1;
     }
@@ -113,7 +126,7 @@ void BM_ShowUncached(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_StepOntoReadAhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepOntoReadAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ShowUncached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -132,10 +145,14 @@ int main(int argc, char** argv) {
     Platform::ReloadDriveTable();
     SetTVMode(true);
     MakeShare();
+    // A collection's photos and images were written long before they are
+    // shown; answers about files written a moment ago are not kept, so the
+    // run starts once the files are a few seconds old.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_StepOntoReadAhead/real_time", "BM_ShowUncached/real_time", 0.1);
+    reporter.PrintRatio("BM_StepOntoReadAhead/iterations:20/real_time", "BM_ShowUncached/real_time", 0.1);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(g_Root, ec);

@@ -160,6 +160,9 @@ bool GetNativeFileInfo(const std::string& fileName, TNativeFileInfo& info) {
     result.ModifyNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
     result.AccessSeconds = static_cast<int64_t>(st.st_atim.tv_sec);
     result.ChangeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    result.ChangeNanoseconds = static_cast<int32_t>(st.st_ctim.tv_nsec);
+    result.Device = static_cast<uint64_t>(st.st_dev);
+    result.Inode = static_cast<uint64_t>(st.st_ino);
     result.Directory = S_ISDIR(st.st_mode);
     result.ReadOnly = (st.st_mode & S_IWUSR) == 0;
     info = result;

@@ -80,6 +80,10 @@ struct TNativeFileInfo {
     // The status change time: Linux keeps no creation time for most files.
     int64_t ChangeSeconds = 0;
     int32_t ModifyNanoseconds = 0;
+    int32_t ChangeNanoseconds = 0;
+    // Which file the path named: a file put in place by rename is another one.
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
     bool Directory = false;
     bool ReadOnly = false;  // no write permission for the owner
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -249,8 +250,60 @@ bool TKivTranscoder::NeedsTranscode(const std::string& path, uint32_t& width, ui
     return true;
 }
 
+namespace {
+
+// The same file, unchanged: a rewrite in place moves the change time, a
+// replacement by rename brings another inode.
+bool SameFileState(const TNativeFileInfo& a, const TNativeFileInfo& b) {
+    return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+           a.ModifySeconds == b.ModifySeconds && a.ModifyNanoseconds == b.ModifyNanoseconds &&
+           a.ChangeSeconds == b.ChangeSeconds && a.ChangeNanoseconds == b.ChangeNanoseconds;
+}
+
+// A change within one tick of a coarse file-system clock (2 s on some shares)
+// leaves every time as it was; once both times lie further back than that, a
+// change can no longer hide behind them.
+bool IsSettled(const TNativeFileInfo& info, int64_t settledSeconds) {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return info.ModifySeconds + settledSeconds < now && info.ChangeSeconds + settledSeconds < now;
+}
+
+bool ReadFileState(const std::string& path, TNativeFileInfo& info) {
+    std::string native;
+    return Platform::ToNativePath(path, native) && GetNativeFileInfo(native, info) && !info.Directory;
+}
+
+}  // namespace
+
 bool TKivTranscoder::IsCacheImageCurrent(const std::string& sourceFile, const std::string& cacheFile,
                                          TTranscodeSize size) {
+    TNativeFileInfo sourceInfo, cacheInfo;
+    const bool known = ReadFileState(sourceFile, sourceInfo) && ReadFileState(cacheFile, cacheInfo);
+    if (known) {
+        std::lock_guard<std::mutex> guard(m_CurrentChecksLock);
+        for (const TCurrentCheck& check : m_CurrentChecks)
+            if (check.Source == sourceFile && check.Cache == cacheFile && check.Size == size &&
+                SameFileState(check.SourceInfo, sourceInfo) && SameFileState(check.CacheInfo, cacheInfo))
+                return check.Current;
+    }
+    const bool current = CheckCacheImageTag(sourceFile, cacheFile, size);
+    // Kept only when neither file changed while they were read.
+    TNativeFileInfo sourceAfter, cacheAfter;
+    if (known && IsSettled(sourceInfo, m_SettledSeconds) && IsSettled(cacheInfo, m_SettledSeconds) &&
+        ReadFileState(sourceFile, sourceAfter) && ReadFileState(cacheFile, cacheAfter) &&
+        SameFileState(sourceInfo, sourceAfter) && SameFileState(cacheInfo, cacheAfter)) {
+        std::lock_guard<std::mutex> guard(m_CurrentChecksLock);
+        if (m_CurrentChecks.size() == CurrentCheckCount)
+            m_CurrentChecks.pop_front();
+        m_CurrentChecks.push_back({sourceFile, cacheFile, size, sourceInfo, cacheInfo, current});
+    }
+    return current;
+}
+
+bool TKivTranscoder::CheckCacheImageTag(const std::string& sourceFile, const std::string& cacheFile,
+                                        TTranscodeSize size) {
     TTranscodeSize imageSize;
     std::string description;
     if (!ReadCacheImageTag(cacheFile, imageSize, description) || imageSize != size)

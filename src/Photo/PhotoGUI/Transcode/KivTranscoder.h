@@ -20,9 +20,12 @@
 // answers "no transcoding" or "not current", never an error. Main thread only.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "Platform/Classes/FileStream.h"
 #include "Platform/Classes/Object.h"
 
 class TKivMediaCheckSum;
@@ -103,6 +106,9 @@ public:
     std::string GetFileFingerprint(const std::string& path);
     // The photo's quarter turns in decimal; "N" when the tagger cannot read them.
     std::string GetOrientationString(const std::string& path);
+    // How old both files' times must be before an answer of IsCacheImageCurrent
+    // is kept (3 s; tests use 0 with files replaced by rename).
+    void SetSettledSeconds(int64_t seconds) { m_SettledSeconds = seconds; }
     // The image's size and description; false when either cannot be read.
     bool ReadCacheImageTag(const std::string& cacheFile, TTranscodeSize& size, std::string& description);
 
@@ -110,4 +116,21 @@ private:
     std::unique_ptr<Platform::Imaging::IKivPhotoTranscoder> m_Transcoder;  // created, never called
     std::unique_ptr<Platform::Imaging::IKivPhototagger2> m_Tagger;
     std::unique_ptr<TKivMediaCheckSum> m_Checksum;
+
+    // The answers of IsCacheImageCurrent for files that have not changed since:
+    // stepping onto a photo read ahead asks again what the read-ahead asked a
+    // moment before, and reading the image's tag means reading the whole image.
+    struct TCurrentCheck {
+        std::string Source;
+        std::string Cache;
+        TTranscodeSize Size;
+        TNativeFileInfo SourceInfo;
+        TNativeFileInfo CacheInfo;
+        bool Current = false;
+    };
+    static constexpr size_t CurrentCheckCount = 16;
+    int64_t m_SettledSeconds = 3;
+    std::mutex m_CurrentChecksLock;
+    std::deque<TCurrentCheck> m_CurrentChecks;
+    bool CheckCacheImageTag(const std::string& sourceFile, const std::string& cacheFile, TTranscodeSize size);
 };

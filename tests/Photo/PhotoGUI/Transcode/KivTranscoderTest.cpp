@@ -1,6 +1,7 @@
 #include "Photo/PhotoGUI/Transcode/KivTranscoder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +268,40 @@ TEST_F(KivTranscoderTest, JpegImageIsCurrentUntilItsSourceIsTouchedOrTurned) {
     EXPECT_TRUE(m_Transcoder->IsCacheImageCurrent(photo, fresh, size));
     SetWriteTime(SourceNative("a.jpg"), SourceSeconds, SourceNanoseconds + 100);
     EXPECT_FALSE(m_Transcoder->IsCacheImageCurrent(photo, fresh, size)) << "touched";
+}
+
+// Answers are kept for files that have not changed since, and only those: a
+// file put in place by rename, rewritten in place or touched is read again.
+// (Here every state counts as settled; by default a file must be a few
+// seconds old before an answer about it is kept.)
+TEST_F(KivTranscoderTest, KeptAnswersFollowEveryChangeOfEitherFile) {
+    m_Transcoder->SetSettledSeconds(-1);
+    const auto replace = [](const std::string& native, const std::string& bytes) {
+        KivTestSupport::WriteFile(native + ".new", bytes);
+        std::filesystem::rename(native + ".new", native);
+    };
+    const std::string photo = PutPhoto("k.jpg", MakeJpeg(1280, 960, 3));
+    const TTranscodeSize size{1280, 960};
+    const std::string current = CurrentDescription(photo);
+    const std::string image = PutCache("k.jpg.PNG", TranscodedImage(1280, 960, current));
+    const std::string stale = TranscodedImage(1280, 960, "01CB241A21932E88" + current.substr(16));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(m_Transcoder->IsCacheImageCurrent(photo, image, size));
+        EXPECT_FALSE(m_Transcoder->IsCacheImageCurrent(photo, image, {1280, 720}));
+        replace(CacheNative("k.jpg.PNG"), stale);
+        EXPECT_FALSE(m_Transcoder->IsCacheImageCurrent(photo, image, size)) << "image replaced";
+        replace(CacheNative("k.jpg.PNG"), TranscodedImage(1280, 960, current));
+    }
+    // The source turned in place, its time put back: a new size and change time.
+    KivTestSupport::WriteFile(SourceNative("k.jpg"),
+                              WithOrientation(KivTestSupport::ReadFile(SourceNative("k.jpg")), 6));
+    SetWriteTime(SourceNative("k.jpg"), SourceSeconds, SourceNanoseconds);
+    EXPECT_FALSE(m_Transcoder->IsCacheImageCurrent(photo, image, size)) << "turned";
+    replace(CacheNative("k.jpg.PNG"), TranscodedImage(1280, 960, CurrentDescription(photo)));
+    EXPECT_TRUE(m_Transcoder->IsCacheImageCurrent(photo, image, size));
+    SetWriteTime(SourceNative("k.jpg"), SourceSeconds, SourceNanoseconds + 100);
+    EXPECT_FALSE(m_Transcoder->IsCacheImageCurrent(photo, image, size)) << "touched";
 }
 
 // A PNG source has no rotation: its image is tied to its fingerprint.
