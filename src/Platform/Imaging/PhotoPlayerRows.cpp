@@ -20,6 +20,9 @@ struct TAxis {
     std::vector<ptrdiff_t> Offset0;
     std::vector<ptrdiff_t> Offset1;
     std::vector<int32_t> Weight;  // of Offset1, 0..255
+    // Every pixel reads the next 3-byte pixel with weight 0: a photo shown at
+    // its decoded size, whose rows are copies of the decoded rows.
+    bool Straight = false;
 };
 
 struct TAxisSpan {
@@ -85,6 +88,9 @@ void PlanAxis(TAxis& axis, const TAxisSpan& span, const TAxisBytes& bytes, int32
         axis.Offset1[k] = bytes.Base + ptrdiff_t(d1) * bytes.Step;
         axis.Weight[k] = weight;
     }
+    axis.Straight = true;
+    for (size_t k = 0; k < count && axis.Straight; ++k)
+        axis.Straight = axis.Weight[k] == 0 && axis.Offset0[k] == axis.Offset0[0] + ptrdiff_t(k) * 3;
 }
 
 template <int TargetBytes>
@@ -158,7 +164,11 @@ void DrawRows(Gdi::TGdiBitmap& target, const Gdi::RECT& rect, int32_t clipLeft, 
         BlackRun<TargetBytes>(line + size_t(right) * TargetBytes, clipRight - right);
         const size_t k = size_t(j - rows.First);
         uint8_t* to = line + size_t(left) * TargetBytes;
-        if (quality == PhotoQualityNearest)
+        // (a * 256 + 128) >> 8 is a: on a source row with straight columns the
+        // bilinear pass, like the nearest one, copies the row.
+        if (TargetBytes == 3 && columns.Straight && (quality == PhotoQualityNearest || rows.Weight[k] == 0))
+            std::memcpy(to, pixels + rows.Offset0[k] + columns.Offset0[0], size_t(right - left) * 3);
+        else if (quality == PhotoQualityNearest)
             NearestRow<TargetBytes>(to, pixels + rows.Offset0[k], columns);
         else
             BilinearRow<TargetBytes>(to, pixels + rows.Offset0[k], pixels + rows.Offset1[k], rows.Weight[k],

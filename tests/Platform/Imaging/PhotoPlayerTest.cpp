@@ -441,6 +441,35 @@ TEST_F(PhotoPlayerTest, NearestAgainstBilinear) {
     EXPECT_EQ(player->Render(nullptr, 0, 0, 8, 4, PhotoQualityNearest, 0, 0, 0), PhotoFailed);
 }
 
+// A 24-bit target takes rows shown at the decoded size as copies of the
+// decoded rows; the 32-bit target, drawn pixel by pixel, must agree with it,
+// also where the photo is offset, zoomed or turned and so nothing is a copy.
+TEST_F(PhotoPlayerTest, RowsShownAtTheirDecodedSizeMatchThePixelByPixelDraw) {
+    TRecordingSink sink;
+    auto player = OpenDecoded(sink, Put("noise.png", KivImageFixtures::MakePng(37, 23, 2, 8, false, 7)));
+    struct TCase {
+        int32_t Width, Height;  // of the rectangle
+        float Zoom;
+        int32_t Rotation;
+    } cases[] = {{37, 23, 1.0f, 0}, {51, 23, 1.0f, 0}, {37, 40, 1.0f, 0}, {60, 30, 1.0f, 0},
+                 {37, 23, 2.0f, 0}, {23, 37, 1.0f, 1}, {74, 46, 1.0f, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << &c - cases);
+        player->SetRotation(c.Rotation);
+        ASSERT_EQ(player->SetZoom(c.Zoom), PhotoOk);
+        for (int32_t quality : {PhotoQualityNearest, PhotoQualityBilinear}) {
+            SCOPED_TRACE(quality);
+            TTarget copied(c.Width, c.Height, 24), drawn(c.Width, c.Height, 32);
+            ASSERT_EQ(player->Render(copied.DC(), 0, 0, c.Width, c.Height, quality, 0, 0, 0), PhotoOk);
+            ASSERT_EQ(player->Render(drawn.DC(), 0, 0, c.Width, c.Height, quality, 0, 0, 0), PhotoOk);
+            int differing = 0;
+            for (int32_t y = 0; y < c.Height; ++y)
+                for (int32_t x = 0; x < c.Width; ++x) differing += copied.At(x, y) != drawn.At(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 // The fitted size, for landscape and portrait photos in landscape and portrait
 // rectangles, turned and not; with a rounding case and an extreme shape.
 TEST_F(PhotoPlayerTest, FittedSizeTable) {
