@@ -152,12 +152,18 @@ bool TFileChangedEventHandler::CopyFile(const std::string& Source, const std::st
 
 bool TFileChangedEventHandler::CopyNative(const std::string& source, const std::string& target) {
     const size_t slash = target.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::string folder = target.substr(0, slash);
-        if (Platform::NativeEntryKind(folder) != Platform::TNativeEntryKind::Folder &&
-            !Platform::MakeNativeFolders(folder))
-            return false;
-    }
+    const std::string folder =
+        slash != std::string::npos && slash > 0 ? target.substr(0, slash) : std::string();
+    const auto makeFolder = [&folder] {
+        return folder.empty() || Platform::NativeEntryKind(folder) == Platform::TNativeEntryKind::Folder ||
+               Platform::MakeNativeFolders(folder);
+    };
+    // A pass copies folder by folder: the folder the last copy went to is
+    // taken as still there, and a copy into it that fails is tried once more
+    // after the folder was checked (and made again if it went away).
+    const bool trusted = !folder.empty() && folder == m_LastFolder;
+    if (!trusted && !makeFolder())
+        return false;
     TMirrorCopyProgress* progress = m_Progress;
     bool sized = false;
     auto onChunk = [progress, &sized](uint64_t, uint64_t total) {
@@ -169,5 +175,13 @@ bool TFileChangedEventHandler::CopyNative(const std::string& source, const std::
         }
         return !progress->Cancel;
     };
-    return Platform::CopyNativeFile(source, target, onChunk) == Platform::TCopyResult::Ok;
+    Platform::TCopyResult result = Platform::CopyNativeFile(source, target, onChunk);
+    if (result == Platform::TCopyResult::TargetFailed && trusted) {
+        m_LastFolder.clear();
+        if (!makeFolder())
+            return false;
+        result = Platform::CopyNativeFile(source, target, onChunk);
+    }
+    m_LastFolder = result == Platform::TCopyResult::Ok ? folder : std::string();
+    return result == Platform::TCopyResult::Ok;
 }

@@ -51,4 +51,5 @@ private:
     void CopyTree(const std::string& source, const std::string& target);
 
     TMirrorCopyProgress* m_Progress = nullptr;  // during Run
+    std::string m_LastFolder;                   // the target folder of the last copy
 };

@@ -154,6 +154,23 @@ TEST_F(WebFavoriteMonitorTest, TheFirstPassAddsWhatIsMissingBothWaysAndChangesNo
     EXPECT_EQ(ReadFile(Share() + "/b.txt"), "share");
 }
 
+// Copies into the folder of the copy before skip its check; when that folder
+// went away meanwhile, the copy makes it again instead of failing.
+TEST_F(WebFavoriteMonitorTest, ACopyIntoAFolderThatWentAwayMakesItAgain) {
+    WriteFile(Local() + "/f/1.txt", "one");
+    WriteFile(Local() + "/f/2.txt", "two");
+    WriteFile(Local() + "/f/3.txt", "three");
+    const std::string from = "C:\\home\\ann\\Favorites\\KivMaster 5\\f\\";
+    const std::string to = "E:\\zq-share\\Favorites\\f\\";
+    TFileChangedEventHandler handler;
+    ASSERT_TRUE(handler.CopyFile(from + "1.txt", to + "1.txt"));
+    ASSERT_TRUE(handler.CopyFile(from + "2.txt", to + "2.txt"));
+    fs::remove_all(Share() + "/f");
+    ASSERT_TRUE(handler.CopyFile(from + "3.txt", to + "3.txt"));
+    EXPECT_TRUE(Holds(Share() + "/f/3.txt", "three"));
+    EXPECT_FALSE(fs::exists(Share() + "/f/1.txt"));
+}
+
 TEST_F(WebFavoriteMonitorTest, ChangesOnEitherSideAreRepeatedOnTheOther) {
     WriteFile(Local() + "/b.txt", "bee");
     WriteFile(Share() + "/c/2.txt", "two");
