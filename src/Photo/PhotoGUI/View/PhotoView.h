@@ -15,7 +15,8 @@
 // The implementation is split by concern: PhotoView.cpp (life cycle, layout,
 // bars and modes), PhotoView_Show.cpp (showing files, attachment, the
 // picture's operations and events), PhotoView_Inactivity.cpp (the mouse
-// watch, the timers and the cursor).
+// watch, the timers and the cursor), PhotoView_Info.cpp (what the photo
+// info panel asks of the view whose photo it shows).
 //
 // Ownership: the view owns its bars, lines, chrome widgets, picture, video
 // footer and asset module. Thread: main thread, like every node.
@@ -27,6 +28,7 @@
 
 #include "Graphics/MusicDisplay.h"
 #include "KivMediaCommunication/KivTimer.h"
+#include "Photo/KivPhotoInfo/PhotoInfoViewHost.h"
 #include "Photo/PhotoGUI/View/PhotoViewChrome.h"
 #include "Photo/PhotoGUI/View/PhotoViewPicture.h"
 #include "Platform/Messaging/Messaging.h"
@@ -53,7 +55,7 @@ inline constexpr uint32_t PhotoViewLineColor = 0x616161;
 inline constexpr int64_t PhotoViewDeferMs = 50;
 inline constexpr int32_t PhotoViewFadeDuration = 1500;
 
-class TPhotoView : public TPresentKivDarkenBitmap {
+class TPhotoView : public TPresentKivDarkenBitmap, public IPhotoInfoPhotoView {
 public:
     // factory makes the picture's photo players (the library's when empty).
     explicit TPhotoView(TKivObjects* objects = nullptr, TPhotoPlayerFactory factory = {});
@@ -141,6 +143,13 @@ public:
     void DrawPhotoTo(Platform::Gdi::HDC dc, int32_t width, int32_t height);
     void Refresh();
     TPhotoViewPicture* GetPicture() const { return m_Picture; }
+
+    // ---- the photo info panel (PhotoView_Info.cpp) ----
+    TKivBitmap* InfoPhotoNode() override { return this; }
+    void InfoShowFile(const std::string& fileName, TPhotoInfoShow show) override;
+    void InfoShowNothing() override;
+    std::string InfoCurrentFileName() override { return GetCurrentFileName(); }
+    std::shared_ptr<Platform::Imaging::IKivPhototagger2> InfoPhotoTagger() override;
 
     // ---- inactivity ----
     // Enable hides the cursor and installs the mouse watch; else both undone.
