@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KivMediaCommunication/KivLinkMedia.h"
 #include "MediaLibrary/KivSearchUtils.h"
 #include "MediaLibrary/MusicPhotoDatabase.h"
 #include "Platform/Text/TextUtils.h"
@@ -73,10 +74,16 @@ std::string FolderOfPath(const std::string& path) {
 // ---------------------------------------------------------------- batches
 
 void TMusicPhotoDatabase::BeginFileChanges() {
-    if (m_ChangesDepth++ == 0) {
+    if (m_ChangesDepth == 0) {
         ChangedGroups = std::make_unique<TDbIdList>();
         DriveKinds = std::make_unique<TDriveKindClass>();
+        m_BatchProductType = ProductType();
     }
+    ++m_ChangesDepth;
+}
+
+uint8_t TMusicPhotoDatabase::ProductTypeOfBatch() const {
+    return InFileChanges() ? m_BatchProductType : ProductType();
 }
 
 void TMusicPhotoDatabase::EndFileChanges() {
