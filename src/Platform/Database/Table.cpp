@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 #include "Platform/Database/Expression.h"
 #include "Platform/Database/Statement.h"
 
@@ -16,6 +18,45 @@ constexpr int MinFill = 2;
 const TDbValue& NullValue() {
     static const TDbValue null;
     return null;
+}
+
+// The value a column of the given affinity holds after value was bound to
+// it, when that is certain: integral reals in integer and numeric columns
+// become integers within the range where every version of the engine does
+// so; anything the engine might convert otherwise answers False.
+bool StoredForm(TColumnAffinity affinity, const TDbValue& value, TDbValue& stored) {
+    using K = TDbValue::TKind;
+    constexpr double ExactIntegers = 2251799813685248.0;  // 2^51
+    const bool numeric = affinity == TColumnAffinity::Integer || affinity == TColumnAffinity::Numeric;
+    switch (value.Kind()) {
+        case K::Null:
+        case K::Blob:
+            stored = value;
+            return true;
+        case K::Text:
+            stored = value;
+            return affinity == TColumnAffinity::Text || affinity == TColumnAffinity::None;
+        case K::Integer:
+            stored = value;
+            return numeric || affinity == TColumnAffinity::None;
+        case K::Real: {
+            const double r = value.Real();
+            if (!std::isfinite(r))
+                return false;
+            stored = value;
+            if (affinity == TColumnAffinity::None || affinity == TColumnAffinity::Real)
+                return true;
+            if (!numeric)
+                return false;
+            if (r != std::trunc(r))
+                return true;
+            if (std::fabs(r) >= ExactIntegers)
+                return false;
+            stored = TDbValue(static_cast<int64_t>(r));
+            return true;
+        }
+    }
+    return false;
 }
 
 void AppendCond(std::string& where, const std::string& cond) {
@@ -662,8 +703,9 @@ void TTable::Cancel() {
 }
 
 // The statement that writes the modified fields, built once per set of
-// modified fields. Post reads the stored row back by its rowid: a RETURNING
-// clause would cost a temporary table for every row written.
+// modified fields. Post knows the stored row from what it wrote when it can
+// (KnownStoredRow), else reads it back by its rowid: a RETURNING clause would
+// cost a temporary table for every row written.
 const std::string& TTable::WriteSql(bool insert) {
     std::string key(1, insert ? 'I' : 'U');
     for (bool m : m_Modified) key += m ? '1' : '0';
@@ -691,6 +733,35 @@ const std::string& TTable::WriteSql(bool insert) {
         sql = "UPDATE " + m_Quoted + " SET " + set + " WHERE rowid = ?";
     }
     return m_WriteSql.emplace(key, sql).first->second;
+}
+
+// The row just written, as stored, without reading it back: the values
+// written in their stored form, the others as the current row holds them.
+// False when that is not certain: an insert leaves a field to its default, an
+// edit moves the rowid, the table changed since the current row was read, or
+// a value may be converted by its column.
+bool TTable::KnownStoredRow(bool insert, TRow& row) const {
+    const size_t n = m_Buffer.size();
+    if (m_Schema.Affinities.size() != n || (m_Schema.AutoIncField >= 0 && !m_Schema.AutoIncIsRowId))
+        return false;
+    if (!insert && m_CurrentStamp != TDatabase::Stamp(m_Cell))
+        return false;
+    const size_t autoInc = static_cast<size_t>(m_Schema.AutoIncField);
+    row.Values.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (m_Schema.AutoIncField >= 0 && i == autoInc) {
+            if (!insert && m_Modified[i])
+                return false;
+            row.Values[i] = insert ? TDbValue(row.RowId) : m_Current.Values[i];
+        } else if (!m_Modified[i]) {
+            if (insert)
+                return false;
+            row.Values[i] = m_Current.Values[i];
+        } else if (!StoredForm(m_Schema.Affinities[i], m_Buffer[i], row.Values[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void TTable::Post() {
@@ -726,13 +797,16 @@ void TTable::Post() {
             else if (sqlite3_changes(db.Handle()) == 0)
                 throw EKivDatabaseError("The row has been deleted by another cursor or user");
         }
-        TStmt s(db, m_RefetchSql);
-        s.BindInt(1, row.RowId);
-        if (!s.Step())
-            throw EKivDatabaseError("The row has been deleted by another cursor or user");
-        const int n = m_Schema.Fields.Count();
-        row.Values.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) row.Values.push_back(s.Column(i + 1));
+        if (!KnownStoredRow(insert, row)) {
+            row.Values.clear();
+            TStmt s(db, m_RefetchSql);
+            s.BindInt(1, row.RowId);
+            if (!s.Step())
+                throw EKivDatabaseError("The row has been deleted by another cursor or user");
+            const int n = m_Schema.Fields.Count();
+            row.Values.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) row.Values.push_back(s.Column(i + 1));
+        }
     }
     TDatabase::NoteChange(m_Cell);
     m_State = TDataSetState::dsBrowse;

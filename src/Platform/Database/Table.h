@@ -11,7 +11,8 @@
 // are read in growing batches; any change to the table through this process
 // (any cursor, any database object on the same file, a query, a rollback) makes
 // the cursor read again from its key. Changes made by other processes are seen
-// from the next batch read or repositioning.
+// from the next batch read or repositioning; after an edit is posted, the
+// fields it left alone keep the values the cursor had read.
 //
 // Navigation follows the class library's data sets: First sets Bof, Next at the
 // last row sets Eof and stays, Last sets Eof; a successful move clears both. A
@@ -146,6 +147,7 @@ private:
     void TakeRows(std::vector<TRow>& rows, int limit);
     void MoveAfterRemoved(const TRow& old);
     const std::string& WriteSql(bool insert);
+    bool KnownStoredRow(bool insert, TRow& row) const;
 
     std::string m_TableName;
     std::string m_IndexName;
