@@ -444,13 +444,12 @@ bool TTable::IsEmpty() {
     return Query(true, false, 1).empty();
 }
 
-bool TTable::FindKey(const std::vector<TDbValue>& key) {
-    CheckBrowseMode();
+// The condition that the leading index fields equal key, as FindKey compares.
+std::string TTable::KeyCond(const std::vector<TDbValue>& key, std::vector<TDbValue>& values) const {
     if (key.empty() || key.size() > m_Keys.size())
         throw EKivDatabaseError("FindKey: the key does not fit the index '" + m_IndexName + "' of table '" +
                                 m_Schema.Name + "'");
     std::string cond;
-    std::vector<TDbValue> values;
     for (size_t i = 0; i < key.size(); ++i) {
         TDbValue v = Coerce(m_Keys[i].Field, key[i]);
         if (i)
@@ -462,6 +461,13 @@ bool TTable::FindKey(const std::vector<TDbValue>& key) {
             values.push_back(std::move(v));
         }
     }
+    return cond;
+}
+
+bool TTable::FindKey(const std::vector<TDbValue>& key) {
+    CheckBrowseMode();
+    std::vector<TDbValue> values;
+    const std::string cond = KeyCond(key, values);
     std::vector<TRow> rows = Query(true, false, 1, cond, values);
     if (rows.empty())
         return false;
@@ -626,6 +632,72 @@ int TTable::RecNo() {
     s.Step();
     m_RecNo = static_cast<int>(s.ColumnInt(0)) + 1;
     return m_RecNo;
+}
+
+std::string TTable::ColumnList(const std::vector<std::string>& fields) const {
+    std::string columns;
+    for (const std::string& name : fields) {
+        const int f = m_Schema.FieldIndex(name);
+        if (f < 0)
+            throw EKivDatabaseError("Field '" + name + "' not found in table '" + m_Schema.Name + "'");
+        columns += (columns.empty() ? "" : ", ") + m_Quoted + "." + QuoteName(m_Schema.Fields[f].Name);
+    }
+    if (columns.empty())
+        throw EKivDatabaseError("ForEachRow: no fields of table '" + m_Schema.Name + "'");
+    return columns;
+}
+
+void TTable::ForEachRow(const std::vector<std::string>& fields, const std::vector<TDbValue>& key,
+                        const std::function<void(const std::vector<TDbValue>&)>& visit) {
+    CheckBrowseMode();
+    const std::string columns = ColumnList(fields);
+    std::string where = m_BaseSql;
+    std::vector<TDbValue> values = m_BaseValues;
+    if (!key.empty())
+        AppendCond(where, KeyCond(key, values));
+    std::string sql = "SELECT " + columns + " FROM " + m_Quoted;
+    if (!where.empty())
+        sql += " WHERE " + where;
+    sql += " ORDER BY " + m_OrderForward;
+    TStmt s(CheckDatabase(), sql);
+    s.BindAll(values);
+    std::vector<TDbValue> row(fields.size());
+    while (s.Step()) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = s.Column(static_cast<int>(i));
+        visit(row);
+    }
+}
+
+void TTable::ForEachRowOfKeys(const std::vector<std::string>& fields, const std::vector<TDbValue>& keys,
+                              const std::function<void(const std::vector<TDbValue>&)>& visit) {
+    CheckBrowseMode();
+    if (m_Keys.empty())
+        throw EKivDatabaseError("ForEachRowOfKeys: table '" + m_Schema.Name + "' has no active index");
+    // As in HasKeys: fixed-size chunks keep one prepared statement; the
+    // unused places of the last chunk hold the number -1, which no row takes.
+    constexpr size_t Chunk = 128;
+    std::string sql = "WITH kivkeys(kivn, kivv) AS (VALUES ";
+    for (size_t i = 0; i < Chunk; ++i) sql += i ? ", (?, ?)" : "(?, ?)";
+    sql += ") SELECT " + ColumnList(fields) + " FROM kivkeys JOIN " + m_Quoted + " ON " + m_Keys[0].Expr +
+           " IS kivkeys.kivv WHERE kivkeys.kivn >= 0";
+    if (!m_BaseSql.empty())
+        sql += " AND " + m_BaseSql;
+    sql += " ORDER BY kivkeys.kivn, " + m_OrderForward;
+    std::vector<TDbValue> row(fields.size());
+    for (size_t start = 0; start < keys.size(); start += Chunk) {
+        TStmt s(CheckDatabase(), sql);
+        int next = 1;
+        for (size_t i = 0; i < Chunk; ++i) {
+            const bool used = start + i < keys.size();
+            s.BindInt(next++, used ? static_cast<int64_t>(i) : -1);
+            s.Bind(next++, used ? Coerce(m_Keys[0].Field, keys[start + i]) : TDbValue());
+        }
+        s.BindAll(m_BaseValues, next);
+        while (s.Step()) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = s.Column(static_cast<int>(i));
+            visit(row);
+        }
+    }
 }
 
 bool TTable::RefetchCurrent() {
