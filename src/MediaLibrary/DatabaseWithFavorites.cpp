@@ -456,7 +456,30 @@ void TMusicFavoriteDetailsEdit::Store() {
     }
 }
 
+void TMusicPhotoFavoriteDetailsEdit::PrefetchFiles(const std::vector<int32_t>& fileIds) {
+    m_Prefetched.clear();
+    auto* files = dynamic_cast<TMusicPhotoFilesTableClass*>(Database()->m_FileTable);
+    if (!files || fileIds.empty())
+        return;
+    TDatabaseWithFavorites::Activate(files, "");
+    const std::vector<std::string> fields = {files->FieldId()->FieldName(),
+                                             files->FieldFilePath()->FieldName(),
+                                             files->FieldChecksum()->FieldName()};
+    const std::vector<Platform::TDbValue> keys(fileIds.begin(), fileIds.end());
+    files->ForEachRowOfKeys(fields, keys, [&](const std::vector<Platform::TDbValue>& row) {
+        const auto id = static_cast<int32_t>(Platform::DbValueToInteger(row[0], fields[0]));
+        m_Prefetched.try_emplace(
+            id, TFileValues{Platform::DbValueToString(row[1]), Platform::DbValueToBytes(row[2])});
+    });
+}
+
 void TMusicPhotoFavoriteDetailsEdit::FillEntryFromFile(int32_t fileId, TFavoriteDetailItem& entry) {
+    if (auto it = m_Prefetched.find(fileId); it != m_Prefetched.end()) {
+        entry.FilePath = std::move(it->second.Path);
+        entry.FileChecksum = std::move(it->second.Checksum);
+        m_Prefetched.erase(it);
+        return;
+    }
     auto* files = dynamic_cast<TMusicPhotoFilesTableClass*>(Database()->m_FileTable);
     if (!files)
         return;

@@ -234,6 +234,17 @@ class TMusicPhotoFavoriteDetailsEdit : public TMusicFavoriteDetailsEdit {
 public:
     using TMusicFavoriteDetailsEdit::TMusicFavoriteDetailsEdit;
     void FillEntryFromFile(int32_t fileId, TFavoriteDetailItem& entry) override;
+    // Reads the path and checksum of many files with one statement for the
+    // AddFile calls that follow at once: each of those takes its file's
+    // values from here, once; a file not read here is read by AddFile itself.
+    void PrefetchFiles(const std::vector<int32_t>& fileIds);
+
+private:
+    struct TFileValues {
+        std::string Path;
+        std::string Checksum;
+    };
+    std::unordered_map<int32_t, TFileValues> m_Prefetched;
 };
 
 // Upgrades favourite files of older versions to version 1.2 in place.

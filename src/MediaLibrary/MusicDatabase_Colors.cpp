@@ -69,7 +69,7 @@ void TMusicDatabase::HideFileRow(TFilesTableClass* table, THideChange change, TH
         }
         partner.Close();
     }
-    if (ChangedGroups && ProductType() == DeviceProductType)
+    if (ChangedGroups && ProductTypeOfBatch() == DeviceProductType)
         NoteChangedGroups(genreId, albumId, artistId, letterId, yearId);
     table->FindKey({key});
 }

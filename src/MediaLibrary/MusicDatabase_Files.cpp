@@ -14,10 +14,6 @@ namespace {
 // The product whose PC files are paired with their copies on the share.
 constexpr uint8_t DeviceProductType = 2;
 
-bool DeviceMode() {
-    return ProductType() == DeviceProductType;
-}
-
 std::string ChecksumBytes(const TMusicFileItem& item) {
     return std::string(reinterpret_cast<const char*>(item.Checksum.data()), item.Checksum.size());
 }
@@ -282,7 +278,7 @@ int32_t TMusicDatabase::AddFile(const TMusicFileItem& item) {
     ApplyColorInheritance(3, TInheritance::Add);
     files->Post();
     const int32_t key = files->FieldId()->AsInteger();
-    if (DeviceMode())
+    if (ProductTypeOfBatch() == DeviceProductType)
         LinkNewFile(key);
     return key;
 }
@@ -356,7 +352,7 @@ void TMusicDatabase::UpdateFile(const TMusicFileRecord& record, const TMusicFile
             ChangeHiddenCount(m_YearsTable, id, THideChange::Hide);
     }
     files->Post();
-    if (ChangedGroups && DeviceMode()) {
+    if (ChangedGroups && ProductTypeOfBatch() == DeviceProductType) {
         CopyToLinkedCopy(key);
         NoteChangedGroups(genreId, albumId, artistId, letterId, yearId);
     }
@@ -382,7 +378,7 @@ void TMusicDatabase::RemoveFile(int32_t fileId, TFavoriteEntries) {
         ReleaseYearRef(yearId, 0, wasHidden, TKeepSameName::No);
         ReleaseAlbumRef(albumId, "", wasHidden, TKeepSameName::No);
         ReleaseArtistRef(artistId, "", wasHidden, TKeepSameName::No);
-    } else if (!onShare && wasHidden == TWasHidden::Yes && DeviceMode()) {
+    } else if (!onShare && wasHidden == TWasHidden::Yes && ProductTypeOfBatch() == DeviceProductType) {
         // The categories go on counting the pair through the share copy,
         // which is offered for linking again and counted by its own hidden
         // state then; the PC file's hidden part leaves with it.
@@ -398,7 +394,7 @@ void TMusicDatabase::RemoveFile(int32_t fileId, TFavoriteEntries) {
     RemoveFileFromFavorites(fileId, 1);
     if (FindFileRow(fileId))
         files->Delete();
-    if (DeviceMode())
+    if (ProductTypeOfBatch() == DeviceProductType)
         UnlinkAfterRemove(genreId, letterId, linkId, artistId, albumId, yearId);
 }
 

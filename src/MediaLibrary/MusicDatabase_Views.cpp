@@ -43,15 +43,14 @@ std::string SharePathOnPc(const std::string& path) {
     return path.substr(0, at) + GetAbsoluteSharePath() + path.substr(at + root.size());
 }
 
-int32_t LocationFlag(TMusicFilesTable* files) {
-    if (files->FieldLGReferenceID()->AsInteger() != -1)
+int32_t LocationFlag(int32_t link, int32_t location) {
+    if (link != -1)
         return 0x30;
-    return files->FieldLocation()->AsInteger() == DeviceLocation ? 0x20 : 0x10;
+    return location == DeviceLocation ? 0x20 : 0x10;
 }
 
-bool IsLinkedShareCopy(TMusicFilesTable* files) {
-    return files->FieldLocation()->AsInteger() == DeviceLocation &&
-           files->FieldLGReferenceID()->AsInteger() != -1;
+bool IsLinkedShareCopy(int32_t link, int32_t location) {
+    return location == DeviceLocation && link != -1;
 }
 
 }  // namespace
@@ -279,30 +278,43 @@ bool TMusicDatabase::ListGroupFiles(const TDbId& dbId, TDbIdList& list, bool all
         Activate(files, "");
         TPrimaryOrder restore(files);
         files->SetIndexName(index);
-        Platform::TField* column = GroupColumn(files, viewId);
-        found = files->FindKey({dbId.GroupId});
-        if (found)
-            for (; !files->Eof() && column->AsInteger() == dbId.GroupId; files->Next()) {
-                if (!allRows && files->IsHidden() &&
-                    !(viewId == HiddenViewId && files->FieldHiddenId()->AsInteger() > 0))
-                    continue;
-                int32_t fileId = files->FieldId()->AsInteger();
-                std::string sortKey;
-                if (viewId == FolderView) {
-                    if (IsLinkedShareCopy(files))
-                        fileId = files->FieldLGReferenceID()->AsInteger();
-                } else if (IsLinkedShareCopy(files)) {
-                    continue;
-                }
-                const std::string name = files->FieldFileName()->AsString();
-                if (viewId == AlbumView) {
-                    const int64_t track = files->FieldTrack()->AsInteger();
-                    sortKey = track != 0 && track != -1 ? ZeroFilled(track, 4) + name : name;
-                }
-                const int32_t flags =
-                    LocationFlag(files) | static_cast<int32_t>(files->FieldColorFavCode()->AsInteger());
-                list.AddItem(viewId, dbId.GroupId, fileId, name, sortKey, 0, flags, 0);
+        // One statement reads the fields the list needs: a cursor walk would
+        // copy every column of every song of the group.
+        enum { Id, HiddenId, Link, Location, Name, Track, Colour };
+        const std::vector<std::string> fields = {files->FieldId()->FieldName(),
+                                                 files->FieldHiddenId()->FieldName(),
+                                                 files->FieldLGReferenceID()->FieldName(),
+                                                 files->FieldLocation()->FieldName(),
+                                                 files->FieldFileName()->FieldName(),
+                                                 files->FieldTrack()->FieldName(),
+                                                 files->FieldColorFavCode()->FieldName()};
+        auto number = [&](const std::vector<Platform::TDbValue>& row, int field) {
+            return static_cast<int32_t>(Platform::DbValueToInteger(row[field], fields[field]));
+        };
+        files->ForEachRow(fields, {dbId.GroupId}, [&](const std::vector<Platform::TDbValue>& row) {
+            found = true;
+            const int32_t hiddenId = number(row, HiddenId);
+            if (!allRows && hiddenId >= 0 && !(viewId == HiddenViewId && hiddenId > 0))
+                return;
+            const int32_t link = number(row, Link);
+            const int32_t location = number(row, Location);
+            const bool linkedShareCopy = IsLinkedShareCopy(link, location);
+            int32_t fileId = number(row, Id);
+            std::string sortKey;
+            if (viewId == FolderView) {
+                if (linkedShareCopy)
+                    fileId = link;
+            } else if (linkedShareCopy) {
+                return;
             }
+            const std::string name = Platform::DbValueToString(row[Name]);
+            if (viewId == AlbumView) {
+                const int64_t track = number(row, Track);
+                sortKey = track != 0 && track != -1 ? ZeroFilled(track, 4) + name : name;
+            }
+            const int32_t flags = LocationFlag(link, location) | number(row, Colour);
+            list.AddItem(viewId, dbId.GroupId, fileId, name, sortKey, 0, flags, 0);
+        });
     }
     if (found) {
         if (viewId == AlbumView)

@@ -247,6 +247,10 @@ public:
     // The drive kinds, fixed for one batch; only during a batch or a hide.
     std::unique_ptr<TDriveKindClass> DriveKinds;
     bool InFileChanges() const { return m_ChangesDepth > 0; }
+    // The product type, read once per batch of file changes and fixed for it
+    // like DriveKinds: reading it costs a registry look-up, more than the row
+    // it decides about. Outside a batch it is read each time.
+    uint8_t ProductTypeOfBatch() const;
     int32_t SizeToleranceLimit = 5;
     std::string MediaFolder;
 
@@ -311,4 +315,5 @@ protected:
 
 private:
     int m_ChangesDepth = 0;
+    uint8_t m_BatchProductType = 0;
 };

@@ -179,9 +179,14 @@ std::unique_ptr<TMusicStringList> TMusicPhotoDatabase::GetChecksumList() {
     auto list = std::make_unique<TMusicStringList>();
     auto* cursor = Checksums();
     Activate(cursor, "ChecksumIndex");
-    for (cursor->First(); !cursor->Eof(); cursor->Next())
-        list->AddObject(cursor->FieldChecksum()->AsBytes(),
-                        new TMusicStringItem(cursor->FieldFilePath()->AsString()));
+    // One statement reads the two fields: a cursor walk would copy every
+    // column of every row.
+    const std::vector<std::string> fields = {cursor->FieldChecksum()->FieldName(),
+                                             cursor->FieldFilePath()->FieldName()};
+    cursor->ForEachRow(fields, {}, [&](const std::vector<Platform::TDbValue>& row) {
+        list->AddObject(Platform::DbValueToBytes(row[0]),
+                        new TMusicStringItem(Platform::DbValueToString(row[1])));
+    });
     return list;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KivMediaCommunication/KivLinkMedia.h"
 #include "MediaLibrary/KivSearchUtils.h"
 #include "MediaLibrary/MusicPhotoDatabase.h"
 #include "Platform/Text/TextUtils.h"
@@ -73,10 +74,16 @@ std::string FolderOfPath(const std::string& path) {
 // ---------------------------------------------------------------- batches
 
 void TMusicPhotoDatabase::BeginFileChanges() {
-    if (m_ChangesDepth++ == 0) {
+    if (m_ChangesDepth == 0) {
         ChangedGroups = std::make_unique<TDbIdList>();
         DriveKinds = std::make_unique<TDriveKindClass>();
+        m_BatchProductType = ProductType();
     }
+    ++m_ChangesDepth;
+}
+
+uint8_t TMusicPhotoDatabase::ProductTypeOfBatch() const {
+    return InFileChanges() ? m_BatchProductType : ProductType();
 }
 
 void TMusicPhotoDatabase::EndFileChanges() {
@@ -288,31 +295,35 @@ void TMusicPhotoDatabase::WalkFileRecords(const std::vector<std::string>& roots,
                                           const std::vector<std::string>* paths) {
     records.clear();
     Activate(m_FileTable, "");
+    auto* files = Files();
+    // One statement reads the four fields the records need: a cursor walk
+    // would copy every column of every row.
+    const std::vector<std::string> fields = {
+        files->FieldId()->FieldName(), files->FieldFilePath()->FieldName(),
+        files->FieldLocation()->FieldName(), files->FieldAttributes()->FieldName()};
     m_FileTable->LockTable();
     try {
-        records.reserve(static_cast<size_t>(m_FileTable->RecordCount()));
-        auto* files = Files();
-        for (files->First(); !files->Eof(); files->Next()) {
-            const std::string path = files->FieldFilePath()->AsString();
+        m_FileTable->ForEachRow(fields, {}, [&](const std::vector<Platform::TDbValue>& row) {
+            std::string path = Platform::DbValueToString(row[1]);
             if (paths) {
                 if (!paths->empty() && std::none_of(paths->begin(), paths->end(), [&](const std::string& p) {
                         return AnsiCompareText(p, path) == 0;
                     }))
-                    continue;
-            } else if (!ShowDeviceFiles && files->FieldLocation()->AsInteger() == DeviceLocation) {
-                continue;
+                    return;
+            } else if (!ShowDeviceFiles && Platform::DbValueToInteger(row[2], fields[2]) == DeviceLocation) {
+                return;
             }
             const std::string folder = FolderOfPath(path);
             if (!roots.empty() && !UnderAny(folder, roots))
-                continue;
+                return;
             if (!cuts.empty() && UnderAny(folder, cuts))
-                continue;
+                return;
             TMusicFileRecord record;
-            record.FileId = files->FieldId()->AsInteger();
-            record.Path = path;
-            ReadStampBlock(files->FieldAttributes()->AsBytes(), record);
+            record.FileId = static_cast<int32_t>(Platform::DbValueToInteger(row[0], fields[0]));
+            record.Path = std::move(path);
+            ReadStampBlock(Platform::DbValueToBytes(row[3]), record);
             records.push_back(std::move(record));
-        }
+        });
     } catch (...) {
         m_FileTable->UnlockTable();
         throw;

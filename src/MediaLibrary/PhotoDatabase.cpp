@@ -49,8 +49,8 @@ void TPhotoDatabase::FormatCountText(int count, std::string& s) {
     }
 }
 
-bool TPhotoDatabase::IsDeviceProduct() {
-    return ProductType() == DeviceProductType;
+bool TPhotoDatabase::IsDeviceProduct() const {
+    return ProductTypeOfBatch() == DeviceProductType;
 }
 
 void TPhotoDatabase::FreeTables() {

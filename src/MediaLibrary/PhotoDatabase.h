@@ -226,7 +226,7 @@ protected:
     TMediaSubTable* GroupTable(int32_t viewId) const;
     static const char* GroupIndexName(int32_t viewId);
     static const char* GroupColumnName(int32_t viewId);
-    static bool IsDeviceProduct();
+    bool IsDeviceProduct() const;
 
     TTimeDateTable* m_TimeDateTable = nullptr;
     TTimeDateTable* m_TimeDateNameTable = nullptr;

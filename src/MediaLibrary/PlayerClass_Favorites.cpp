@@ -423,6 +423,15 @@ bool TPlayerClass::AddFilesToFavorite(const TDbIdList& entries, const TDbId& tar
     TMusicFavoriteDetailsEdit* details = OpenDetails(targetId);
     if (!details)
         return false;
+    if (auto* photoDetails = dynamic_cast<TMusicPhotoFavoriteDetailsEdit*>(details)) {
+        // The files' paths and checksums in one read instead of one per file.
+        std::vector<int32_t> fileIds;
+        for (int i = 0; i < entries.Count(); ++i)
+            if (entries[i].IsFile() && entries[i].ViewId != FavoriteViewId && entries[i].Kind != 2 &&
+                entries[i].Kind != 3)
+                fileIds.push_back(entries[i].FileId);
+        photoDetails->PrefetchFiles(fileIds);
+    }
     std::vector<TAddedEntry> added;
     for (int i = 0; i < entries.Count(); ++i) {
         const TDbId& entry = entries[i];

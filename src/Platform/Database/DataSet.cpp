@@ -142,8 +142,7 @@ bool TField::IsNull() const {
     return Value().IsNull();
 }
 
-int64_t TField::AsLargeInt() const {
-    const TDbValue& v = Value();
+int64_t DbValueToInteger(const TDbValue& v, const std::string& fieldName) {
     switch (v.Kind()) {
         case TDbValue::TKind::Null:
             return 0;
@@ -155,10 +154,27 @@ int64_t TField::AsLargeInt() const {
             int64_t i;
             if (!ParseInt(v.Str(), i))
                 throw EKivDatabaseError("'" + v.Str() + "' is not a valid integer value for field '" +
-                                        m_Def.Name + "'");
+                                        fieldName + "'");
             return i;
         }
     }
+}
+
+std::string DbValueToString(const TDbValue& v) {
+    switch (v.Kind()) {
+        case TDbValue::TKind::Null:
+            return "";
+        case TDbValue::TKind::Integer:
+            return std::to_string(v.Int());
+        case TDbValue::TKind::Real:
+            return std::to_string(v.Real());
+        default:
+            return v.Str();
+    }
+}
+
+int64_t TField::AsLargeInt() const {
+    return DbValueToInteger(Value(), m_Def.Name);
 }
 
 int32_t TField::AsInteger() const {
@@ -221,11 +237,14 @@ double TField::AsDateTime() const {
     }
 }
 
-std::string TField::AsBytes() const {
-    const TDbValue& v = Value();
+std::string DbValueToBytes(const TDbValue& v) {
     if (v.Kind() == TDbValue::TKind::Text || v.Kind() == TDbValue::TKind::Blob)
         return v.Str();
     return "";
+}
+
+std::string TField::AsBytes() const {
+    return DbValueToBytes(Value());
 }
 
 void TField::SetAsInteger(int64_t v) {

@@ -63,6 +63,13 @@ bool TextToDateTime(const std::string& text, double& value);
 // The value as the field stores it: converted to the field's type, a String(n)
 // cut to n characters, a Bytes(n) to n bytes. Raises on text that is no number.
 TDbValue CoerceToField(const TFieldDef& def, const TDbValue& value);
+// A stored value (as TTable::ForEachRow hands it) read as TField::AsLargeInt
+// reads it, raising the same error for text that is no number; and as
+// TField::AsString reads it from a field that is no DateTime; and as
+// TField::AsBytes reads it.
+int64_t DbValueToInteger(const TDbValue& value, const std::string& fieldName);
+std::string DbValueToString(const TDbValue& value);
+std::string DbValueToBytes(const TDbValue& value);
 
 class TDataSet {
 public:

@@ -311,16 +311,22 @@ TTableSchema TDatabase::ReadSchema(const std::string& tableName) {
     {
         TStmt q(*this, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid");
         q.Bind(1, TDbValue(schema.Name));
+        int keyColumns = 0;
         while (q.Step()) {
             TFieldDef def;
             def.Name = q.Column(0).Str();
             bool pk = q.ColumnInt(3) != 0;
-            def.DataType = ParseDeclaredType(q.Column(1).Str(), pk, def.Size);
+            keyColumns += pk ? 1 : 0;
+            const std::string declared = q.Column(1).Str();
+            def.DataType = ParseDeclaredType(declared, pk, def.Size);
             def.Required = q.ColumnInt(2) != 0 || def.DataType == TFieldType::ftAutoInc;
             if (def.DataType == TFieldType::ftAutoInc)
                 schema.AutoIncField = schema.Fields.Count();
             schema.Fields.Items().push_back(def);
+            schema.Affinities.push_back(AffinityOfDeclaredType(declared));
         }
+        // Only a lone INTEGER primary key column is another name of the rowid.
+        schema.AutoIncIsRowId = schema.AutoIncField >= 0 && keyColumns == 1;
     }
     const std::string prefix = schema.Name + "$";
     std::vector<std::pair<std::string, bool>> indexes;

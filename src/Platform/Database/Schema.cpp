@@ -55,6 +55,22 @@ std::string QuoteName(const std::string& name) {
     return q;
 }
 
+TColumnAffinity AffinityOfDeclaredType(const std::string& declared) {
+    std::string t;
+    for (char c : declared) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto has = [&](const char* part) { return t.find(part) != std::string::npos; };
+    // The engine's rules, in its order.
+    if (has("INT"))
+        return TColumnAffinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return TColumnAffinity::Text;
+    if (t.empty() || has("BLOB"))
+        return TColumnAffinity::None;
+    if (has("REAL") || has("FLOA") || has("DOUB"))
+        return TColumnAffinity::Real;
+    return TColumnAffinity::Numeric;
+}
+
 int CharCount(const std::string& text) {
     int count = 0;
     // CutToChars walks the same steps; counting them keeps both in agreement.

@@ -20,6 +20,12 @@ namespace Platform {
 
 enum class TFieldType { ftAutoInc, ftInteger, ftString, ftBoolean, ftDateTime, ftBytes };
 
+// How the engine converts a value stored in a column, by its declared type
+// (the engine's own rules): Integer and Numeric columns store an integral real
+// as an integer, a Text column stores numbers as text, None stores as bound.
+enum class TColumnAffinity { None, Integer, Text, Real, Numeric };
+TColumnAffinity AffinityOfDeclaredType(const std::string& declared);
+
 struct TFieldDef {
     std::string Name;
     TFieldType DataType = TFieldType::ftInteger;
@@ -94,6 +100,10 @@ struct TTableSchema {
     TFieldDefs Fields;
     TIndexDefs Indexes;
     int AutoIncField = -1;  // index into Fields, -1 when none
+    // Per field, when read from the file (empty otherwise).
+    std::vector<TColumnAffinity> Affinities;
+    // The AutoInc field is the rowid itself (the only primary key column).
+    bool AutoIncIsRowId = false;
 
     int FieldIndex(const std::string& name) const { return Fields.IndexOf(name); }
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 #include "Platform/Database/Expression.h"
 #include "Platform/Database/Statement.h"
 
@@ -16,6 +18,45 @@ constexpr int MinFill = 2;
 const TDbValue& NullValue() {
     static const TDbValue null;
     return null;
+}
+
+// The value a column of the given affinity holds after value was bound to
+// it, when that is certain: integral reals in integer and numeric columns
+// become integers within the range where every version of the engine does
+// so; anything the engine might convert otherwise answers False.
+bool StoredForm(TColumnAffinity affinity, const TDbValue& value, TDbValue& stored) {
+    using K = TDbValue::TKind;
+    constexpr double ExactIntegers = 2251799813685248.0;  // 2^51
+    const bool numeric = affinity == TColumnAffinity::Integer || affinity == TColumnAffinity::Numeric;
+    switch (value.Kind()) {
+        case K::Null:
+        case K::Blob:
+            stored = value;
+            return true;
+        case K::Text:
+            stored = value;
+            return affinity == TColumnAffinity::Text || affinity == TColumnAffinity::None;
+        case K::Integer:
+            stored = value;
+            return numeric || affinity == TColumnAffinity::None;
+        case K::Real: {
+            const double r = value.Real();
+            if (!std::isfinite(r))
+                return false;
+            stored = value;
+            if (affinity == TColumnAffinity::None || affinity == TColumnAffinity::Real)
+                return true;
+            if (!numeric)
+                return false;
+            if (r != std::trunc(r))
+                return true;
+            if (std::fabs(r) >= ExactIntegers)
+                return false;
+            stored = TDbValue(static_cast<int64_t>(r));
+            return true;
+        }
+    }
+    return false;
 }
 
 void AppendCond(std::string& where, const std::string& cond) {
@@ -403,13 +444,12 @@ bool TTable::IsEmpty() {
     return Query(true, false, 1).empty();
 }
 
-bool TTable::FindKey(const std::vector<TDbValue>& key) {
-    CheckBrowseMode();
+// The condition that the leading index fields equal key, as FindKey compares.
+std::string TTable::KeyCond(const std::vector<TDbValue>& key, std::vector<TDbValue>& values) const {
     if (key.empty() || key.size() > m_Keys.size())
         throw EKivDatabaseError("FindKey: the key does not fit the index '" + m_IndexName + "' of table '" +
                                 m_Schema.Name + "'");
     std::string cond;
-    std::vector<TDbValue> values;
     for (size_t i = 0; i < key.size(); ++i) {
         TDbValue v = Coerce(m_Keys[i].Field, key[i]);
         if (i)
@@ -421,6 +461,13 @@ bool TTable::FindKey(const std::vector<TDbValue>& key) {
             values.push_back(std::move(v));
         }
     }
+    return cond;
+}
+
+bool TTable::FindKey(const std::vector<TDbValue>& key) {
+    CheckBrowseMode();
+    std::vector<TDbValue> values;
+    const std::string cond = KeyCond(key, values);
     std::vector<TRow> rows = Query(true, false, 1, cond, values);
     if (rows.empty())
         return false;
@@ -587,6 +634,72 @@ int TTable::RecNo() {
     return m_RecNo;
 }
 
+std::string TTable::ColumnList(const std::vector<std::string>& fields) const {
+    std::string columns;
+    for (const std::string& name : fields) {
+        const int f = m_Schema.FieldIndex(name);
+        if (f < 0)
+            throw EKivDatabaseError("Field '" + name + "' not found in table '" + m_Schema.Name + "'");
+        columns += (columns.empty() ? "" : ", ") + m_Quoted + "." + QuoteName(m_Schema.Fields[f].Name);
+    }
+    if (columns.empty())
+        throw EKivDatabaseError("ForEachRow: no fields of table '" + m_Schema.Name + "'");
+    return columns;
+}
+
+void TTable::ForEachRow(const std::vector<std::string>& fields, const std::vector<TDbValue>& key,
+                        const std::function<void(const std::vector<TDbValue>&)>& visit) {
+    CheckBrowseMode();
+    const std::string columns = ColumnList(fields);
+    std::string where = m_BaseSql;
+    std::vector<TDbValue> values = m_BaseValues;
+    if (!key.empty())
+        AppendCond(where, KeyCond(key, values));
+    std::string sql = "SELECT " + columns + " FROM " + m_Quoted;
+    if (!where.empty())
+        sql += " WHERE " + where;
+    sql += " ORDER BY " + m_OrderForward;
+    TStmt s(CheckDatabase(), sql);
+    s.BindAll(values);
+    std::vector<TDbValue> row(fields.size());
+    while (s.Step()) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = s.Column(static_cast<int>(i));
+        visit(row);
+    }
+}
+
+void TTable::ForEachRowOfKeys(const std::vector<std::string>& fields, const std::vector<TDbValue>& keys,
+                              const std::function<void(const std::vector<TDbValue>&)>& visit) {
+    CheckBrowseMode();
+    if (m_Keys.empty())
+        throw EKivDatabaseError("ForEachRowOfKeys: table '" + m_Schema.Name + "' has no active index");
+    // As in HasKeys: fixed-size chunks keep one prepared statement; the
+    // unused places of the last chunk hold the number -1, which no row takes.
+    constexpr size_t Chunk = 128;
+    std::string sql = "WITH kivkeys(kivn, kivv) AS (VALUES ";
+    for (size_t i = 0; i < Chunk; ++i) sql += i ? ", (?, ?)" : "(?, ?)";
+    sql += ") SELECT " + ColumnList(fields) + " FROM kivkeys JOIN " + m_Quoted + " ON " + m_Keys[0].Expr +
+           " IS kivkeys.kivv WHERE kivkeys.kivn >= 0";
+    if (!m_BaseSql.empty())
+        sql += " AND " + m_BaseSql;
+    sql += " ORDER BY kivkeys.kivn, " + m_OrderForward;
+    std::vector<TDbValue> row(fields.size());
+    for (size_t start = 0; start < keys.size(); start += Chunk) {
+        TStmt s(CheckDatabase(), sql);
+        int next = 1;
+        for (size_t i = 0; i < Chunk; ++i) {
+            const bool used = start + i < keys.size();
+            s.BindInt(next++, used ? static_cast<int64_t>(i) : -1);
+            s.Bind(next++, used ? Coerce(m_Keys[0].Field, keys[start + i]) : TDbValue());
+        }
+        s.BindAll(m_BaseValues, next);
+        while (s.Step()) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = s.Column(static_cast<int>(i));
+            visit(row);
+        }
+    }
+}
+
 bool TTable::RefetchCurrent() {
     m_CurrentStamp = TDatabase::Stamp(m_Cell);
     TStmt s(CheckDatabase(), m_RefetchSql);
@@ -662,8 +775,9 @@ void TTable::Cancel() {
 }
 
 // The statement that writes the modified fields, built once per set of
-// modified fields. Post reads the stored row back by its rowid: a RETURNING
-// clause would cost a temporary table for every row written.
+// modified fields. Post knows the stored row from what it wrote when it can
+// (KnownStoredRow), else reads it back by its rowid: a RETURNING clause would
+// cost a temporary table for every row written.
 const std::string& TTable::WriteSql(bool insert) {
     std::string key(1, insert ? 'I' : 'U');
     for (bool m : m_Modified) key += m ? '1' : '0';
@@ -691,6 +805,35 @@ const std::string& TTable::WriteSql(bool insert) {
         sql = "UPDATE " + m_Quoted + " SET " + set + " WHERE rowid = ?";
     }
     return m_WriteSql.emplace(key, sql).first->second;
+}
+
+// The row just written, as stored, without reading it back: the values
+// written in their stored form, the others as the current row holds them.
+// False when that is not certain: an insert leaves a field to its default, an
+// edit moves the rowid, the table changed since the current row was read, or
+// a value may be converted by its column.
+bool TTable::KnownStoredRow(bool insert, TRow& row) const {
+    const size_t n = m_Buffer.size();
+    if (m_Schema.Affinities.size() != n || (m_Schema.AutoIncField >= 0 && !m_Schema.AutoIncIsRowId))
+        return false;
+    if (!insert && m_CurrentStamp != TDatabase::Stamp(m_Cell))
+        return false;
+    const size_t autoInc = static_cast<size_t>(m_Schema.AutoIncField);
+    row.Values.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (m_Schema.AutoIncField >= 0 && i == autoInc) {
+            if (!insert && m_Modified[i])
+                return false;
+            row.Values[i] = insert ? TDbValue(row.RowId) : m_Current.Values[i];
+        } else if (!m_Modified[i]) {
+            if (insert)
+                return false;
+            row.Values[i] = m_Current.Values[i];
+        } else if (!StoredForm(m_Schema.Affinities[i], m_Buffer[i], row.Values[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void TTable::Post() {
@@ -726,13 +869,16 @@ void TTable::Post() {
             else if (sqlite3_changes(db.Handle()) == 0)
                 throw EKivDatabaseError("The row has been deleted by another cursor or user");
         }
-        TStmt s(db, m_RefetchSql);
-        s.BindInt(1, row.RowId);
-        if (!s.Step())
-            throw EKivDatabaseError("The row has been deleted by another cursor or user");
-        const int n = m_Schema.Fields.Count();
-        row.Values.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) row.Values.push_back(s.Column(i + 1));
+        if (!KnownStoredRow(insert, row)) {
+            row.Values.clear();
+            TStmt s(db, m_RefetchSql);
+            s.BindInt(1, row.RowId);
+            if (!s.Step())
+                throw EKivDatabaseError("The row has been deleted by another cursor or user");
+            const int n = m_Schema.Fields.Count();
+            row.Values.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) row.Values.push_back(s.Column(i + 1));
+        }
     }
     TDatabase::NoteChange(m_Cell);
     m_State = TDataSetState::dsBrowse;

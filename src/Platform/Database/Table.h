@@ -11,7 +11,8 @@
 // are read in growing batches; any change to the table through this process
 // (any cursor, any database object on the same file, a query, a rollback) makes
 // the cursor read again from its key. Changes made by other processes are seen
-// from the next batch read or repositioning.
+// from the next batch read or repositioning; after an edit is posted, the
+// fields it left alone keep the values the cursor had read.
 //
 // Navigation follows the class library's data sets: First sets Bof, Next at the
 // last row sets Eof and stays, Last sets Eof; a successful move clears both. A
@@ -23,6 +24,7 @@
 // Table_Layout.cpp (creating, altering and deleting the table itself).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +99,19 @@ public:
     // 1-based number of the current row among them (0 without one). Counted
     // once after a jump, then followed by each move.
     int RecNo();
+    // Calls visit with the stored values of fields (names, in that order) of
+    // every row visible through the filter and range whose leading index
+    // fields equal key (as FindKey compares; empty: every row), in the active
+    // index's order, read by one statement: for walks over many rows that need
+    // a few fields. The cursor does not move. visit must not use this database
+    // (the statement is running while it is called).
+    void ForEachRow(const std::vector<std::string>& fields, const std::vector<TDbValue>& key,
+                    const std::function<void(const std::vector<TDbValue>&)>& visit);
+    // As ForEachRow, for the rows whose first index field is one of keys, in
+    // chunks of a fixed number of keys: one statement stands for many FindKey
+    // calls. Rows come key by key, in the order of keys.
+    void ForEachRowOfKeys(const std::vector<std::string>& fields, const std::vector<TDbValue>& keys,
+                          const std::function<void(const std::vector<TDbValue>&)>& visit);
 
     void Edit();
     void Insert();
@@ -146,6 +161,9 @@ private:
     void TakeRows(std::vector<TRow>& rows, int limit);
     void MoveAfterRemoved(const TRow& old);
     const std::string& WriteSql(bool insert);
+    std::string KeyCond(const std::vector<TDbValue>& key, std::vector<TDbValue>& values) const;
+    std::string ColumnList(const std::vector<std::string>& fields) const;
+    bool KnownStoredRow(bool insert, TRow& row) const;
 
     std::string m_TableName;
     std::string m_IndexName;
