@@ -5,8 +5,10 @@
 //    picture's fitted rectangle (goal: <= 1.3x). Best run of each.
 //  - Hiding and showing the bars: the pixels the window repaints (whole-window
 //    paints and partial paints alike) against the bars' own pixels
-//    (goal: <= 2x).
-// Prints both ratios.
+//    (goal: <= 2x). Over a photo the bars stay where they are (ShowBars
+//    changes no pixel there); over a playing video they come and go over
+//    the moving picture, at once or in a 250 ms slide.
+// Prints the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -23,19 +25,20 @@
 #include <string>
 #include <vector>
 
+#include "ClipFixtures.h"
 #include "Graphics/KivBitmapBlt.h"
-#include "Graphics/KivImage.h"
 #include "ImageFixtures.h"
+#include "Photo/PhotoGUI/Video/VideoNode.h"
 #include "Photo/PhotoGUI/View/PhotoView.h"
+#include "Photo/PhotoGUI/View/VideoPlayerEx.h"
+#include "PhotoViewScene.h"
 #include "Platform/Classes/SafeFile.h"
 #include "Platform/Imaging/PhotoPlayer.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/DriveTable.h"
-#include "Platform/Windowing/Headless.h"
 
 namespace {
 
-constexpr int32_t ScreenWidth = 1920, ScreenHeight = 1080;
 constexpr int32_t PhotoWidth = 4000, PhotoHeight = 3000;
 
 enum { OursShow, PlainDecode, SlotCount };
@@ -73,19 +76,19 @@ void MakeFiles() {
                                      jpeg.size()))
             std::abort();
     }
+    KivClipFixtures::TClipShape shape;
+    shape.Width = 1280;
+    shape.Height = 720;
+    shape.Frames = 25;
+    std::string error;
+    if (!KivClipFixtures::WriteClip(Native("clip.avi"), shape, error)) {
+        std::fprintf(stderr, "cannot make the clip: %s\n", error.c_str());
+        std::abort();
+    }
 }
 
-// Counts the pixels the window puts on its surface: whole paints and the
-// nodes' own partial repaints.
-class TCountingImage : public TKivImage {
-public:
-    void PaintToCanvas(TKivBitmap* source, const TRect& destRect, const TRect& srcRect) override {
-        Pixels += int64_t(destRect.Width()) * destRect.Height();
-        TKivImage::PaintToCanvas(source, destRect, srcRect);
-    }
-    void Painted(TObject*) { Pixels += int64_t(Width()) * Height(); }
-    int64_t Pixels = 0;
-};
+using KivBenchPhotoView::ScreenHeight;
+using KivBenchPhotoView::ScreenWidth;
 
 class TLoaded : public TObject {
 public:
@@ -93,34 +96,10 @@ public:
     bool Done = false;
 };
 
-struct TScene {
-    Platform::Windowing::THeadlessBackend Backend;
-    TCountingImage* Image = nullptr;
-    TPhotoView* View = nullptr;
+struct TScene : KivBenchPhotoView::TViewScene {
     TLoaded Loaded;
 
-    TScene() {
-        Platform::Windowing::SetBackend(&Backend);
-        Image = new TCountingImage();
-        Image->SetBounds(0, 0, ScreenWidth, ScreenHeight);
-        Image->OnPaint = TNotifyEvent::Bind(Image, &TCountingImage::Painted);
-        View = new TPhotoView();
-        View->SetBounds(0, 0, ScreenWidth, ScreenHeight);
-        View->OnLoaded = TNotifyEvent::Bind(&Loaded, &TLoaded::Loaded);
-        Image->SetBitmap(View);
-        Image->SetVisible(true);
-        Pump();
-    }
-    ~TScene() {
-        Image->SetBitmap(nullptr);
-        TObject::Free(View);
-        TObject::Free(Image);
-        Platform::Windowing::SetBackend(nullptr);
-    }
-    static void Pump() {
-        Platform::Windowing::PumpMessages();
-        Platform::ProcessMessages();
-    }
+    TScene() { View->OnLoaded = TNotifyEvent::Bind(&Loaded, &TLoaded::Loaded); }
     void Show(const std::string& path) {
         Loaded.Done = false;
         View->ShowFile(path);
@@ -216,8 +195,30 @@ void ReportBarsRepaint() {
         std::printf("%-48s %10.0f px, bars %8lld px, ratio %.2fx (goal <= 2.0x)\n", what, perToggle,
                     static_cast<long long>(barPixels), perToggle / double(barPixels));
     };
-    report("ShowBars: pixels repainted per change", [&](bool show) { scene.View->ShowBars(show); });
+    report("ShowBars over a photo: pixels repainted per change",
+           [&](bool show) { scene.View->ShowBars(show); });
     report("SetShowInfo: pixels repainted per change", [&](bool show) { scene.View->SetShowInfo(show); });
+
+    // Over a paused video: the bars come and go at once (the TV timeout, a
+    // notice), then in the 250 ms slide that mouse activity starts; the
+    // slide's pixels are also given per painted step.
+    scene.View->ShowFile("C:\\clip.avi");
+    TVideoPlayerEx* player = scene.View->GetVideoPlayer();
+    while (!player->Started() || player->Panel()->Video()->FramesShown() == 0) {
+        Platform::WaitMessage(5);
+        TScene::Pump();
+    }
+    player->Pause();
+    TScene::Pump();
+    report("ShowBars over a video, at once", [&](bool show) { scene.View->ShowBars(show); });
+    const int64_t paintsBefore = scene.Image->Paints;
+    report("ShowBars over a video, 250 ms slide", [&](bool show) {
+        player->SlideDuration = BarsSlideMs;
+        scene.View->ShowBars(show);
+        player->SlideDuration = 0;
+    });
+    const double steps = double(scene.Image->Paints - paintsBefore) / Toggles;
+    std::printf("%-48s %10.1f paints per change\n", "  the slide's painted steps", steps);
 }
 
 }  // namespace

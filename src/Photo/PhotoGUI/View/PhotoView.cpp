@@ -7,6 +7,7 @@
 #include "Photo/PhotoGUI/Settings/PhotoConfigRegistryEditor.h"
 #include "Photo/PhotoGUI/Video/VideoFooter.h"
 #include "Photo/PhotoGUI/View/PhotoViewAssets.h"
+#include "Photo/PhotoGUI/View/VideoPlayerEx.h"
 #include "Platform/Windowing/Windowing.h"
 
 namespace {
@@ -93,6 +94,7 @@ TPhotoView::TPhotoView(TKivObjects* objects, TPhotoPlayerFactory factory)
 TPhotoView::~TPhotoView() {
     m_Destroying = true;
     RemoveMouseHook();
+    FreeVideoPlayer();
     // The parts go children first: the picture and the chrome, then the bars.
     FreePart(m_Picture);
     FreePart(m_PcHeader);
@@ -118,6 +120,9 @@ void TPhotoView::BeforeDestruction() {
     if (auto* image = dynamic_cast<TViewImage*>(GetControl()))
         image->RemoveLayoutNotify(m_Entries, TLayoutNotifyEvent::Bind(this, &TPhotoView::Suspend));
     HideCursor(false);
+    // The panel and the overlays are nodes in this tree: they go before the
+    // tree is taken apart.
+    FreeVideoPlayer();
     TPresentKivDarkenBitmap::BeforeDestruction();
 }
 
@@ -174,6 +179,9 @@ void TPhotoView::SetupVideoFooter() {
     m_Footer = CreateVideoFooter();
     m_Footer->SetAlign(AlignFill, AlignFill);
     m_Footer->SetFonts(m_Assets->DisplayFonts());
+    // The footer also rides in the bars over a video, outside this tree.
+    m_Footer->SetParentBitmaps(false);
+    m_Footer->SetBitmaps(m_Assets->Bitmaps());
 }
 
 // ---------------------------------------------------------------- layout
@@ -216,6 +224,7 @@ void TPhotoView::ChangePresent(bool value) {
             if (photo)
                 PutIn(m_ButtonPanel, m_FooterBar);
         }
+        PlaceVideoPanel(false);
         m_Footer->SetPresent(value);
         if (value)
             SetShowInfo(ConfigValueAsBool(
@@ -249,6 +258,7 @@ void TPhotoView::SetShowInfo(bool value) {
         ShowBars(false);
     m_ShowInfo = value;
     ApplyShowInfo();
+    PlaceVideoPanel(false);
     if (Present()) {
         TPhotoConfigRegistryEditor editor;
         editor.WriteValue(PhotoSetting::ShowInfo, TConfigValue(value));
@@ -285,6 +295,7 @@ void TPhotoView::RequestPanelMode(uint8_t mode) {
 void TPhotoView::SetViewMode(uint8_t mode) {
     m_ViewMode = mode;
     if (mode == uint8_t(TPhotoViewMode::Photo)) {
+        FreeVideoPlayer();
         Detach(m_Footer);
         PutIn(Present() ? static_cast<TKivBitmap*>(m_TvFooter) : m_ButtonPanel, m_FooterBar);
         if (!m_Picture)
@@ -299,7 +310,11 @@ void TPhotoView::SetViewMode(uint8_t mode) {
         Detach(m_ButtonPanel);
         m_Footer->SetPresent(Present());
         PutIn(m_Footer, m_FooterBar);
-        SetupVideoPlayer();
+        BindTrackbarEvents();
+        if (!m_VideoPlayer) {
+            SetupVideoPlayer();
+            PlaceVideoPanel(true);
+        }
     }
     if (!Present() && OnModeChanged)
         OnModeChanged(this);
@@ -318,10 +333,18 @@ void TPhotoView::SetPanelMode(uint8_t mode) {
 }
 
 void TPhotoView::SetSuspended(bool value) {
-    if (!m_Picture)
+    if (m_Picture) {
+        m_Picture->SetHighQuality(!value);
+        m_Picture->SetFrozen(value);
+    }
+    if (!m_VideoPlayer)
         return;
-    m_Picture->SetHighQuality(!value);
-    m_Picture->SetFrozen(value);
+    if (value) {
+        SetBarsShown(false);
+        m_VideoPlayer->DetachVideo();
+    } else {
+        PlaceVideoPanel(true);
+    }
 }
 
 void TPhotoView::Suspend(void*, bool changing) {

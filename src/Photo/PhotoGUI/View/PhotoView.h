@@ -15,8 +15,11 @@
 // The implementation is split by concern: PhotoView.cpp (life cycle, layout,
 // bars and modes), PhotoView_Show.cpp (showing files, attachment, the
 // picture's operations and events), PhotoView_Inactivity.cpp (the mouse
-// watch, the timers and the cursor), PhotoView_Info.cpp (what the photo
-// info panel asks of the view whose photo it shows).
+// watch, the timers and the cursor), PhotoView_Video.cpp (the video player:
+// opening, progress and times, seeking, notices, kept playback),
+// PhotoView_VideoBars.cpp (the bars over the moving picture) and
+// PhotoView_Info.cpp (what the photo info panel asks of the view whose photo
+// it shows).
 //
 // Ownership: the view owns its bars, lines, chrome widgets, picture, video
 // footer and asset module. Thread: main thread, like every node.
@@ -29,6 +32,7 @@
 #include "Graphics/MusicDisplay.h"
 #include "KivMediaCommunication/KivTimer.h"
 #include "Photo/KivPhotoInfo/PhotoInfoViewHost.h"
+#include "Photo/PhotoGUI/Video/VideoPlayer.h"
 #include "Photo/PhotoGUI/View/PhotoViewChrome.h"
 #include "Photo/PhotoGUI/View/PhotoViewPicture.h"
 #include "Platform/Messaging/Messaging.h"
@@ -37,6 +41,7 @@ class TPhotoViewAssetsForm;
 class TPcVideoFooter;
 class TKivButton;
 class TDoubleButton;
+class TVideoPlayerEx;
 
 // What the view shows.
 enum class TPhotoViewMode : uint8_t { None = 0, Photo = 1, Video = 2 };
@@ -54,6 +59,8 @@ inline constexpr uint32_t PhotoViewLineColor = 0x616161;
 // before decoding starts.
 inline constexpr int64_t PhotoViewDeferMs = 50;
 inline constexpr int32_t PhotoViewFadeDuration = 1500;
+// The bars slide over a video in this long after mouse activity in PC.
+inline constexpr int32_t BarsSlideMs = 250;
 
 class TPhotoView : public TPresentKivDarkenBitmap, public IPhotoInfoPhotoView {
 public:
@@ -66,15 +73,16 @@ public:
     // ---- the view's own virtual operations ----
     // The picture's quality and snapshot: suspended, the photo is frozen.
     virtual void SetSuspended(bool value);
-    // The video footer's trackbar and times; nothing without a video player.
-    virtual void UpdateTrackbar() {}
-    virtual void UpdateTimes() {}
+    // The video footer's trackbar (999 x position / duration, left alone
+    // while the user drags) and its times; whole seconds.
+    virtual void UpdateTrackbar(int64_t position, int64_t duration);
+    virtual void UpdateTimes(int64_t position, int64_t duration);
     virtual void SetViewMode(uint8_t mode);
     virtual void SetPanelMode(uint8_t mode);
-    // The video player's making and set-up come with video playback; the
-    // view here has no player and these make none.
-    virtual void CreateVideoPlayer() {}
-    virtual void SetupVideoPlayer() {}
+    // Makes the video player (on VideoEngineFactory); set-up makes it and
+    // binds its events to the view's handlers.
+    virtual TVideoPlayerEx* CreateVideoPlayer();
+    virtual void SetupVideoPlayer();
     virtual void SetupPcHeader();
     virtual TPhotoViewHeader* CreatePcHeader();
     virtual void SetupTvHeader();
@@ -110,9 +118,12 @@ public:
     // Header and footer bars visible; written back as "ShowInfo" in TV.
     void SetShowInfo(bool value);
     bool ShowInfo() const { return m_ShowInfo; }
+    // The bars over a video (bar windows in PC, the status box in TV), or
+    // without one the PC header's place and the cursor.
     void ShowBars(bool show);
     void SetBarsShown(bool value);
     void UpdateBars();
+    void LayoutBarWindows();
     bool BarsShown() const { return m_BarsShown; }
     bool DeferPending() const;
 
@@ -150,6 +161,31 @@ public:
     void InfoShowNothing() override;
     std::string InfoCurrentFileName() override { return GetCurrentFileName(); }
     std::shared_ptr<Platform::Imaging::IKivPhototagger2> InfoPhotoTagger() override;
+
+    // ---- video ----
+    TVideoPlayerEx* GetVideoPlayer() const { return m_VideoPlayer; }
+    // UpdateTrackbar, then UpdateTimes, with the same whole seconds.
+    void UpdateProgress(int64_t position, int64_t duration);
+    // Codes 0-5 from the engine (0 cannot open, 1 stopped, others cannot
+    // play) stay until replaced; 6 (cannot wind) and 7 (cannot play
+    // backwards) vanish after ErrorMessageTimeoutMs.
+    void ShowVideoNotice(int32_t code);
+    bool NoticeTimerPending() const;
+    // Keeps the playing video's name, position, state and rate and frees the
+    // player; RestoreVideo opens it again where it was.
+    void SaveVideo();
+    void RestoreVideo();
+    // Lays the video panel over the centre area; Attach also binds the video.
+    void PlaceVideoPanel(bool attach);
+    void ReplaceVideo() { PlaceVideoPanel(false); }
+    // The trackbar's events (0..999), only while the video can seek.
+    void TrackbarPress(TObject* sender, int32_t value);
+    void TrackbarDrag(TObject* sender, int32_t value);
+    void TrackbarRelease(TObject* sender, int32_t value);
+    // The tick of the last trackbar seek, process-wide.
+    static int64_t& LastSeekTick();
+    // Makes the video player's engine (the FFmpeg one when empty).
+    TVideoEngineFactory VideoEngineFactory;
 
     // ---- inactivity ----
     // Enable hides the cursor and installs the mouse watch; else both undone.
@@ -213,7 +249,7 @@ public:
     std::string SavedFileName;
     int32_t SavedPosition = 0;
     uint8_t SavedPlayState = 0;
-    double SavedRate = 0;
+    double SavedRate = 1.0;
 
 private:
     // The picture's events.
@@ -229,6 +265,28 @@ private:
     void PictureReady2();
     void PictureLoadedNotify();
     void CreatePicture();
+    // The player's events.
+    void VideoPlaying(TObject*);
+    void VideoOpened(TObject*);
+    void VideoProgress(TObject*);
+    void VideoEnded(TObject*);
+    void VideoStarted(TObject*);
+    void VideoStateText(TObject*, const std::string& text);
+    void VideoRestored(TObject*);
+    void VideoFailed(TObject*, int32_t code);
+    void VideoOverlaysRemoved(TObject*);
+    void NoticeTimeout(TObject*, int64_t, intptr_t);
+    void FreeVideoPlayer();
+    void OpenVideo(const std::string& fileName);
+    void ResetFooterForOpen();
+    void BindTrackbarEvents();
+    void UpdateVideoBarsTv();
+    void UpdateVideoBarsPc();
+    void BarWindowMouseInside(TObject*, TKivBitmap*);
+    void BarWindowMouseOutside(TObject*, TKivBitmap*);
+    void BarWindowMouseMove(TObject*, TShiftState, int32_t, int32_t);
+    void CancelBarsTimer();
+    TKivBitmap* ControlRoot() const;
     void BindPictureEvents();
 
     void ApplyShowInfo();
@@ -267,6 +325,7 @@ private:
     TTvHeader* m_TvHeader = nullptr;
     TTvFooter* m_TvFooter = nullptr;
     TPcVideoFooter* m_Footer = nullptr;
+    TVideoPlayerEx* m_VideoPlayer = nullptr;  // owned; in video mode only
     int32_t m_StatusbarTimeoutMs = 0;
     int32_t m_ErrorMessageTimeoutMs = 0;
     bool m_BarsShown = false;

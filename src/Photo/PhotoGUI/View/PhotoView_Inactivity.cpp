@@ -4,6 +4,7 @@
 #include "Graphics/Forms.h"
 #include "Graphics/KivImage.h"
 #include "Photo/PhotoGUI/View/PhotoView.h"
+#include "Photo/PhotoGUI/View/VideoPlayerEx.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Windowing/Windowing.h"
 
@@ -57,6 +58,7 @@ void TPhotoView::CancelTimers() {
         timer->Remove(TKivTimerEvent::Bind(this, &TPhotoView::CursorTimeout));
         timer->Remove(TKivTimerEvent::Bind(this, &TPhotoView::BarsTimeout));
         timer->Remove(TKivTimerEvent::Bind(this, &TPhotoView::DeferredShow));
+        timer->Remove(TKivTimerEvent::Bind(this, &TPhotoView::NoticeTimeout));
     }
 }
 
@@ -79,23 +81,41 @@ bool TPhotoView::SlideshowRunning() const {
 // ------------------------------------------------------------------- bars
 
 void TPhotoView::ShowBars(bool show) {
-    if (TKivTimer* timer = ControlTimer()) {
-        const auto event = TKivTimerEvent::Bind(this, &TPhotoView::BarsTimeout);
-        timer->Remove(event);
-        if (show)
-            timer->Add(m_Entries, TickNow() + m_StatusbarTimeoutMs, event, 0);
+    if (m_VideoPlayer) {
+        // PC carries the bars in the two bar windows; TV (and PC once the
+        // bar windows exist) keeps a status box, hidden in PC.
+        if (!Present() && !m_VideoPlayer->TopBarWindow())
+            m_VideoPlayer->CreateBarWindows();
+        else if (!m_VideoPlayer->StatusWindow())
+            m_VideoPlayer->CreateStatusWindow();
     }
+    CancelBarsTimer();
     SetBarsShown(show);
+    // The wait starts once the bars are in: a slide takes its own time.
+    if (TKivTimer* timer = ControlTimer(); timer && show)
+        timer->Add(m_Entries, TickNow() + m_StatusbarTimeoutMs,
+                   TKivTimerEvent::Bind(this, &TPhotoView::BarsTimeout), 0);
 }
 
 void TPhotoView::SetBarsShown(bool value) {
     if (value == m_BarsShown)
         return;
     m_BarsShown = value;
+    if (!value && m_VideoPlayer)
+        m_VideoPlayer->SlideBars(false);
     UpdateBars();
+    if (value && m_VideoPlayer)
+        m_VideoPlayer->SlideBars(true);
 }
 
 void TPhotoView::UpdateBars() {
+    if (m_VideoPlayer) {
+        if (Present())
+            UpdateVideoBarsTv();
+        else
+            UpdateVideoBarsPc();
+        return;
+    }
     // Without a video only the PC header's place and the cursor change.
     if (Present())
         return;
@@ -103,8 +123,17 @@ void TPhotoView::UpdateBars() {
     HideCursor(SlideshowRunning());
 }
 
+void TPhotoView::CancelBarsTimer() {
+    if (TKivTimer* timer = ControlTimer())
+        timer->Remove(TKivTimerEvent::Bind(this, &TPhotoView::BarsTimeout));
+}
+
 void TPhotoView::BarsTimeout(TObject*, int64_t, intptr_t) {
-    ShowBars(false);
+    if (m_VideoPlayer)
+        m_VideoPlayer->SlideDuration = Present() ? 0 : BarsSlideMs;
+    SetBarsShown(false);
+    if (m_VideoPlayer)
+        m_VideoPlayer->SlideDuration = 0;
 }
 
 // ----------------------------------------------------------------- cursor
@@ -188,9 +217,13 @@ void TPhotoView::MouseMessage(Platform::TMessage& message, bool& handled) {
         m_LastMouseX = x;
         m_LastMouseY = y;
         if (press || movedX || movedY) {
+            if (m_VideoPlayer)
+                m_VideoPlayer->SlideDuration = BarsSlideMs;
             ShowBars(true);
             RestartCursorTimer();
             HideCursor(false);
+            if (m_VideoPlayer)
+                m_VideoPlayer->SlideDuration = 0;
         }
     }
     const TApplicationMessageEvent next = m_PreviousOnMessage;

@@ -5,6 +5,7 @@
 #include "Photo/PhotoGUI/Video/VideoFooter.h"
 #include "Photo/PhotoGUI/View/PhotoView.h"
 #include "Photo/PhotoGUI/View/PhotoViewWindow.h"
+#include "Photo/PhotoGUI/View/VideoPlayerEx.h"
 #include "Platform/System/Clock.h"
 
 namespace {
@@ -58,27 +59,36 @@ void TPhotoView::ClearSavedPlayback() {
     SavedFileName.clear();
     SavedPosition = 0;
     SavedPlayState = 0;
-    SavedRate = 0;
+    SavedRate = 1.0;
+    if (m_VideoPlayer)
+        m_VideoPlayer->RestorePending = false;
 }
 
 void TPhotoView::ShowItem(const std::string& fileName) {
     if (!SavedFileName.empty() && fileName != SavedFileName)
         ClearSavedPlayback();
     if (!fileName.empty() && IsVideoFile(fileName)) {
-        // Playing it is the video player's; the view only changes its face.
         RequestViewMode(uint8_t(TPhotoViewMode::Video));
+        OpenVideo(fileName);
     } else if (!fileName.empty()) {
         RequestViewMode(uint8_t(TPhotoViewMode::Photo));
         if (!SkipPhotoLoad)
             m_Picture->ShowPhoto(fileName);
-    } else if (!SkipPhotoLoad && m_Picture) {
-        m_Picture->ShowPhoto(fileName);
+    } else {
+        if (!SkipPhotoLoad && m_Picture)
+            m_Picture->ShowPhoto(fileName);
+        // The empty name closes the media.
+        if (m_VideoPlayer)
+            OpenVideo(fileName);
     }
     SkipPhotoLoad = false;
 }
 
 std::string TPhotoView::GetCurrentFileName() {
-    return m_Picture ? m_Picture->GetFileName() : std::string();
+    std::string name = m_Picture ? m_Picture->GetFileName() : std::string();
+    if (name.empty() && m_VideoPlayer)
+        m_VideoPlayer->GetSourceName(name);
+    return name;
 }
 
 // ------------------------------------------------------------- attachment
@@ -86,6 +96,8 @@ std::string TPhotoView::GetCurrentFileName() {
 void TPhotoView::SetControl(TKivBitmapHost* value) {
     TKivBitmapHost* old = GetControl();
     if (old != value) {
+        if (m_VideoPlayer)
+            m_VideoPlayer->DetachVideo();
         // Entries on the old window's timer would call a view that has left it.
         CancelTimers();
         if (auto* image = dynamic_cast<TViewImage*>(old))
@@ -96,11 +108,15 @@ void TPhotoView::SetControl(TKivBitmapHost* value) {
         if (auto* image = dynamic_cast<TViewImage*>(value))
             image->AddLayoutNotify(m_Entries, nullptr, TLayoutNotifyEvent::Bind(this, &TPhotoView::Suspend));
     StoreNoDragRect();
+    if (value && m_VideoPlayer)
+        PlaceVideoPanel(true);
 }
 
 void TPhotoView::DoBoundsChanged(bool moved, bool resized) {
     TPresentKivDarkenBitmap::DoBoundsChanged(moved, resized);
     StoreNoDragRect();
+    // The panel is not aligned with the view's children: it follows here.
+    PlaceVideoPanel(false);
 }
 
 // ---------------------------------------------------------------- picture
@@ -226,7 +242,7 @@ void TPhotoView::Pan(uint8_t direction, float amount) {
 }
 
 bool TPhotoView::IsPhotoShown() const {
-    return m_Picture != nullptr;
+    return !m_VideoPlayer && m_Picture != nullptr;
 }
 
 bool TPhotoView::IsImageReady(TReadyNotice waiter) {
@@ -245,6 +261,8 @@ void TPhotoView::DrawPhotoTo(Platform::Gdi::HDC dc, int32_t width, int32_t heigh
 void TPhotoView::Refresh() {
     if (m_Picture)
         m_Picture->UpdateImage();
+    else if (m_VideoPlayer)
+        m_VideoPlayer->RefreshPanel();
 }
 
 void TPhotoView::StoreNoDragRect() {

@@ -175,7 +175,8 @@ TEST_F(PhotoViewTest, VideoNameSwitchesToVideoModeAndAPhotoBack) {
     EXPECT_EQ(m_View->ViewMode(), 2);
     EXPECT_EQ(m_View->VideoFooter()->GetParent(), m_View->FooterBar());
     EXPECT_EQ(m_View->ButtonPanel()->GetParent(), nullptr);
-    EXPECT_EQ(m_View->GetCurrentFileName(), "") << "the photo was let go";
+    EXPECT_EQ(m_View->GetPicture()->GetFileName(), "") << "the photo was let go";
+    EXPECT_EQ(m_View->GetCurrentFileName(), "C:\\clip.AVI") << "the video player's source";
     EXPECT_EQ(m_Recorder.Count("mode"), 1u);
     ShowAndWait(photo);
     EXPECT_EQ(m_View->ViewMode(), 1);
