@@ -12,22 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "NarrowFixture.h"
 #include "Player/Panel/KivDibGroup.h"
 #include "Player/Panel/KivDib_Narrow.h"
 
 namespace {
 
-class TNarrowLevel {
-public:
-    explicit TNarrowLevel(TKivNarrowVector level) : m_Used(SetKivNarrowVectorLevel(level)) {}
-    ~TNarrowLevel() { SetKivNarrowVectorLevel(KivNarrowVectorSupported()); }
-    TNarrowLevel(const TNarrowLevel&) = delete;
-    TNarrowLevel& operator=(const TNarrowLevel&) = delete;
-    TKivNarrowVector Used() const { return m_Used; }
-
-private:
-    TKivNarrowVector m_Used;
-};
+using PanelTest::Bytes;
+using PanelTest::Plain;
+using PanelTest::RowsOf;
+using PanelTest::TNarrowLevel;
 
 // Rows drawn from a pattern: equal letters give equal rows.
 void Paint(TKivDib& dib, const std::string& pattern, std::mt19937& random) {
@@ -41,31 +35,6 @@ void Paint(TKivDib& dib, const std::string& pattern, std::mt19937& random) {
         }
         std::memcpy(dib.Row(y), looks[look].data(), looks[look].size());
     }
-}
-
-TKivNarrowRows RowsOf(const TKivDib& source, TKivDib& target) {
-    TKivNarrowRows rows;
-    rows.Source = source.Row(0);
-    rows.SourceStep = -static_cast<ptrdiff_t>(source.GetStride());
-    rows.SourceWidth = source.GetWidth();
-    rows.Target = target.Row(0);
-    rows.TargetStep = -static_cast<ptrdiff_t>(target.GetStride());
-    rows.TargetWidth = target.GetWidth();
-    rows.Rows = std::min(source.GetHeight(), target.GetHeight());
-    return rows;
-}
-
-std::vector<uint8_t> Bytes(const TKivDib& dib) {
-    const uint8_t* bits = dib.Row(dib.GetHeight() - 1);
-    return {bits, bits + dib.GetBufferSize()};
-}
-
-// The plain form into a copy of target's current pixels.
-std::vector<uint8_t> Plain(const TKivDib& source, const TKivDib& target, int32_t x, int32_t width) {
-    TKivDib copy;
-    copy.Assign(&target);
-    KivNarrowColumnsPlain(RowsOf(source, copy), x, width);
-    return Bytes(copy);
 }
 
 std::vector<int32_t> MapOf(const TKivDib& dib) {
