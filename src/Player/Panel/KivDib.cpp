@@ -7,6 +7,7 @@
 TKivDib::~TKivDib() = default;
 
 uint8_t* TKivDib::Row(int32_t y) {
+    Changed();
     return const_cast<uint8_t*>(std::as_const(*this).Row(y));
 }
 
@@ -33,6 +34,7 @@ void TKivDib::SetSize(int32_t width, int32_t height) {
     height = std::max(height, 0);
     if (width == m_Width && height == m_Height)
         return;
+    Changed();
     m_Width = width;
     m_Height = height;
     m_Stride = StrideOf(width);
@@ -47,6 +49,7 @@ void TKivDib::SetSize(int32_t width, int32_t height) {
 void TKivDib::Crop(int32_t srcX, int32_t srcY, int32_t width, int32_t height) {
     auto old = std::make_unique<TKivDib>();
     old->Assign(this);
+    Changed();
     m_Bits.clear();
     m_BufferSize = 0;
     m_Width = m_Height = 0;
@@ -63,6 +66,7 @@ void TKivDib::Assign(const TKivDib* source) {
     if (!source || source == this)
         return;
     SetSize(source->m_Width, source->m_Height);
+    Changed();
     m_Transparency = source->m_Transparency;
     if (source->m_Bits.size() == m_Bits.size())
         std::copy(source->m_Bits.begin(), source->m_Bits.end(), m_Bits.begin());

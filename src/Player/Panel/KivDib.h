@@ -40,9 +40,16 @@ public:
     int32_t GetHeight() const { return m_Height; }
     int32_t GetStride() const { return m_Stride; }
     int32_t GetBufferSize() const { return m_BufferSize; }
-    // Row y counted from the top; nullptr for an image without pixels.
+    // Row y counted from the top; nullptr for an image without pixels. The
+    // writable form counts as a change of the contents (see GetChangeCount):
+    // write through its pointer before the image is next narrowed or drawn.
     uint8_t* Row(int32_t y);
     const uint8_t* Row(int32_t y) const;
+    // Counts every change of size or contents: every writable row handed
+    // out, SetSize, Crop, Assign, AssignBitmap and FillRect. What is cached
+    // from the pixels (the row map of a turn's faces) holds only while it
+    // stays the same.
+    uint64_t GetChangeCount() const { return m_Changes; }
     // The top row (the last one in memory).
     uint8_t* ScanLine0() { return Row(0); }
 
@@ -102,12 +109,23 @@ protected:
     uint32_t m_Color = 0;
 
 private:
+    void Changed() { ++m_Changes; }
+    // The row map for narrowing (KivMapSameRows), or nullptr. It is made when
+    // the same contents are narrowed a second time (a prism turn narrows each
+    // face once a frame; a view narrows once) and kept while GetChangeCount
+    // stays the same.
+    const int32_t* SameRows() const;
+
     void DrawOnDib(TKivDib& target, int32_t destX, int32_t destY, int32_t width, int32_t height, int32_t srcX,
                    int32_t srcY) const;
     void DrawOnBitmap(class TKivDibBitmap& target, int32_t destX, int32_t destY, int32_t width,
                       int32_t height, int32_t srcX, int32_t srcY);
 
     std::vector<uint8_t> m_Bits;
+    uint64_t m_Changes = 0;
+    mutable std::vector<int32_t> m_SameRows;
+    mutable uint64_t m_SameRowsChanges = UINT64_MAX;  // the count the map was made at
+    mutable uint64_t m_NarrowedChanges = UINT64_MAX;  // the count at the last narrowing
 };
 
 // A placeholder that owns no pixels and draws as a filled rectangle of Color.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -121,7 +122,8 @@ void TKivDib::DrawOnBitmap(TKivDibBitmap& target, int32_t destX, int32_t destY, 
     // it is stored): the addresses are worked out once.
     uint8_t* dst = target.ScanLine(c.DestY) + static_cast<size_t>(c.DestX) * BytesPerPixel;
     const ptrdiff_t dstStep = c.Height > 1 ? target.ScanLine(c.DestY + 1) - target.ScanLine(c.DestY) : 0;
-    const uint8_t* src = Row(c.SrcY) + static_cast<size_t>(c.SrcX) * BytesPerPixel;
+    // Reading: the const row, which is no change of this image.
+    const uint8_t* src = std::as_const(*this).Row(c.SrcY) + static_cast<size_t>(c.SrcX) * BytesPerPixel;
     const ptrdiff_t srcStep = -static_cast<ptrdiff_t>(m_Stride);
     for (int32_t i = 0; i < c.Height; ++i, dst += dstStep, src += srcStep)
         PutRow(dst, src, c.Width, m_Transparency);
@@ -137,7 +139,8 @@ void TKivDib::DrawOnCanvas(Platform::Gdi::TCanvas& canvas, int32_t destX, int32_
     bitmap.SetPixelFormat(Platform::Gdi::pf24bit);
     bitmap.SetSize(m_Width, m_Height);
     for (int32_t y = 0; y < m_Height; ++y)
-        std::memcpy(bitmap.ScanLine(y), Row(y), static_cast<size_t>(m_Width) * BytesPerPixel);
+        std::memcpy(bitmap.ScanLine(y), std::as_const(*this).Row(y),
+                    static_cast<size_t>(m_Width) * BytesPerPixel);
     Platform::Gdi::BitBlt(canvas.GetHandle(), destX + (c.SrcX - srcX), destY + (c.SrcY - srcY), c.Width,
                           c.Height, bitmap.GetCanvas().GetHandle(), c.SrcX, c.SrcY, Platform::Gdi::SRCCOPY);
 }
@@ -157,7 +160,20 @@ void TKivDib::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const 
     narrow.TargetStep = -static_cast<ptrdiff_t>(target.m_Stride);
     narrow.TargetWidth = target.m_Width;
     narrow.Rows = rows;
-    KivNarrowColumns(narrow, x, width);
+    KivNarrowColumnsMapped(narrow, x, width, SameRows());
+}
+
+const int32_t* TKivDib::SameRows() const {
+    if (m_SameRowsChanges == m_Changes)
+        return m_SameRows.data();
+    const bool again = m_NarrowedChanges == m_Changes;
+    m_NarrowedChanges = m_Changes;
+    if (!again)
+        return nullptr;
+    KivMapSameRows(Row(0), -static_cast<ptrdiff_t>(m_Stride), static_cast<size_t>(m_Width) * BytesPerPixel,
+                   m_Height, m_SameRows);
+    m_SameRowsChanges = m_Changes;
+    return m_SameRows.data();
 }
 
 void TKivDib::AssignBitmap(Platform::Gdi::TBitmap& bitmap) {

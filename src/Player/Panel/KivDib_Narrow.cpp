@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -440,6 +441,76 @@ void KivNarrowColumns(const TKivNarrowRows& rows, int32_t x, int32_t width) {
         for (; end < rows.Rows && (repeats || repeated(end)); ++end, repeats = false)
             std::memcpy(rows.Target + end * rows.TargetStep + first,
                         rows.Target + (end - 1) * rows.TargetStep + first, bytes);
+        y = end;
+    }
+}
+
+namespace {
+
+// A 64-bit mix of a row's bytes, for finding candidates only: rows are
+// compared byte for byte before one stands in for another.
+uint64_t RowHash(const uint8_t* row, size_t bytes) {
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ bytes;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i, sizeof word);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+        hash ^= hash >> 29;
+    }
+    for (; i < bytes; ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
+    return hash;
+}
+
+}  // namespace
+
+void KivMapSameRows(const uint8_t* source, ptrdiff_t step, size_t bytes, int32_t rows,
+                    std::vector<int32_t>& same) {
+    same.assign(static_cast<size_t>(std::max(rows, 0)), 0);
+    std::unordered_map<uint64_t, int32_t> firstOf;
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* row = source + y * step;
+        // Most repeats follow the row they repeat: no hash needed.
+        if (y > 0 && std::memcmp(row, row - step, bytes) == 0) {
+            same[static_cast<size_t>(y)] = same[static_cast<size_t>(y - 1)];
+            continue;
+        }
+        const auto [found, added] = firstOf.try_emplace(RowHash(row, bytes), y);
+        const int32_t first = found->second;
+        // A hash shared by different bytes leaves the row its own.
+        same[static_cast<size_t>(y)] =
+            !added && std::memcmp(row, source + first * step, bytes) == 0 ? first : y;
+    }
+}
+
+void KivNarrowColumnsMapped(const TKivNarrowRows& rows, int32_t x, int32_t width, const int32_t* same) {
+    if (NothingToDo(rows, width))
+        return;
+    if (!same || rows.SourceWidth > 65535) {
+        KivNarrowColumns(rows, x, width);
+        return;
+    }
+    const TKivNarrowPlan& plan = CachedPlan(rows.SourceWidth, width, x, rows.TargetWidth);
+    if (plan.Columns.empty())
+        return;
+    const uint32_t first = plan.Columns.front().Target;
+    const size_t bytes = plan.Columns.back().Target + BytesPerPixel - first;
+    // A row repeats one that lies above it, narrowed already in this call.
+    auto repeats = [&](int32_t y) { return same[y] >= 0 && same[y] < y; };
+    int32_t y = 0;
+    while (y < rows.Rows) {
+        int32_t end = y;
+        while (end < rows.Rows && !repeats(end)) ++end;
+        if (end > y) {
+            TKivNarrowRows block = rows;
+            block.Source += y * rows.SourceStep;
+            block.Target += y * rows.TargetStep;
+            block.Rows = end - y;
+            PlannedRows(plan, block);
+        }
+        for (; end < rows.Rows && repeats(end); ++end)
+            std::memcpy(rows.Target + end * rows.TargetStep + first,
+                        rows.Target + same[end] * rows.TargetStep + first, bytes);
         y = end;
     }
 }

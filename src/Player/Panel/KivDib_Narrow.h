@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Rows of 24-bit pixels: the first row and the step in bytes to the next one
 // (negative for bottom-up images walked from the top).
@@ -34,6 +35,17 @@ struct TKivNarrowRows {
 void KivNarrowColumnsPlain(const TKivNarrowRows& rows, int32_t x, int32_t width);
 // The same bytes through a plan of the runs, in the current vector form.
 void KivNarrowColumns(const TKivNarrowRows& rows, int32_t x, int32_t width);
+
+// The source's row map: same[y] is the first row whose bytes equal row y's
+// (y itself for a row not seen before), for rows 0 .. rows - 1 of bytes
+// bytes each, step bytes apart.
+void KivMapSameRows(const uint8_t* source, ptrdiff_t step, size_t bytes, int32_t rows,
+                    std::vector<int32_t>& same);
+// KivNarrowColumns with the source's row map (at least rows.Rows entries,
+// as KivMapSameRows makes it for that source): a row equal to an earlier one
+// takes the bytes that row was narrowed to in this call instead of being
+// compared and narrowed again. The same bytes as KivNarrowColumns.
+void KivNarrowColumnsMapped(const TKivNarrowRows& rows, int32_t x, int32_t width, const int32_t* same);
 
 // The forms of the planned narrowing, each needing the processor features
 // its name says.

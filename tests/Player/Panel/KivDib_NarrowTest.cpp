@@ -7,49 +7,19 @@
 #include <random>
 #include <vector>
 
+#include "NarrowFixture.h"
 #include "Player/Panel/KivDib.h"
 
 namespace {
 
-// Sets the vector form for a test's duration and restores the best one.
-class TNarrowLevel {
-public:
-    explicit TNarrowLevel(TKivNarrowVector level) : m_Used(SetKivNarrowVectorLevel(level)) {}
-    ~TNarrowLevel() { SetKivNarrowVectorLevel(KivNarrowVectorSupported()); }
-    TNarrowLevel(const TNarrowLevel&) = delete;
-    TNarrowLevel& operator=(const TNarrowLevel&) = delete;
-    TKivNarrowVector Used() const { return m_Used; }
-
-private:
-    TKivNarrowVector m_Used;
-};
+using PanelTest::Bytes;
+using PanelTest::Plain;
+using PanelTest::TNarrowLevel;
 
 void Randomize(TKivDib& dib, std::mt19937& random) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int32_t y = 0; y < dib.GetHeight(); ++y)
         for (int32_t i = 0; i < dib.GetWidth() * 3; ++i) dib.Row(y)[i] = static_cast<uint8_t>(byte(random));
-}
-
-// The plain form into a copy of target's current pixels.
-std::vector<uint8_t> Plain(const TKivDib& source, const TKivDib& target, int32_t x, int32_t width) {
-    TKivDib copy;
-    copy.Assign(&target);
-    TKivNarrowRows rows;
-    rows.Source = source.Row(0);
-    rows.SourceStep = -static_cast<ptrdiff_t>(source.GetStride());
-    rows.SourceWidth = source.GetWidth();
-    rows.Target = copy.Row(0);
-    rows.TargetStep = -static_cast<ptrdiff_t>(copy.GetStride());
-    rows.TargetWidth = copy.GetWidth();
-    rows.Rows = std::min(source.GetHeight(), copy.GetHeight());
-    KivNarrowColumnsPlain(rows, x, width);
-    const uint8_t* bits = copy.Row(copy.GetHeight() - 1);
-    return {bits, bits + copy.GetBufferSize()};
-}
-
-std::vector<uint8_t> Bytes(const TKivDib& dib) {
-    const uint8_t* bits = dib.Row(dib.GetHeight() - 1);
-    return {bits, bits + dib.GetBufferSize()};
 }
 
 }  // namespace

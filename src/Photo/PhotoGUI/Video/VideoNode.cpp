@@ -10,6 +10,19 @@ namespace {
 // Image alignment 4 stretches the image onto the node's bounds.
 constexpr uint8_t AlignStretch = 4;
 
+// Bottom-up rows of 24-bit pixels; only the strides may differ.
+void CopyRows(uint8_t* target, int32_t targetStride, const uint8_t* source, int32_t sourceStride,
+              int32_t width, int32_t height) {
+    if (targetStride == sourceStride) {
+        std::memcpy(target, source, size_t(sourceStride) * size_t(height));
+        return;
+    }
+    const size_t row = size_t(width) * 3;
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(target + size_t(y) * size_t(targetStride), source + size_t(y) * size_t(sourceStride),
+                    row);
+}
+
 }  // namespace
 
 TVideoNode::TVideoNode(TKivObjects* objects) : TKivBitmap(objects) {
@@ -23,6 +36,7 @@ TVideoNode::TVideoNode(TKivObjects* objects) : TKivBitmap(objects) {
     m_MessageWindow->OnMessage = TKivMessageEvent::Bind(this, &TVideoNode::MessageReceived);
     m_MessageWindow->Open();
     std::lock_guard<std::mutex> guard(m_FrameLock);
+    for (TKivBitmap*& buffer : m_Buffers) buffer = new TKivBitmap(nullptr);
     m_Window = m_MessageWindow->GetHandle();
 }
 
@@ -33,6 +47,7 @@ TVideoNode::~TVideoNode() {
     }
     FreeAndNil(m_MessageWindow);
     FreeAndNil(m_Picture);
+    FreeFrameBuffers();
 }
 
 void TVideoNode::BeforeDestruction() {
@@ -43,15 +58,56 @@ void TVideoNode::BeforeDestruction() {
     FreeAndNil(m_MessageWindow);
     TKivBitmap::BeforeDestruction();
     FreeAndNil(m_Picture);
+    FreeFrameBuffers();
+}
+
+void TVideoNode::FreeFrameBuffers() {
+    std::lock_guard<std::mutex> guard(m_FrameLock);
+    for (TKivBitmap*& buffer : m_Buffers) FreeAndNil(buffer);
+    m_ShownBuffer = m_PendingBuffer = -1;
+}
+
+int TVideoNode::WritableBuffer(int32_t width, int32_t height) const {
+    for (int i = 0; i < FrameBuffers; ++i) {
+        const TKivBitmap* buffer = m_Buffers[size_t(i)];
+        if (!buffer || i == m_ShownBuffer || i == m_PendingBuffer)
+            continue;
+        const TKivMemoryBitmapRef& storage = buffer->GetMemoryStorage();
+        // A buffer the picture let go of may still be shared by whoever
+        // shared the picture's image: writing into it would change theirs.
+        if (buffer->ImageWidth() == width && buffer->ImageHeight() == height &&
+            buffer->PixelFormat() == pf24bit && storage && storage->GetRefCount() == 1)
+            return i;
+    }
+    return -1;
+}
+
+void TVideoNode::SizeFreeBuffers(int32_t width, int32_t height) {
+    for (int i = 0; i < FrameBuffers; ++i) {
+        TKivBitmap* buffer = m_Buffers[size_t(i)];
+        if (!buffer || i == m_ShownBuffer || i == m_PendingBuffer)
+            continue;
+        buffer->ChangeImageSize(width, height, pf24bit);
+        buffer->MakeImageUnique(false);
+    }
 }
 
 void TVideoNode::PresentFrame(const Platform::Video::TVideoFrame& frame) {
     if (frame.Width <= 0 || frame.Height <= 0 || !frame.Pixels || frame.Stride < frame.Width * 3)
         return;
     std::lock_guard<std::mutex> guard(m_FrameLock);
-    const size_t bytes = size_t(frame.Stride) * size_t(frame.Height);
-    m_Pending.resize(bytes);
-    std::memcpy(m_Pending.data(), frame.Pixels, bytes);
+    const int buffer = WritableBuffer(frame.Width, frame.Height);
+    if (buffer >= 0) {
+        const TKivBitmapData& image = m_Buffers[size_t(buffer)]->Image();
+        CopyRows(image.Bits, image.Stride, frame.Pixels, frame.Stride, frame.Width, frame.Height);
+        // A frame still pending is replaced: its buffer is free again.
+        m_PendingBuffer = buffer;
+    } else {
+        const size_t bytes = size_t(frame.Stride) * size_t(frame.Height);
+        m_Spare.resize(bytes);
+        std::memcpy(m_Spare.data(), frame.Pixels, bytes);
+        m_PendingBuffer = -1;
+    }
     m_PendingWidth = frame.Width;
     m_PendingHeight = frame.Height;
     m_PendingStride = frame.Stride;
@@ -63,31 +119,33 @@ void TVideoNode::PresentFrame(const Platform::Video::TVideoFrame& frame) {
 }
 
 bool TVideoNode::TakeFrame() {
-    int32_t width = 0, height = 0, stride = 0;
+    bool resized = false;
     {
         std::lock_guard<std::mutex> guard(m_FrameLock);
         m_Posted = false;
-        if (!m_HasPending)
+        if (!m_HasPending || !m_Picture)
             return false;
         m_HasPending = false;
-        m_Shown.swap(m_Pending);
-        width = m_PendingWidth;
-        height = m_PendingHeight;
-        stride = m_PendingStride;
+        const int32_t width = m_PendingWidth, height = m_PendingHeight;
+        int buffer = m_PendingBuffer;
+        m_PendingBuffer = -1;
+        if (buffer < 0) {
+            SizeFreeBuffers(width, height);
+            buffer = WritableBuffer(width, height);
+            if (buffer < 0)
+                return false;
+            const TKivBitmapData& image = m_Buffers[size_t(buffer)]->Image();
+            CopyRows(image.Bits, image.Stride, m_Spare.data(), m_PendingStride, width, height);
+            std::vector<uint8_t>().swap(m_Spare);
+        }
         m_ShownPositionMs = m_PendingPositionMs;
-    }
-    const bool resized = width != m_Picture->ImageWidth() || height != m_Picture->ImageHeight();
-    m_Picture->ChangeImageSize(width, height, pf24bit);
-    const TKivBitmapData& image = m_Picture->GetWritableImageData();
-    if (image.Width != width || image.Height != height)
-        return false;
-    // Both are bottom-up rows of 24-bit pixels; only the strides may differ.
-    if (image.Stride == stride) {
-        std::memcpy(image.Bits, m_Shown.data(), size_t(stride) * size_t(height));
-    } else {
-        const size_t row = size_t(width) * 3;
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(image.Bits + size_t(y) * image.Stride, m_Shown.data() + size_t(y) * stride, row);
+        resized = width != m_Picture->ImageWidth() || height != m_Picture->ImageHeight();
+        // Under the lock: the buffer the picture lets go of is written by the
+        // presenter only after this.
+        m_Picture->ShareImage(m_Buffers[size_t(buffer)]);
+        m_ShownBuffer = buffer;
+        // The next frames of this size find a free buffer ready.
+        SizeFreeBuffers(width, height);
     }
     ++m_FramesShown;
     if (resized)

@@ -6,9 +6,13 @@
 // inside the video rectangle (the whole node until one is set).
 //
 // Frames cross threads under the node's frame lock: PresentFrame copies the
-// frame aside and posts one message to the node's message window; the loop of
-// the node's thread takes the newest frame into the picture and invalidates
-// it there. Frames that arrive before the loop comes round replace each other,
+// frame into a free one of three frame buffers and posts one message to the
+// node's message window; the loop of the node's thread hands the newest
+// buffer to the picture (which shares its pixels, no second copy) and
+// invalidates it there. The presenter writes only into a buffer that neither
+// the picture nor anything else shares, so a frame on show is never torn; a
+// frame of a new size goes through a spare copy once while the loop sizes the
+// buffers. Frames that arrive before the loop comes round replace each other,
 // so a slow loop shows fewer frames, never old ones. The picture keeps the
 // last frame until another arrives: a still stays when playback stops, fails
 // or is released.
@@ -18,6 +22,7 @@
 // Thread: the node belongs to the thread that made it, which runs a message
 // loop; only PresentFrame may be called from another thread.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -60,9 +65,19 @@ public:
 
     void DoBoundsChanged(bool moved, bool resized) override;
 
+    // The frame buffers the presenter writes into and the picture shares.
+    static constexpr int FrameBuffers = 3;
+
 private:
     void PlacePicture();
     void MessageReceived(TObject* sender, Platform::TMessage& msg, bool& handled);
+    void FreeFrameBuffers();
+    // Under the frame lock: a buffer neither shown nor pending whose pixels
+    // nothing shares, of the frame's size; -1 when there is none.
+    int WritableBuffer(int32_t width, int32_t height) const;
+    // Under the frame lock, on the node's thread: every buffer neither shown
+    // nor pending sized to the frame and unshared.
+    void SizeFreeBuffers(int32_t width, int32_t height);
 
     TKivBitmap* m_Picture = nullptr;               // owned, the only child
     TKivMessageWindow* m_MessageWindow = nullptr;  // owned
@@ -70,10 +85,16 @@ private:
     bool m_HasVideoRect = false;
     int64_t m_ShownPositionMs = -1;
     int64_t m_FramesShown = 0;
-    std::vector<uint8_t> m_Shown;  // the buffer last taken, swapped with m_Pending
 
-    std::mutex m_FrameLock;  // guards everything below
-    std::vector<uint8_t> m_Pending;
+    std::mutex m_FrameLock;  // guards everything below, and the buffers' pixels and sizes
+    // Owned, parentless; sized only on the node's thread, written by the
+    // presenter only while free.
+    std::array<TKivBitmap*, FrameBuffers> m_Buffers{};
+    int m_ShownBuffer = -1;    // the one the picture shares
+    int m_PendingBuffer = -1;  // the newest frame, when it went into a buffer
+    // The newest frame when no buffer could take it (a new size, or a buffer
+    // still shared elsewhere).
+    std::vector<uint8_t> m_Spare;
     int32_t m_PendingWidth = 0;
     int32_t m_PendingHeight = 0;
     int32_t m_PendingStride = 0;
