@@ -201,7 +201,19 @@ fs::path ExecutablePath() {
 
 }  // namespace
 
+namespace {
+
+std::mutex g_ApplicationNameLock;
+std::string g_ApplicationName;  // set by SetApplicationName; empty: the executable's
+
+}  // namespace
+
 std::string GetApplicationName() {
+    {
+        std::lock_guard<std::mutex> guard(g_ApplicationNameLock);
+        if (!g_ApplicationName.empty())
+            return g_ApplicationName;
+    }
     static const std::string name = [] {
         std::string base = ExecutablePath().filename().string();
         if (base.size() < 4 || !SameText(std::string_view(base).substr(base.size() - 4), ".exe"))
@@ -209,6 +221,11 @@ std::string GetApplicationName() {
         return base;
     }();
     return name;
+}
+
+void SetApplicationName(std::string_view name) {
+    std::lock_guard<std::mutex> guard(g_ApplicationNameLock);
+    g_ApplicationName = name;
 }
 
 std::string GetApplicationPath() {

@@ -77,8 +77,12 @@ bool CompareEvents(const TMethod<Signature>& event1, const TMethod<Signature>& e
 }
 
 // The running program's name in the suite's form "Name.exe" (the executable
-// KivPhoto reports "KivPhoto.exe").
+// KivPhoto reports "KivPhoto.exe"), or the name SetApplicationName gave.
 std::string GetApplicationName();
+// The program a process runs as, where the executable's file does not say
+// it: a program started inside another process, and tests that run as one of
+// the browser programs. An empty name goes back to the executable's.
+void SetApplicationName(std::string_view name);
 // The running program's folder, with a trailing separator.
 std::string GetApplicationPath();
 // The platform version test: the suite runs on one fixed platform profile,

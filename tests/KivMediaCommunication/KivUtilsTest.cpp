@@ -127,6 +127,13 @@ TEST(KivUtils, ApplicationNameHasTheExeFormAndPathEndsWithASeparator) {
     EXPECT_TRUE(KivFileExists(path + "kiv_tests_mediacommunication"));
 }
 
+TEST(KivUtils, ASetProgramNameStandsForTheExecutablesUntilCleared) {
+    SetApplicationName("KivWeb.exe");
+    EXPECT_EQ(GetApplicationName(), "KivWeb.exe");
+    SetApplicationName("");
+    EXPECT_EQ(GetApplicationName(), "kiv_tests_mediacommunication.exe");
+}
+
 TEST(KivUtils, TrimAndWideStrings) {
     EXPECT_EQ(KivAnsiTrim("  2008\\May \t"), "2008\\May");
     EXPECT_EQ(UTF8StringToWideString("Äpfel"), u"Äpfel");

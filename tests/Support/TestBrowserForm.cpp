@@ -47,30 +47,36 @@ void TTestBrowserForm::ApplyCommandLine(TCommandLineCall call) {
 
 void TTestBrowserForm::ToggleViewMode(uint8_t mode) {
     Calls.push_back("ToggleViewMode " + std::to_string(mode));
+    TVirtualMusicForm::ToggleViewMode(mode);
 }
 
 void TTestBrowserForm::ApplyDisplayMode(uint8_t mode) {
     Calls.push_back("ApplyDisplayMode " + std::to_string(mode));
+    TVirtualMusicForm::ApplyDisplayMode(mode);
 }
 
-void TTestBrowserForm::StateChanged(TObject*, uint32_t oldStates, uint32_t newStates) {
+void TTestBrowserForm::StateChanged(TObject* sender, uint32_t oldStates, uint32_t newStates) {
     if (TStateHandler::StateEntered(oldStates, newStates, stWarning)) {
         Calls.push_back("Warning " + ColourWarningName());
         if (m_Options.OnWarning)
             m_Options.OnWarning(*this);
     }
+    TVirtualMusicForm::StateChanged(sender, oldStates, newStates);
 }
 
-void TTestBrowserForm::ModelEventA(TObject*, const std::string&, int) {
+void TTestBrowserForm::ModelEventA(TObject* sender, const std::string& text, int percent) {
     Calls.push_back("ModelEventA");
+    TVirtualMusicForm::ModelEventA(sender, text, percent);
 }
 
-void TTestBrowserForm::ModelEventB(TObject*) {
+void TTestBrowserForm::ModelEventB(TObject* sender) {
     Calls.push_back("ModelEventB");
+    TVirtualMusicForm::ModelEventB(sender);
 }
 
-void TTestBrowserForm::DatabaseChanged(TObject*) {
+void TTestBrowserForm::DatabaseChanged(TObject* sender) {
     Calls.push_back("DatabaseChanged");
+    TVirtualMusicForm::DatabaseChanged(sender);
 }
 
 void TTestBrowserForm::StopPlayer() {

@@ -2,7 +2,8 @@
 // A browser program for the browser form's tests and benchmark: it supplies
 // the form's abstract operations, names its own classes through the factories
 // (a plain list pane, a state handler that allows every command, the model
-// the test hands in) and records the calls a test looks for in Calls.
+// the test hands in) and records the calls a test looks for in Calls; the
+// recorded operations then run the form's own.
 //
 // Knobs come in through TTestBrowserOptions at construction, since the form
 // builds itself in Initialise. Build with TForm::Create<TTestBrowserForm>.
@@ -72,7 +73,6 @@ public:
     bool DebugMode() const { return m_DebugMode; }
     bool AfterInstall() const { return m_AfterInstall; }
     bool PlayDebug() const { return m_PlayDebug; }
-    uint8_t DisplayMode() const { return m_DisplayMode; }
     const std::array<bool, 4>& PendingColourChange() const { return m_PendingColourChange; }
     uint8_t ColourWarningCode() const { return m_ColourWarningCode; }
     const std::string& ColourWarningName() const { return m_ColourWarningName; }

@@ -34,13 +34,17 @@
 // delivered through the main loop).
 //
 // Continuation files: VirtualMusicForm_Life.cpp (construction, start-up and
-// shut-down), VirtualMusicForm_Warning.cpp (the colour-limit warning).
+// shut-down), VirtualMusicForm_Warning.cpp (the colour-limit warning),
+// VirtualMusicForm_Modes.cpp (display, view and presentation modes, darkness,
+// menu overlay, state changes, triangle tab), VirtualMusicForm_Root.cpp (root
+// entries, the model's events, the active list and small operations).
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Graphics/Forms.h"
 #include "Graphics/KivBitmapTypes.h"
@@ -53,10 +57,13 @@
 class TGraphicsManager;
 class TIpcPcGUISource;
 class TKivIpc;
+class TConfigView;
 class TKivObjects;
+class TMenuOverlay;
 class TMusicHackForm;
 class TMusicListView;
 class TMusicListViewEx;
+class TMusicListViewItem;
 class TMusicViewModeStack;
 class TMusicViewPanel;
 class TPlayerClass;
@@ -81,6 +88,28 @@ using TIpcSourceClass = std::function<TIpcPcGUISource*(TComponent* owner)>;
 // Answers nullptr when the program's model refuses to start (it then has
 // shown its own message and asked the application to terminate).
 using TPlayerClassRef = std::function<TPlayerClass*(TComponent* owner)>;
+// The menu overlay, the settings page (view mode 3) and the on-screen guide
+// the form makes; empty: the program has none (the overlay then raises).
+using TMenuOverlayClass = std::function<TMenuOverlay*(TKivObjects* objects)>;
+using TConfigPageClass = std::function<TConfigView*(TKivObjects* objects)>;
+using TGuideClass = std::function<TKivImage*(TComponent* owner)>;
+// The model's search end: (Sender, Found).
+using TSearchFinishedEvent = TMethod<void(TObject* sender, bool found)>;
+
+// A slide of a pane or the view: out (hide) or in (show).
+enum class TSlide { Out, In };
+
+// How SelectGroupChild presents the child it plays.
+struct TGroupChildChoice {
+    bool Present = false;
+    bool Expand = false;  // false: a group without child rows folds back
+    bool Centre = false;
+    bool Animate = false;
+};
+
+// The program kind of a program file name, without case: 2 "KivNetMusic.exe",
+// 4 "KivNetRadio.exe", 1 "KivPhoto.exe", -1 any other.
+int32_t GetProgramKindFlag(const std::string& programName);
 
 // How ApplyCommandLine was reached: the start-up message posted at once
 // (Direct) or by the initialisation timer.
@@ -121,8 +150,44 @@ public:
     void SetMargins(const TRect& rect);
     TDbId GetLastPlayed();
     void InitializationTimer(TObject* sender, int64_t time, intptr_t tag);
-    // Sets DisplayMode; ApplyDisplayMode runs when it changes.
+    // The change-only setters: each runs its operation only when the value
+    // differs (ApplyDisplayMode, ChangeViewMode, DoSetViewVisible,
+    // SetPresentationMode, ApplyAspectRatio, ChangeDarkness, ApplyRegionHole).
     void SetDisplayMode(uint8_t mode);
+    void SetViewMode(uint8_t mode);
+    void SetViewVisible(bool value);
+    void SetPresentation(uint8_t mode);
+    void SetAspect(uint8_t value);
+    void SetDarknessLevel(uint8_t level);
+    void SetRegionHole(const TRect& hole);
+
+    // ---- panes, root entries and the active list ----
+    // The pane that holds node (its parent chain); nullptr none.
+    static TMusicListViewEx* FindListViewOf(TKivBitmap* node);
+    // The list with an in-place rename, A first; nullptr none.
+    TMusicListView* GetRenameListOwner();
+    // The running program's root category names, lower-cased, in order; an
+    // empty name matches nothing.
+    void GetRootCategoryNames(std::vector<std::string>& names);
+    void AddRootItem(TMusicListViewItem* item, const TDbIdList& entries, int32_t index);
+    static bool HasItemCaption(TMusicListView* list, const std::string& name);
+    // The selected item of the pane after a view switch; nullptr when none
+    // was needed or possible.
+    TMusicListViewItem* OpenRootEntry(TKivBitmap* item);
+    void SelectPlayingItem();
+    void MarkResumedStart();
+    void SetResumedStart(bool value) { m_ResumedStart = value; }
+    static void CopyDbIdList(const TDbIdList& source, TDbIdList& dest);
+    void RevealGroupChildren(TMusicListViewItem* item);
+    // The rename keyboard's answer to command; false when none is up.
+    bool ScreenKeyboardCommand(uint32_t command);
+    static int32_t ValidColourIndex(int32_t value) { return value >= 1 && value <= 4 ? value : 0; }
+    static int32_t ColourKeyToIndex(int32_t value) { return value >= 1 && value <= 4 ? value : -1; }
+    // A file of view 3 or 4 as the group it stands for; result untouched else.
+    static void FileToGroupDbId(const TDbId& entry, TDbId& result);
+    void SetRandomPlayState(bool on);
+    static int32_t TopmostInsertAfter() { return -1; }
+    void ClearFooterMessage(TObject* sender, int64_t time, intptr_t tag);
 
     // ---- the colour-limit warning ----
     void ShowColourLimitWarning();
@@ -130,31 +195,40 @@ public:
     void WarningClosed(TObject* sender);
 
     // ---- virtual operations ----
-    virtual int32_t GetRootViewOfIndex(int32_t index) { return index; }
-    virtual void ViewChangeHook() {}
-    virtual void SetActiveListView(TMusicListView* list) { m_ActiveListView = list; }
+    virtual int32_t GetRootViewOfIndex(int32_t /*index*/) { return -1; }
+    virtual void ViewChangeHook(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {}
+    // List must be given.
+    virtual void SetActiveListView(TMusicListView* list);
     virtual bool IsInColourFavourites() { return false; }
     virtual void PresentStartEntry() {}
-    virtual void CreateRandomPlay() {}
+    // nullptr without a model.
+    virtual TRandomPlay* CreateRandomPlay(TPlayerClass* player);
     virtual void AfterSettingsClosed() {}
     virtual void AddCurrentToColourList() {}
-    virtual void LoadRootEntries() {}
-    virtual int32_t GetSelectViewId() { return 0; }
+    // False (and the list left empty) when the model has no root entries.
+    virtual bool LoadRootEntries(TMusicListView* list);
+    virtual int32_t GetSelectViewId();
     virtual void UpdatePlayingItemKey() {}
-    virtual void EnterFirstChild() {}
+    virtual void EnterFirstChild(int32_t viewId);
     virtual bool DefersStartMessage() { return false; }
-    virtual bool IsItemHandledElsewhere() { return false; }
+    virtual bool IsItemHandledElsewhere(TMusicListViewItem* /*item*/) { return false; }
     virtual void SpareQuery() {}
-    virtual void PlayItem() {}
-    virtual void RefreshItem() {}
-    virtual void ExpandGroupItem() {}
-    virtual void SelectGroupChild() {}
-    virtual void BeforeRemoteSelect() {}
+    virtual void PlayItem(TMusicListViewItem* item);
+    virtual void RefreshItem(TMusicListViewItem* item);
+    virtual void ExpandGroupItem(TMusicListViewItem* item);
+    // Entry, reference and list are for the browser programs; an index
+    // outside the group's children (other than -1) does nothing.
+    virtual void SelectGroupChild(const TDbId& entry, const TDbId& reference, TMusicListView* list,
+                                  const TGroupChildChoice& choice, int32_t index,
+                                  TMusicListViewItem* groupItem);
+    virtual void BeforeRemoteSelect(TMusicListViewItem* /*item*/) {}
     virtual bool CanShowTriangle() { return false; }
-    virtual int32_t GetFocusedList() { return 0; }
-    virtual int32_t GetNewListName() { return 0; }
+    // The inner list of the pane that has the focus, A first; nullptr none.
+    virtual TMusicListView* GetFocusedList();
+    // The base name of new lists (text 1165).
+    virtual void GetNewListName(std::string& name);
     virtual void SetSelectTarget(const TDbId& entry) { m_SelectTarget = entry; }
-    virtual void AppendDbIds() {}
+    virtual void AppendDbIds(const TDbIdList& source, TDbIdList& dest);
     virtual void HideEntriesInPlayer() {}
     virtual void AppendColourNumberDigit() {}
     virtual int32_t FindEntryByKey() { return 0; }
@@ -163,58 +237,62 @@ public:
     virtual void BeforeShowLists() {}
     virtual void AfterFavouritesRemoved() {}
     virtual void SaveLastPosition(const TDbId& entry);
-    virtual int32_t GetRootIndexOf(const TDbId&) { return 0; }
+    // The first root category of the entry's view; 2 when none is.
+    virtual int32_t GetRootIndexOf(const TDbId& entry);
     virtual bool IsRandomPlayOn() { return m_RandomPlay != nullptr; }
     virtual uint8_t GetFullscreenViewMode() { return 0; }
     virtual int32_t GetGuiViewKind() { return 0; }
     virtual bool SuppressLastActiveCopy() { return false; }
-    virtual void SetLocation() {}
-    virtual void SetBusyState() {}
-    virtual void ApplyDisplayMode(uint8_t) {}
-    virtual void ApplyLocationSelection() {}
-    virtual void SetPresentationMode(uint8_t mode) { m_PresentationMode = mode; }
-    virtual void ChangeViewMode() {}
-    virtual void UpdateViewModeLayout() {}
-    virtual void DoSetViewVisible() {}
-    virtual void SetBusy() {}
-    virtual void ChangeDarkness(uint8_t) {}
-    virtual void SetDarkness(uint8_t value) { m_Darkness = value; }
-    virtual void ApplyRegionHole() {}
-    virtual void ApplyAspectRatio() {}
-    virtual void SetRandomPlay() {}
-    virtual void FadeDarkness() {}
-    virtual void ShowMenuOverlay() {}
+    // The change-only setters of the list B location and the busy state.
+    virtual void SetLocation(uint8_t value);
+    virtual void SetBusyState(bool value);
+    virtual void ApplyDisplayMode(uint8_t mode);
+    virtual void ApplyLocationSelection(uint8_t value);
+    virtual void SetPresentationMode(uint8_t mode);
+    virtual void ChangeViewMode(uint8_t mode);
+    virtual void UpdateViewModeLayout();
+    virtual void DoSetViewVisible(bool value);
+    virtual void SetBusy(bool value);
+    virtual void ChangeDarkness(uint8_t level);
+    virtual void SetDarkness(uint8_t level);
+    virtual void ApplyRegionHole(const TRect& hole);
+    virtual void ApplyAspectRatio(uint8_t value);
+    virtual void SetRandomPlay(bool on);
+    // Runs the fade to the end on the clock; ends at the final level.
+    virtual void FadeDarkness(int32_t durationMs);
+    // Raises EKivFatal without MenuOverlayClass.
+    virtual void ShowMenuOverlay(bool show);
     virtual void MenuOverlayCreated() {}
-    virtual void StateChanged(TObject*, uint32_t, uint32_t) {}
-    virtual void PopupStateEntered() {}
-    virtual void PopupStateLeft() {}
-    virtual void CenterViewBitmap() {}
-    virtual void ToggleButtonDown() {}
-    virtual void ReleaseButton() {}
-    virtual void DragOverMainImage() {}
-    virtual void DropOnMainImage() {}
-    virtual void DropOnMainImageAlt() {}
-    virtual void TriangleActivated(TObject*) {}
-    virtual void OpenFromTriangle() {}
-    virtual void TriangleTimer(TObject*, int64_t, intptr_t) {}
-    virtual void TriangleHidden(TObject*) {}
+    virtual void StateChanged(TObject* sender, uint32_t oldStates, uint32_t newStates);
+    virtual void PopupStateEntered(uint32_t state, uint32_t newStates);
+    virtual void PopupStateLeft(uint32_t state, uint32_t newStates);
+    virtual void CenterViewBitmap();
+    virtual void ToggleButtonDown(TObject* sender);
+    virtual void ReleaseButton(TObject* sender);
+    virtual void DragOverMainImage(TObject* sender, TKivBitmap* source);
+    virtual void DropOnMainImage();
+    virtual void DropOnMainImageAlt();
+    virtual void TriangleActivated(TObject* sender);
+    virtual void OpenFromTriangle();
+    virtual void TriangleTimer(TObject* sender, int64_t time, intptr_t tag);
+    virtual void TriangleHidden(TObject* sender);
     virtual void TriangleShown(TObject*) {}
-    virtual void TriangleClosed(TObject*) {}
-    virtual void TriangleMoved(TObject*) {}
+    virtual void TriangleClosed(TObject* sender);
+    virtual void TriangleMoved(TObject* sender);
     virtual void GuiStateChanged(TObject*) {}
     virtual void DoGuiStateChanged() {}
     virtual void NavigatorClosed(TObject*) {}
     virtual void DoNavigatorClosed() {}
     virtual void GuideOpened(TObject*) {}
     virtual void GuideClosed(TObject*) {}
-    virtual void ToggleViewMode(uint8_t) {}
+    virtual void ToggleViewMode(uint8_t mode);
     virtual void IpcOpen(TObject*) {}
     virtual void ToggleDisplayMode() {}
     virtual void SwitchDisplayOutput() {}
     virtual void StartPlayingIfIdle() {}
     virtual void DoInitializePlaying() {}
     virtual void SelectRootCategory(int32_t) {}
-    virtual void ApplyStartRootRequest() {}
+    virtual void ApplyStartRootRequest();
     virtual void StorePlayingItemKey() {}
     virtual int32_t GetViewModeForRoot(int32_t kind) = 0;
     virtual void ShowStartView() {}
@@ -259,8 +337,8 @@ public:
                               uint32_t /*command*/) {}
     virtual void DoStop(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                         uint32_t /*command*/) {}
-    virtual void DoStopOverlay(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                               uint32_t /*command*/) {}
+    virtual void DoStopOverlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                               uint32_t command);
     virtual void DoExit(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                         uint32_t /*command*/) {}
     virtual void LongExitAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
@@ -270,8 +348,8 @@ public:
     virtual void DoMenu(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                         uint32_t /*command*/) {}
     virtual void ToggleListDisplay() {}
-    virtual void LongMenuAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                                uint32_t /*command*/) {}
+    virtual void LongMenuAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                                uint32_t command);
     virtual void ToggleInfoView() {}
     virtual void DeleteSelection() {}
     virtual void RemoveSelection() {}
@@ -305,8 +383,8 @@ public:
     virtual void PlayFromRed() {}
     virtual void PlayFromYellow() {}
     virtual void ColourLongPressAction() {}
-    virtual void RecenterFocusedList() {}
-    virtual void SelectNextMarked() {}
+    virtual void RecenterFocusedList();
+    virtual void SelectNextMarked();
     virtual void ListChangedHook() {}
     virtual void ConfigWindowOpened(TObject*) {}
     virtual void DoConfigWindowOpened() {}
@@ -326,19 +404,21 @@ public:
     virtual bool MustStayAwake() { return false; }
     virtual void AppMessageHook(Platform::TMessage&, bool&) {}
     virtual void AppMessage(Platform::TMessage&, bool&, TOwnWindow) {}
-    virtual void ProcessCommandLine() {}
+    virtual void ProcessCommandLine() { m_LastPlayedFile.Clear(); }
     virtual void AppActivated(TObject*) {}
     virtual void AppDeactivated(TObject*) {}
-    virtual void ModelEventA(TObject*, const std::string&, int) {}
-    virtual void ModelEventB(TObject*) {}
-    virtual void DatabaseChanged(TObject*) {}
-    virtual void DeferredDatabaseChanged(TObject*, int64_t, intptr_t) {}
-    virtual void SearchFinished(TObject*, bool) {}
-    virtual void SearchStarted(TObject*) {}
+    virtual void ModelEventA(TObject* sender, const std::string& text, int percent);
+    virtual void ModelEventB(TObject* sender);
+    // During a drag the change waits (DeferredDatabaseChanged, one queued).
+    virtual void DatabaseChanged(TObject* sender);
+    virtual void DeferredDatabaseChanged(TObject* sender, int64_t time, intptr_t tag);
+    virtual void SearchFinished(TObject* sender, bool found);
+    virtual void SearchStarted(TSearchFinishedEvent& onFinished, bool& proceed);
     virtual void CloseDeleteWindowIfShown() {}
-    virtual int32_t GetRandomHistoryLimits() { return 0; }
-    virtual void CreatePendingFavourite() {}
-    virtual void ShowPendingFavourite() {}
+    // Leaves both untouched in the base form.
+    virtual void GetRandomHistoryLimits(int32_t& /*maxGroups*/, int32_t& /*maxFiles*/) {}
+    virtual void CreatePendingFavourite();
+    virtual void ShowPendingFavourite(TMusicListView* list);
     virtual void RememberForegroundWindow(TForegroundTake) {}
     virtual void RestoreForegroundWindow() {}
     virtual void SetWindowRegion() {}
@@ -361,10 +441,10 @@ public:
     virtual void DoKeyPress() {}
     virtual void ScheduleIdleCheck() {}
     virtual void CancelIdleCheck() {}
-    virtual void SlideInListA() {}
-    virtual void SlideInListB() {}
-    virtual void SlideInPanel() {}
-    virtual void SlideView() {}
+    virtual void SlideInListA(TSlide) {}
+    virtual void SlideInListB(TSlide) {}
+    virtual void SlideInPanel(TSlide) {}
+    virtual void SlideView(TSlide) {}
     virtual void DrawSlideStepA() {}
     virtual void DrawSlideStepB() {}
     virtual void DrawSlideStepPanel() {}
@@ -402,12 +482,12 @@ public:
     virtual void ShowEditClicked() {}
     virtual void SetLocationOfEntry() {}
     virtual void SetLocationOfEntries() {}
-    virtual void CollectFiles() {}
+    virtual void CollectFiles(const TDbId& entry, TDbIdList& list);
     virtual void UpdateCursor() {}
     virtual void EnterJumpKey() {}
     virtual void JumpTimeout(TObject*, int64_t, intptr_t) {}
-    virtual void DisplayJumpText() {}
-    virtual void RestoreJumpText() {}
+    virtual bool DisplayJumpText() { return false; }
+    virtual bool RestoreJumpText() { return false; }
     virtual void PrepareJumpGroup() {}
     virtual void JumpToPosition() {}
     virtual void JumpToNumberInGroup() {}
@@ -419,14 +499,15 @@ public:
     virtual void InitializeRoot() = 0;
     virtual int32_t GetItemGroupCount(const TDbId& entry);
     virtual bool KeepItemInPlace() { return false; }
-    virtual bool OffersGroupEntries() { return false; }
-    virtual void ColourListEntryJump() {}
+    virtual bool OffersGroupEntries() { return true; }
+    // Number -1: none.
+    virtual void ColourListEntryJump(int32_t colour, int32_t number);
     virtual int32_t GetLastPlayedColourEntry() { return 0; }
     virtual void TakeOverSelection() {}
     virtual bool IsPlaybackView() { return false; }
     virtual void RecordColourBookmark() {}
     virtual void PlayTimerTick(TObject*, int64_t, intptr_t) {}
-    virtual bool IsItemOwnClick() { return false; }
+    virtual bool IsItemOwnClick(TMusicListViewItem* /*item*/) { return false; }
     virtual void CreateViewImage(const TViewImageClass& imageClass);
     virtual void CreateHackForm();
     virtual void CreateTriangleForm();
@@ -445,11 +526,11 @@ public:
     virtual void StopPlayer();
     virtual void CloseIpcSource();
     virtual void ApplyCommandLine(TCommandLineCall call);
-    virtual void PlayColourListEntry() {}
-    virtual void PlayFileEntry() {}
+    virtual bool PlayColourListEntry(const TDbId& /*entry*/, bool /*flag*/) { return true; }
+    virtual int32_t PlayFileEntry() { return 0; }
     virtual int32_t GetPlayingColour() { return 0; }
-    virtual void ResolveEntries() {}
-    virtual bool HasUsableSelection() { return false; }
+    virtual void ResolveEntries(TDbIdList& /*entries*/) {}
+    virtual bool HasUsableSelection(TMusicListView* list);
     virtual std::string FormatPlayingNumber() { return {}; }
     virtual void ReadStartRootOverride() {}
     virtual bool HasFileCarried() { return false; }
@@ -467,7 +548,7 @@ public:
     virtual void AfterCreateHook(TMusicListViewEx*) {}
     virtual int32_t GetRootIndexOfEntry(const TDbId& entry) { return GetRootIndexOf(entry); }
     virtual int32_t GetStartRootIndex() { return 2; }
-    virtual bool IsInCurrentGroup() { return false; }
+    virtual bool IsInCurrentGroup(const TDbId& entry, TMusicListViewItem* item);
     virtual void InitListItem() {}
     virtual void InitPlaceholderItem() {}
     virtual void ResetPlayingViewHook() {}
@@ -478,16 +559,16 @@ public:
     virtual int32_t GetGroupEntriesEx() { return 0; }
     virtual int32_t GetJumpEntryCount() { return 0; }
     virtual int32_t GetItemGroupEntries() { return 0; }
-    virtual void PrepareView() {}
-    virtual bool RemovalAffectsCurrent() { return false; }
-    virtual bool CanAddToColourList() { return false; }
+    virtual void PrepareView(int32_t /*viewId*/) {}
+    virtual bool RemovalAffectsCurrent(const TDbIdList& /*entries*/) { return false; }
+    virtual bool CanAddToColourList(const TDbId& /*entry*/) { return true; }
     virtual void CommitColourNumber() {}
     virtual bool CanRandomInView() { return false; }
     virtual void AfterListRefresh() {}
     virtual int32_t GetDropMode() { return 0; }
     virtual void ListChangeCompleted() {}
-    virtual void ChangeList() {}
-    virtual void ApplyListChange() {}
+    virtual void ChangeList(TMusicListViewEx* /*pane*/, TMusicListViewItem* /*item*/) {}
+    virtual void ApplyListChange(TMusicListViewItem* /*item*/) {}
     virtual void RefreshListIfShowing() {}
     virtual void RefreshChangedEntries() {}
     virtual void ShowItemInfo() {}
@@ -504,7 +585,7 @@ public:
     virtual void ShowInPlayingView() {}
     virtual void CompleteListChange() {}
     virtual int32_t FindEntryInView() { return 0; }
-    virtual bool NeedsViewSwitch() { return false; }
+    virtual bool NeedsViewSwitch(const TDbId& entry, TMusicListViewEx* pane);
     virtual void ShowViewInPaneTv() {}
     virtual void ShowViewInPanePc() {}
     virtual void ShowPlayingView() {}
@@ -519,7 +600,7 @@ public:
     virtual void ResetPlayingView() {}
     virtual void StopPlayback() {}
     virtual bool CanStepOut() = 0;
-    virtual bool IsEntryPlayable() { return false; }
+    virtual bool IsEntryPlayable(const TDbId& entry) { return entry.FileId != -1; }
     virtual void PlayEntryInGroup() {}
     virtual void PlayGroupEntry() {}
     virtual void PlayFileItem() {}
@@ -537,13 +618,14 @@ public:
     virtual void PlayPreviousGroup() {}
     virtual void PlayPreviousGroupDefault() {}
     virtual void PlayRandomGroup() {}
-    virtual void AfterStartGroupAtPath() {}
-    virtual void StartGroupAtPath() {}
+    virtual int32_t AfterStartGroupAtPath() { return 0; }
+    virtual void StartGroupAtPath(const std::string& /*path*/) {}
     virtual void StepToTargetForward() {}
     virtual void StepToTargetBackward() {}
     virtual void StepToRandomTarget() {}
     virtual void ShowCounterpart() {}
-    virtual int32_t GetRandomEntry() { return 0; }
+    // The root id when random play is off or the group has no entries.
+    virtual void GetRandomEntry(int32_t origin, TDbId& entry);
     virtual int32_t GetMarkedDbIds() { return 0; }
     virtual void AddEntriesToList() {}
     virtual void MoveEntriesToList() {}
@@ -584,6 +666,28 @@ public:
     bool KeysEnabled() const { return m_KeysEnabled; }
     bool Initialised() const { return m_Initialised; }
     bool Closing() const { return m_Closing; }
+    uint8_t DisplayMode() const { return m_DisplayMode; }
+    uint8_t PreviousDisplayMode() const { return m_PreviousDisplayMode; }
+    uint8_t ViewMode() const { return m_ViewMode; }
+    bool ViewVisible() const { return m_ViewVisible; }
+    uint8_t PresentationMode() const { return m_PresentationMode; }
+    uint8_t Darkness() const { return m_Darkness; }
+    bool Busy() const { return m_Busy; }
+    TMenuOverlay* MenuOverlay() const { return m_MenuOverlay; }
+    TConfigView* ConfigPage() const { return m_ConfigPage; }
+    TKivImage* GuideObject() const { return m_GuideObject; }
+    TMusicViewModeStack* ViewModeStack() const { return m_ViewModeStack; }
+    TRandomPlay* RandomPlay() const { return m_RandomPlay; }
+    TMusicListView* ActiveListView() const { return m_ActiveListView; }
+    const TDbId& PendingFavourite() const { return m_PendingFavourite; }
+    // The on-screen input (keyboard or settings page) and the keyboard are up.
+    bool OnScreenInput() const { return m_OnScreenInput; }
+    bool KeyboardShown() const { return m_KeyboardShown; }
+
+    // The program's classes (set before the first use).
+    TMenuOverlayClass MenuOverlayClass;
+    TConfigPageClass ConfigPageClass;
+    TGuideClass GuideClass;
 
 protected:
     void DoClose(TCloseAction& action) override;
@@ -626,6 +730,11 @@ protected:
     TDbId m_LastPlayedItem;
     TDbId m_LastPlayedFile;
     TDbId m_PendingFavourite;
+    TDbId m_LastActiveGroup;
+    TDbId m_LastActiveFile;
+    TDbId m_ColourBookmark;
+    bool m_AnimationsEnabled = true;
+    bool m_DeferredChangeQueued = false;
     int32_t m_PlayingItemKey = -1;
     int32_t m_StartRootOverride = -1;
     int32_t m_PlayingIndex = -1;
@@ -638,7 +747,22 @@ protected:
 
     // ---- presentation ----
     uint8_t m_DisplayMode = 0;
+    uint8_t m_PreviousDisplayMode = 0;
     uint8_t m_ViewMode = 0;
+    bool m_ViewVisible = false;
+    bool m_Busy = false;
+    uint8_t m_LocationSelection = 0;
+    TRect m_RegionHole{};
+    TMenuOverlay* m_MenuOverlay = nullptr;  // in the main host's object list
+    TConfigView* m_ConfigPage = nullptr;    // in the view host's object list
+    TKivImage* m_GuideObject = nullptr;     // owned
+    bool m_PendingColourRequest = false;
+    int32_t m_PendingColourIndex = -1;
+    bool m_OnScreenInput = false;
+    bool m_KeyboardShown = false;
+    // Random play draws over the whole collection's history.
+    bool m_RandomHistory = false;
+    TMusicListView* m_DragSource = nullptr;  // the list of a drag over the main image
     uint8_t m_PresentationMode = 0;
     uint8_t m_AspectRatio = 0;
     uint8_t m_Darkness = 255;
@@ -681,6 +805,8 @@ private:
     void BindPlayer();
     void UnbindPlayer();
     void RunColourLimitNotice(void* sender);
+    // ChangeList (pane, nil) and ApplyListChange for each of its items.
+    void RefreshPane(TMusicListViewEx* pane);
 };
 
 // The process-wide references of the running browser form (nullptr when none).

@@ -594,13 +594,6 @@ void TVirtualMusicForm::ApplyCommandLine(TCommandLineCall) {
         SetDisplayMode(2);
 }
 
-void TVirtualMusicForm::SetDisplayMode(uint8_t mode) {
-    if (mode == m_DisplayMode)
-        return;
-    m_DisplayMode = mode;
-    ApplyDisplayMode(mode);
-}
-
 void TVirtualMusicForm::SetMargins(const TRect& rect) {
     if (rect == m_Margins)
         return;
