@@ -57,7 +57,12 @@ public:
 class TDisplayListViewPanel : public TKivBitmap {
 public:
     explicit TDisplayListViewPanel(TKivObjects* objects = nullptr);
+    // A move alone (a scroll step) leaves the rows where they are: they are
+    // laid out against the panel's size only, so the walk over every row is
+    // skipped while the last layout left nothing to change.
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
     void AlignChildren() override;
+    void ChildChanged(TKivBitmap* child) override;
     bool ContainsPoint(int32_t x, int32_t y) const override;
     // The children before the rows (the list's header and filler).
     void SetLeadingCount(int32_t value) { m_LeadingCount = value; }
@@ -70,9 +75,18 @@ public:
     void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
                          const TRect& clipRect) override;
 
+protected:
+    void AddChild(TKivBitmap* child) override;
+    void RemoveChild(TKivBitmap* child) override;
+
 private:
     void PaintChild(TKivBitmap* child, TKivBitmap* target, const TRect& destRect, const TRect& srcRect);
     bool m_InAlign = false;
+    // Set by every change a layout may have to follow, cleared by a layout
+    // walk that changed nothing: a walk on a move is skipped only then, when
+    // it would change nothing either.
+    bool m_LayoutStale = true;
+    bool m_MovingOnly = false;
     int32_t m_LeadingCount = 0;
 };
 
