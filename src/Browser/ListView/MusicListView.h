@@ -19,7 +19,8 @@
 // MusicListView_Marking.cpp (the marked rows), MusicListView_Drag.cpp (the
 // list's and the filler's drag hooks, drag notifications, the pending drop),
 // MusicListView_Popup.cpp (the list's one pop-up menu), MusicListView_Rename.cpp
-// (renaming a row where it stands).
+// (renaming a row where it stands), MusicListView_Compose.cpp (the buffer
+// moved in place after a scroll).
 //
 // Ownership: the list owns its parts, the rows (freed from the last to the
 // first by Clear and on destruction) and its working lists; the skin bitmaps
@@ -224,6 +225,14 @@ public:
     int32_t RowGap() const { return m_RowGap; }
 
     // ---- layout and scrolling ----
+    // Composing the whole buffer right after the panel alone moved (a scroll
+    // step), the kept pixels are moved and only the exposed band and the
+    // areas of the thumb and the track marker are painted again; the buffer
+    // ends as a full composition leaves it. Anything else composes in full.
+    void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                         const TRect& clipRect) override;
+    // How many compositions moved the buffer in place (for tests and diagnostics).
+    int32_t MovedCompositions() const { return m_MovedCompositions; }
     void DoBoundsChanged(bool moved, bool resized) override;
     bool PointInImage(int32_t x, int32_t y) const override;
     void ChangePresent(bool value) override;
@@ -490,6 +499,13 @@ public:
     TSkipEntryUnderEvent OnSkipEntryUnder;
     TSkipEntryEvent OnSkipEntry;
 
+protected:
+    // A part joining or leaving (the rename editor, the screen keyboard) may
+    // draw into the buffer on its own: the record of the last composition
+    // no longer holds.
+    void AddChild(TKivBitmap* child) override;
+    void RemoveChild(TKivBitmap* child) override;
+
 private:
     static void RegisterList(TMusicListView* list);
     TMusicListViewItem* LastDropRow() const;
@@ -514,6 +530,9 @@ private:
     TKivCallbackMethod EndRenameMethod();
     // The editor holds the window focus (or is taking it).
     bool EditorHasFocus() const;
+    bool ScrollComposed();
+    bool PanelCoversView(int32_t panelTop) const;
+    void NoteComposed();
 
     TKivBitmap* m_RowBuffer = nullptr;
     TDisplayListViewPanel* m_Panel = nullptr;
@@ -548,4 +567,15 @@ private:
     TDisplayListViewEdit* m_RenameEditor = nullptr;  // owned
     TScreenKeyboard* m_RenameKeyboard = nullptr;     // owned
     bool m_EditorTakingFocus = false;
+    // The list's parts as the buffer was last composed in full.
+    struct TComposedPart {
+        TKivBitmap* Node = nullptr;
+        bool Visible = false;
+        TRect Bounds{};
+    };
+    static constexpr int32_t ComposedParts = 4;
+    std::array<TComposedPart, ComposedParts> m_Composed{};
+    TPoint m_ComposedSize{};
+    bool m_ComposedValid = false;
+    int32_t m_MovedCompositions = 0;
 };
