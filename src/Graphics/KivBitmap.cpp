@@ -2,6 +2,8 @@
 
 #include "Graphics/KivBitmap.h"
 
+#include <algorithm>
+
 #include "Graphics/KivBitmaps.h"
 #include "Graphics/KivColors.h"
 #include "Graphics/KivFont.h"
@@ -227,9 +229,10 @@ void TKivBitmap::RemoveChild(TKivBitmap* child) {
     int32_t index = IndexOfChild(child);
     if (index < 0)
         return;
-    m_Children.erase(m_Children.begin() + index);
-    m_Children.push_back(nullptr);
-    --m_ChildCount;
+    // Only the used part moves: the spare slots past it are all nil already,
+    // and shifting them too made removing the last child cost the whole array.
+    std::move(m_Children.begin() + index + 1, m_Children.begin() + m_ChildCount, m_Children.begin() + index);
+    m_Children[size_t(--m_ChildCount)] = nullptr;
     if (!IsDestroying() && m_Children.size() >= size_t(m_ChildCount) * 2) {
         m_Children.resize(size_t(m_ChildCount));
         m_Children.shrink_to_fit();

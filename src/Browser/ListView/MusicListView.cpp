@@ -24,7 +24,27 @@ TDisplayListViewPanel::TDisplayListViewPanel(TKivObjects* objects) : TKivBitmap(
     SetTransparent(true);
 }
 
+void TDisplayListViewPanel::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+    const bool resized = width != Width() || height != Height() || SizeMode() == smBoundsFollowImage;
+    if (resized) {
+        m_LayoutStale = true;
+        TKivBitmap::SetBounds(left, top, width, height);
+        return;
+    }
+    const bool wasMovingOnly = m_MovingOnly;
+    m_MovingOnly = !m_LayoutStale;
+    try {
+        TKivBitmap::SetBounds(left, top, width, height);
+    } catch (...) {
+        m_MovingOnly = wasMovingOnly;
+        throw;
+    }
+    m_MovingOnly = wasMovingOnly;
+}
+
 void TDisplayListViewPanel::AlignChildren() {
+    if (m_MovingOnly && !m_LayoutStale)
+        return;
     if (!IsAlignDisabled() && !m_InAlign) {
         int32_t height = 0;
         for (int32_t i = 0; i < ChildCount(); ++i)
@@ -38,7 +58,33 @@ void TDisplayListViewPanel::AlignChildren() {
             m_InAlign = false;
         }
     }
-    TKivBitmap::AlignChildren();
+    // The walk below runs only without a lock and with children; every
+    // change it makes reports through ChildChanged and marks the layout
+    // stale again, so one more walk confirms it.
+    const bool walks = !IsAlignDisabled() && ChildCount() > 0;
+    if (walks)
+        m_LayoutStale = false;
+    try {
+        TKivBitmap::AlignChildren();
+    } catch (...) {
+        m_LayoutStale = true;
+        throw;
+    }
+}
+
+void TDisplayListViewPanel::ChildChanged(TKivBitmap* child) {
+    m_LayoutStale = true;
+    TKivBitmap::ChildChanged(child);
+}
+
+void TDisplayListViewPanel::AddChild(TKivBitmap* child) {
+    m_LayoutStale = true;
+    TKivBitmap::AddChild(child);
+}
+
+void TDisplayListViewPanel::RemoveChild(TKivBitmap* child) {
+    m_LayoutStale = true;
+    TKivBitmap::RemoveChild(child);
 }
 
 bool TDisplayListViewPanel::ContainsPoint(int32_t x, int32_t y) const {

@@ -19,7 +19,8 @@
 // MusicListView_Marking.cpp (the marked rows), MusicListView_Drag.cpp (the
 // list's and the filler's drag hooks, drag notifications, the pending drop),
 // MusicListView_Popup.cpp (the list's one pop-up menu), MusicListView_Rename.cpp
-// (renaming a row where it stands).
+// (renaming a row where it stands), MusicListView_Compose.cpp (the buffer
+// moved in place after a scroll).
 //
 // Ownership: the list owns its parts, the rows (freed from the last to the
 // first by Clear and on destruction) and its working lists; the skin bitmaps
@@ -57,7 +58,12 @@ public:
 class TDisplayListViewPanel : public TKivBitmap {
 public:
     explicit TDisplayListViewPanel(TKivObjects* objects = nullptr);
+    // A move alone (a scroll step) leaves the rows where they are: they are
+    // laid out against the panel's size only, so the walk over every row is
+    // skipped while the last layout left nothing to change.
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
     void AlignChildren() override;
+    void ChildChanged(TKivBitmap* child) override;
     bool ContainsPoint(int32_t x, int32_t y) const override;
     // The children before the rows (the list's header and filler).
     void SetLeadingCount(int32_t value) { m_LeadingCount = value; }
@@ -70,9 +76,18 @@ public:
     void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
                          const TRect& clipRect) override;
 
+protected:
+    void AddChild(TKivBitmap* child) override;
+    void RemoveChild(TKivBitmap* child) override;
+
 private:
     void PaintChild(TKivBitmap* child, TKivBitmap* target, const TRect& destRect, const TRect& srcRect);
     bool m_InAlign = false;
+    // Set by every change a layout may have to follow, cleared by a layout
+    // walk that changed nothing: a walk on a move is skipped only then, when
+    // it would change nothing either.
+    bool m_LayoutStale = true;
+    bool m_MovingOnly = false;
     int32_t m_LeadingCount = 0;
 };
 
@@ -210,6 +225,14 @@ public:
     int32_t RowGap() const { return m_RowGap; }
 
     // ---- layout and scrolling ----
+    // Composing the whole buffer right after the panel alone moved (a scroll
+    // step), the kept pixels are moved and only the exposed band and the
+    // areas of the thumb and the track marker are painted again; the buffer
+    // ends as a full composition leaves it. Anything else composes in full.
+    void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                         const TRect& clipRect) override;
+    // How many compositions moved the buffer in place (for tests and diagnostics).
+    int32_t MovedCompositions() const { return m_MovedCompositions; }
     void DoBoundsChanged(bool moved, bool resized) override;
     bool PointInImage(int32_t x, int32_t y) const override;
     void ChangePresent(bool value) override;
@@ -476,6 +499,13 @@ public:
     TSkipEntryUnderEvent OnSkipEntryUnder;
     TSkipEntryEvent OnSkipEntry;
 
+protected:
+    // A part joining or leaving (the rename editor, the screen keyboard) may
+    // draw into the buffer on its own: the record of the last composition
+    // no longer holds.
+    void AddChild(TKivBitmap* child) override;
+    void RemoveChild(TKivBitmap* child) override;
+
 private:
     static void RegisterList(TMusicListView* list);
     TMusicListViewItem* LastDropRow() const;
@@ -500,6 +530,9 @@ private:
     TKivCallbackMethod EndRenameMethod();
     // The editor holds the window focus (or is taking it).
     bool EditorHasFocus() const;
+    bool ScrollComposed();
+    bool PanelCoversView(int32_t panelTop) const;
+    void NoteComposed();
 
     TKivBitmap* m_RowBuffer = nullptr;
     TDisplayListViewPanel* m_Panel = nullptr;
@@ -534,4 +567,15 @@ private:
     TDisplayListViewEdit* m_RenameEditor = nullptr;  // owned
     TScreenKeyboard* m_RenameKeyboard = nullptr;     // owned
     bool m_EditorTakingFocus = false;
+    // The list's parts as the buffer was last composed in full.
+    struct TComposedPart {
+        TKivBitmap* Node = nullptr;
+        bool Visible = false;
+        TRect Bounds{};
+    };
+    static constexpr int32_t ComposedParts = 4;
+    std::array<TComposedPart, ComposedParts> m_Composed{};
+    TPoint m_ComposedSize{};
+    bool m_ComposedValid = false;
+    int32_t m_MovedCompositions = 0;
 };

@@ -1,6 +1,7 @@
 #include "Browser/ListView/MusicListViewDrag.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Browser/ListView/MusicImage.h"
@@ -114,6 +115,7 @@ void TMusicListViewDrag::ComposeBox() {
     const int32_t width = Width(), height = m_Body->ImageHeight();
     if (width <= 0 || height <= 0) {
         m_BoxImage->ChangeImageSize(0, 0, pf24bit);
+        FindBoxRuns();
         return;
     }
     m_BoxImage->ChangeImageSize(width, height, pf24bit);
@@ -136,6 +138,34 @@ void TMusicListViewDrag::ComposeBox() {
         for (int32_t i = 0; i < n; ++i, x += body) put(m_Body, x);
     }
     put(m_RightCap, x);
+    FindBoxRuns();
+}
+
+void TMusicListViewDrag::FindBoxRuns() {
+    m_BoxRuns.clear();
+    m_BoxRunStart.assign(1, 0);
+    const int32_t width = m_BoxImage->ImageWidth(), height = m_BoxImage->ImageHeight();
+    if (width <= 0 || height <= 0 || m_BoxImage->PixelFormat() != pf24bit)
+        return;
+    const TKivBitmapData& box = m_BoxImage->GetImageData();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = box.Row(y);
+        auto isKey = [row](int32_t x) {
+            const uint8_t* p = row + size_t(x) * 3;
+            return ((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]) == BoxKey;
+        };
+        for (int32_t x = 0; x < width;) {
+            if (isKey(x)) {
+                ++x;
+                continue;
+            }
+            int32_t end = x + 1;
+            while (end < width && !isKey(end)) ++end;
+            m_BoxRuns.emplace_back(x, end);
+            x = end;
+        }
+        m_BoxRunStart.push_back(m_BoxRuns.size());
+    }
 }
 
 void TMusicListViewDrag::UpdateBuffer() {
@@ -295,7 +325,10 @@ bool TMusicListViewDrag::CanMoveInPlace() const {
 
 // The old boxes' area gets back what lies under the ghost, the boxes are
 // blended at the new origin as BitBlt blends them, and the window shows the
-// area both cover: the buffer ends as a recomposition would leave it.
+// area both cover: the buffer ends as a recomposition would leave it. The
+// work goes scan line by scan line, each line restored and then blended while
+// it is in the cache; per pixel the order is the same as restoring every old
+// box before blending the new ones in their order.
 void TMusicListViewDrag::MoveInPlace(const TPoint& origin) {
     const TPoint old = Origin();
     if (origin == old)
@@ -305,8 +338,11 @@ void TMusicListViewDrag::MoveInPlace(const TPoint& origin) {
     const TKivBitmapData& box = m_BoxImage->GetImageData();
     const TKivBlitRoutines* routines = m_Layer->Routines();
     const int32_t bw = m_BoxImage->ImageWidth(), bh = m_BoxImage->ImageHeight();
+    const bool runsKnown = m_BoxRunStart.size() == size_t(bh) + 1;
     TRect changed{};
-    auto boxes = [&](const TPoint& at, auto&& draw) {
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    auto collect = [&](const TPoint& at, std::vector<TBoxArea>& areas) {
+        areas.clear();
         if (bw <= 0 || bh <= 0)
             return;
         for (const TPoint& p : m_ItemOffsets) {
@@ -314,18 +350,40 @@ void TMusicListViewDrag::MoveInPlace(const TPoint& origin) {
                   c = m_Layer->GetImageRect();
             if (!ClipBlitRects(d, s, c, bw, bh, layer.Width, layer.Height))
                 continue;
-            draw(d, s);
+            areas.push_back(TBoxArea{d, TPoint{s.Left, s.Top}});
             changed = Joined(changed, d);
+            top = std::min(top, d.Top);
+            bottom = std::max(bottom, d.Bottom);
         }
     };
-    boxes(old, [&](const TRect& d, const TRect&) {
-        routines->Copy(&layer, &backdrop, d.Left, d.Top, d.Width(), d.Height(), d.Left, d.Top);
-    });
+    collect(old, m_OldAreas);
     m_Displacement = TPoint{origin.X - Left(), origin.Y - Top()};
-    boxes(origin, [&](const TRect& d, const TRect& s) {
-        routines->BlendKeyed(&layer, &box, d.Left, d.Top, d.Width(), d.Height(), s.Left, s.Top, BoxKey,
-                             BoxLevel);
-    });
+    collect(origin, m_NewAreas);
+    for (int32_t y = top; y < bottom; ++y) {
+        for (const TBoxArea& a : m_OldAreas)
+            if (y >= a.Dest.Top && y < a.Dest.Bottom)
+                routines->Copy(&layer, &backdrop, a.Dest.Left, y, a.Dest.Width(), 1, a.Dest.Left, y);
+        for (const TBoxArea& a : m_NewAreas) {
+            if (y < a.Dest.Top || y >= a.Dest.Bottom)
+                continue;
+            const int32_t boxY = a.Source.Y + (y - a.Dest.Top);
+            if (!runsKnown) {
+                routines->BlendKeyed(&layer, &box, a.Dest.Left, y, a.Dest.Width(), 1, a.Source.X, boxY,
+                                     BoxKey, BoxLevel);
+                continue;
+            }
+            // The runs of this box row within the clipped columns; the key
+            // pixels between them are left as they are.
+            const int32_t first = a.Source.X, last = a.Source.X + a.Dest.Width();
+            for (size_t r = m_BoxRunStart[size_t(boxY)]; r < m_BoxRunStart[size_t(boxY) + 1]; ++r) {
+                const int32_t from = std::max(m_BoxRuns[r].first, first),
+                              to = std::min(m_BoxRuns[r].second, last);
+                if (from < to)
+                    routines->BlendCopy(&layer, &box, a.Dest.Left + (from - first), y, to - from, 1, from,
+                                        boxY, BoxLevel);
+            }
+        }
+    }
     if (!changed.IsEmpty())
         m_Layer->GetControl()->PaintToCanvas(m_Layer, OffsetRectTo(changed, m_Layer->Left(), m_Layer->Top()),
                                              changed);

@@ -18,6 +18,7 @@
 // Thread: main thread only.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Graphics/KivBitmap.h"
@@ -86,6 +87,7 @@ private:
     bool CanMoveInPlace() const;
     void MoveInPlace(const TPoint& origin);
     void CaptureBackdrop(const TRect& clipRect);
+    void FindBoxRuns();
     struct TSavedBuffer {
         TKivBitmap* Node;
         bool Buffered;
@@ -110,5 +112,18 @@ private:
     bool m_LayerWasBuffered = false;
     uint8_t m_LayerSizeMode = 0;
     std::vector<TPoint> m_ItemOffsets;
+    // The runs of pixels other than BoxKey in each row of the box image:
+    // m_BoxRuns[m_BoxRunStart[y] .. m_BoxRunStart[y + 1]) as (first, end)
+    // columns, found once per composed box so that a move blends the runs
+    // without looking for the key again.
+    std::vector<std::pair<int32_t, int32_t>> m_BoxRuns;
+    std::vector<size_t> m_BoxRunStart;
+    // A move's clipped box rectangles, kept to spare an allocation per move.
+    struct TBoxArea {
+        TRect Dest;
+        TPoint Source;
+    };
+    std::vector<TBoxArea> m_OldAreas;
+    std::vector<TBoxArea> m_NewAreas;
     std::vector<TSavedBuffer> m_Saved;
 };

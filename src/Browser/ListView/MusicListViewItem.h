@@ -185,6 +185,17 @@ public:
                       const TRect& clipRect) override;
     void BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
                 const TRect& clipRect) override;
+    // While one lives, a plain row paints into the row buffer only the
+    // columns its copy keeps (the rest of the scratch buffer is left as it
+    // was): a list repainting a narrow band of itself then pays for the band
+    // alone. The kept columns come out as a whole-row paint leaves them.
+    class TNarrowRowPaint {
+    public:
+        TNarrowRowPaint();
+        ~TNarrowRowPaint();
+        TNarrowRowPaint(const TNarrowRowPaint&) = delete;
+        TNarrowRowPaint& operator=(const TNarrowRowPaint&) = delete;
+    };
 
     TMusicListView::TItemActivatedEvent OnItemActivated;
 

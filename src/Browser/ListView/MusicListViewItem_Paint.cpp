@@ -2,6 +2,7 @@
 // the list's row buffer, and the copy of its visible part into the panel.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "Browser/ListView/MusicListViewItem.h"
@@ -11,6 +12,26 @@
 #include "Platform/System/Clock.h"
 
 namespace {
+
+// The row-buffer columns a paint produces: all of them unless a
+// TNarrowRowPaint asks a row for the columns its copy keeps. Main thread
+// only, like every node.
+int32_t g_NarrowPaints = 0;
+int32_t g_ColumnsLeft = INT32_MIN, g_ColumnsRight = INT32_MAX;
+
+class TPaintColumns {
+public:
+    TPaintColumns(int32_t left, int32_t right) {
+        g_ColumnsLeft = left;
+        g_ColumnsRight = right;
+    }
+    ~TPaintColumns() {
+        g_ColumnsLeft = INT32_MIN;
+        g_ColumnsRight = INT32_MAX;
+    }
+    TPaintColumns(const TPaintColumns&) = delete;
+    TPaintColumns& operator=(const TPaintColumns&) = delete;
+};
 
 uint32_t SlotColour(bool group, uint8_t state, int column) {
     TListViewStateTable table{};
@@ -23,6 +44,8 @@ uint32_t SlotColour(bool group, uint8_t state, int column) {
 }
 
 void FillArea(TKivBitmap* target, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+    left = std::max(left, g_ColumnsLeft);
+    right = std::min(right, g_ColumnsRight);
     if (right > left && bottom > top)
         target->FillRect(TRect{left, top, right, bottom}, colour);
 }
@@ -35,6 +58,8 @@ void Put(TKivBitmap* target, TKivBitmap* source, int32_t x, int32_t y, int alpha
         return;
     TRect d = Bounds(x, y, source->ImageWidth(), source->ImageHeight());
     TRect s = source->GetImageRect(), c = target->GetImageRect();
+    c.Left = std::max(c.Left, g_ColumnsLeft);
+    c.Right = std::min(c.Right, g_ColumnsRight);
     if (!TKivBitmap::ClipBlitRects(d, s, c, source->ImageWidth(), source->ImageHeight(), target->ImageWidth(),
                                    target->ImageHeight()))
         return;
@@ -306,7 +331,13 @@ void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const
     TDisplayListViewItem::BitBlt(target, destRect, srcRect, clipRect);
     if (visible) {
         if (!parentRow) {
-            Paint(buffer);
+            if (g_NarrowPaints > 0) {
+                // d holds the kept target columns, s.Left the first of them in the buffer.
+                TPaintColumns columns(s.Left, s.Left + (d.Right - d.Left));
+                Paint(buffer);
+            } else {
+                Paint(buffer);
+            }
             CopyRow(target, buffer, Bounds(destRect.Left, top, width, rowHeight), clipRect);
         } else {
             const int32_t parentTop = m_ListView->ParentRowFirst ? top : top + rowHeight;
@@ -331,4 +362,12 @@ void TMusicListViewItem::BitBlt(TKivBitmap* target, const TRect& destRect, const
     }
     if (hovered)
         m_Flags |= lfHovered;
+}
+
+TMusicListViewItem::TNarrowRowPaint::TNarrowRowPaint() {
+    ++g_NarrowPaints;
+}
+
+TMusicListViewItem::TNarrowRowPaint::~TNarrowRowPaint() {
+    --g_NarrowPaints;
 }

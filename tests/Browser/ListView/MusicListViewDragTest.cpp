@@ -3,9 +3,11 @@
 // auto-scroll above a list, files dropped from other programs routed to rows
 // or the window, and clipboard copies of existing files only.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,50 @@ TEST_F(MusicListViewDragTest, MovesInPlaceShowWhatARecompositionShows) {
         EXPECT_EQ(ghost->Origin(), origin);
     }
     Up(At(Row("a4")));
+    EXPECT_EQ(m_Image->GetDragSource(), nullptr);
+}
+
+// The same over a seeded walk of small and large pointer steps: boxes that
+// overlap one another, reach past the layer's edges and carry key pixels in
+// the middle of their rows (so a row holds several runs to blend).
+TEST_F(MusicListViewDragTest, RandomMovesInPlaceShowWhatARecompositionShows) {
+    m_Recorder.AllowDrop = false;
+    m_Skin.Bitmaps()->Find("MovingBoxBodyN")->FillRect(TRect{4, 3, 7, 9}, White);
+    for (const char* caption : {"a1", "a2", "a4", "b1", "c"}) Row(caption)->SetMarked(true);
+    const TPoint start = At(Row("a1"));
+    Move(start);
+    Down(start);
+    Move(TPoint{start.X, start.Y + 6});
+    Move(At(Row("a3")));
+    TMusicListViewDrag* ghost = Ghost();
+    ASSERT_NE(ghost, nullptr);
+    ASSERT_TRUE(ghost->Shown());
+    auto buffer = [&] {
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < m_Root->Height(); ++y)
+            for (int32_t x = 0; x < m_Root->Width(); ++x) all.push_back(m_Root->GetPixel(x, y) & 0xFFFFFF);
+        return all;
+    };
+    std::mt19937 random(20261218);
+    TPoint at = At(Row("a3"));
+    int inPlace = 0;
+    for (int step = 0; step < 40; ++step) {
+        const int32_t reach = step % 3 == 0 ? 120 : 4;
+        at.X = std::clamp(at.X + std::uniform_int_distribution<int32_t>(-reach, reach)(random), PaneLeft + 1,
+                          PaneLeft + ListWidth - 20);
+        at.Y = std::clamp(at.Y + std::uniform_int_distribution<int32_t>(-reach, reach)(random), PaneTop + 1,
+                          PaneTop + ListHeight - 2);
+        Move(at);
+        ASSERT_TRUE(ghost->Shown()) << "step " << step;
+        if (ghost->Origin() != TPoint{ghost->Left(), ghost->Top()})
+            ++inPlace;
+        const std::vector<uint32_t> moved = buffer();
+        m_Root->Invalidate();
+        m_Root->UpdateBuffer();
+        ASSERT_TRUE(buffer() == moved) << "step " << step << " to " << at.X << "," << at.Y;
+    }
+    EXPECT_GT(inPlace, 30);
+    Up(at);
     EXPECT_EQ(m_Image->GetDragSource(), nullptr);
 }
 
