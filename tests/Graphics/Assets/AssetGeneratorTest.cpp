@@ -51,11 +51,12 @@ TEST_F(AssetGeneratorTest, TwoRunsGiveTheBuildsBlobsByteForByte) {
     const std::vector<std::string> names = BlobNames(AssetGraphicsFolder());
     ASSERT_EQ(BlobNames(Root() + "/one"), names);
     ASSERT_EQ(BlobNames(Root() + "/two"), names);
-    EXPECT_EQ(names.size(), 33u)
+    EXPECT_EQ(names.size(), 34u)
         << "5 icon collections, 8 glyph collections, the cursors, the pop-up's two glyph "
            "collections and icons, the text input's arrows, the settings page's two glyph "
            "collections and looks, the photo view's images and glyphs, the info panels' images, "
-           "the player panel's seven collections, the tray's icons and the video trackbar's heads";
+           "the player panel's seven collections, the tray's icons, the video trackbar's heads and the "
+           "calendar's buttons";
     for (const std::string& name : names) {
         const std::string built = KivTestSupport::ReadFile(AssetGraphicsFolder() + name);
         EXPECT_EQ(KivTestSupport::ReadFile(Root() + "/one/" + name), built) << name;
