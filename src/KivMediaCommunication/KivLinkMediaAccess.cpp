@@ -282,6 +282,16 @@ void TKivLinkMediaSac::CheckFile(const TKivLinkShare& share, const std::string& 
     if (delivered != m_Delivered.end() && delivered->second.first == sequence &&
         delivered->second.second == writer)
         return;
+    // A participant beats "ClientAlive" every second only to stay present:
+    // subscribers hear it once after each hello of the participant, and are
+    // not woken once a second.
+    if (kind == TKivLinkShare::TFileKind::Presence) {
+        if (eventName == "ClientAlive" && delivered != m_Delivered.end() &&
+            delivered->second.second == writer)
+            return;
+        if (eventName != "ClientAlive")
+            m_Delivered.erase(fileName + "\nClientAlive");
+    }
     m_Delivered[key] = {sequence, writer};
     if (writer == KivLinkClientId())
         return;

@@ -18,7 +18,8 @@
 // - records that fail their checks (KivLinkRecord.h) are ignored with a trace.
 // The presence names "ClientConnected", "ClientAlive" and
 // "ClientDisconnected" report other participants' heartbeats; the stream then
-// holds the participant's presence name.
+// holds the participant's presence name. "ClientAlive" comes once after each
+// "ClientConnected" of a participant, not with every beat.
 //
 // The job stops by itself when the share or its folder goes away; OnJobStopped
 // then runs on the owner's thread, and RemoveCurrentJob starts a new job,

@@ -14,6 +14,13 @@ constexpr uintptr_t LookTimer = 1;
 
 TKivLinkMediaConnect::TKivLinkMediaConnect(TComponent* owner) : TKivComponent(owner, nullptr) {
     m_Window.Create(*this);
+    // Connected, the centre is looked at on the own heartbeat's wake-up: an
+    // idle connection wakes the program once a second, not five times. Its
+    // loss still shows within a beat of the presence bound.
+    m_Heartbeat.OnBeat = [this] {
+        if (m_State == TState::Connected)
+            Check();
+    };
 }
 
 TKivLinkMediaConnect::~TKivLinkMediaConnect() {
@@ -86,6 +93,7 @@ void TKivLinkMediaConnect::Check() {
         case TState::Connecting:
             if (present) {
                 m_State = TState::Connected;
+                Platform::KillTimer(m_Window.Handle(), LookTimer);
                 if (std::exchange(m_WasLost, false))
                     Fire(OnDeviceReappeared);
                 // A handler may have disconnected.
@@ -108,6 +116,7 @@ void TKivLinkMediaConnect::Check() {
         case TState::Connected:
             if (!present) {
                 m_State = TState::Connecting;
+                Platform::SetTimer(m_Window.Handle(), LookTimer, KivLinkPingIntervalMs);
                 m_WasLost = true;
                 TKivLinkPresence centre;
                 bool saidGoodbye = TKivLinkShare(m_Share).ReadPresence(KivLinkCentrePresenceName, centre) &&

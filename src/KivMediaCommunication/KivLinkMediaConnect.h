@@ -4,7 +4,8 @@
 //
 // Connect starts this PC's heartbeat on the share ("ClientConnected", then
 // "ClientAlive", KivLinkPresence.h) and looks for the centre's heartbeat every
-// KivLinkPingIntervalMs. The result comes by OnConnect on the owner's thread:
+// KivLinkPingIntervalMs; once connected, at each beat of its own heartbeat
+// instead. The result comes by OnConnect on the owner's thread:
 //   Connected  the centre's heartbeat moves;
 //   NotFound   it did not within KivLinkConnectTimeoutMs (never while
 //              searching: SetSearching(true) keeps looking); the heartbeat

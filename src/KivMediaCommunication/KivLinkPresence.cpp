@@ -76,8 +76,11 @@ void TKivLinkHeartbeat::Stop(TStopKind kind) {
 }
 
 void TKivLinkHeartbeat::HandleMessage(Platform::TMessage& message) {
-    if (message.Msg == Platform::WM_TIMER && message.WParam == BeatTimer && m_Running)
-        Beat(TKivLinkPresenceState::Alive);
+    if (message.Msg != Platform::WM_TIMER || message.WParam != BeatTimer || !m_Running)
+        return;
+    Beat(TKivLinkPresenceState::Alive);
+    if (OnBeat)
+        OnBeat();
 }
 
 TKivLinkPresenceMonitor::TKivLinkPresenceMonitor(std::string presenceName, uint32_t boundMs)

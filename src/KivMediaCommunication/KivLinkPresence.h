@@ -9,6 +9,7 @@
 // reader's own clock, unless it said "ClientDisconnected".
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "KivMediaCommunication/KivLinkShare.h"
@@ -42,6 +43,10 @@ public:
     enum class TStopKind { SayDisconnected, Silent };
     void Stop(TStopKind kind);
     bool Running() const { return m_Running; }
+
+    // Runs after every beat of the timer, on the owner's thread: work that
+    // needs doing about once a second rides on the beat's wake-up.
+    std::function<void()> OnBeat;
 
 private:
     void HandleMessage(Platform::TMessage& message) override;

@@ -227,6 +227,28 @@ TEST_P(KivLinkMediaAccessTest, OtherParticipantsHeartbeatsArriveAsPresenceEvents
     EXPECT_EQ(m_Events.size(), 2u);
 }
 
+TEST_P(KivLinkMediaAccessTest, ClientAliveArrivesOnceAfterEachHelloNotWithEveryBeat) {
+    m_Sac->Add("ClientConnected");
+    m_Sac->Add("ClientAlive");
+    uint64_t sequence = 0;
+    auto beat = [&](TKivLinkPresenceState state) {
+        ASSERT_TRUE(m_Share->WritePresence("centre", Other, state, TKivLinkRole::Centre, ++sequence));
+    };
+    for (int hello = 1; hello <= 2; ++hello) {
+        SCOPED_TRACE(hello);
+        beat(TKivLinkPresenceState::Connected);
+        ASSERT_TRUE(WaitForEvents(size_t(2 * hello - 1)));
+        beat(TKivLinkPresenceState::Alive);
+        ASSERT_TRUE(WaitForEvents(size_t(2 * hello)));
+        EXPECT_EQ(m_Events.back().Name, "ClientAlive");
+        EXPECT_EQ(m_Events.back().Value, "centre");
+        // The beats that only keep it present wake nobody.
+        for (int more = 0; more < 3; ++more) beat(TKivLinkPresenceState::Alive);
+        Settle();
+        EXPECT_EQ(m_Events.size(), size_t(2 * hello));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WatchModes, KivLinkMediaAccessTest,
                          ::testing::Values(Platform::TFolderWatchMode::Auto,
                                            Platform::TFolderWatchMode::Poll),

@@ -56,6 +56,10 @@ TKivPlayerTrayApplication::TKivPlayerTrayApplication(TComponent* owner, std::vec
         ShowMessageBox(nullptr, "KivTray", text, TMessageBoxKind::Information);
     };
     ShowConnectionDialog = [](TModalForm& dialog) { return dialog.ShowModal(); };
+    DisconnectDevice = [](TKivLinkMediaConnectEx& connection) {
+        connection.Disconnect();
+        return connection.Connected();
+    };
     SetCaption("KivPlayer Tray");
 }
 

@@ -143,6 +143,7 @@ public:
     TSyncServer* SyncServer() const { return m_SyncServer.get(); }
     TKivLinkMediaConnectEx* Connection() const { return m_Connection.get(); }
     TKivTraySac* Sac() const { return m_Sac.get(); }
+    TWebFavoriteMonitor* FavoritesMonitor() const { return m_FavoritesMonitor.get(); }
     bool DisconnectOnExit() const { return m_DisconnectOnExit; }
 
     // ---- seams (tests; defaults act for real) ----
@@ -154,6 +155,9 @@ public:
     // Shows a modal dialog of the connection (password, address); answers
     // its modal result (default: ShowModal).
     std::function<int32_t(TModalForm& dialog)> ShowConnectionDialog;
+    // Ends the device connection; answers whether the device is still
+    // connected afterwards (default: Disconnect, then Connected).
+    std::function<bool(TKivLinkMediaConnectEx& connection)> DisconnectDevice;
 
 protected:
     void WndProc(Platform::TMessage& message, bool& handled) override;

@@ -199,16 +199,17 @@ void TKivPlayerTrayApplication::DisconnectKivLinkMediaClick(TObject*) {
     m_FavoritesMonitor.reset();
     FreeSac(true);
     CancelTimer(KeepAliveTimer);
-    m_Connection->Disconnect();
-    if (!m_Connection->Connected()) {
+    if (!DisconnectDevice(*m_Connection)) {
         SetState(TTrayState::Disconnected);
         SendConnectionNotice(0);
         return;
     }
-    // The connection stayed: back to connected with a fresh channel.
+    // The connection stayed: back to connected with a fresh channel, and the
+    // favourites mirror that a connection keeps running.
     SetState(TTrayState::Connected);
     MakeSac();
     m_Sac->Notify("ClientConnected");
+    StartFavoritesMonitor();
     ScheduleTimer(KeepAliveTimer, KeepAliveMs);
 }
 
@@ -223,8 +224,10 @@ void TKivPlayerTrayApplication::ConnectionLost() {
 void TKivPlayerTrayApplication::PowerBroadcast(Platform::WPARAM event) {
     if (event == Platform::PBT_APMQUERYSUSPEND || event == Platform::PBT_APMQUERYSTANDBY) {
         m_FavoritesMonitor.reset();
-        if (m_Sac)
-            m_Sac->Notify("ClientDisconnected");
+        // The goodbye ends the channel: no keep-alive, and no centre notice
+        // acted on, until the connection is made again.
+        FreeSac(true);
+        CancelTimer(KeepAliveTimer);
         if (m_Connection) {
             m_ReconnectAfterResume = m_State == TTrayState::Connected || m_State == TTrayState::PcSource;
             m_Connection->Disconnect();

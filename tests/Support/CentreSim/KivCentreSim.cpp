@@ -1,6 +1,6 @@
 // A stand-in music centre for tests and for trying the suite by hand.
 //
-//   KivCentreSim [--share <folder>] [--poll] [--heartbeat-ms <n>]
+//   KivCentreSim [--share <folder>] [--poll] [--heartbeat-ms <n>] [--watch <name>]...
 //
 // It plays the centre's side of the share's channel (docs/device-protocol.md)
 // on the share's root folder (default: the configured music centre's share):
@@ -44,8 +44,11 @@ const char* const MacIp = "MAC=02:00:00:4B:49:56\nIP=127.0.0.1\n";
 
 class TCentre : public TObject {
 public:
-    TCentre(const std::string& share, bool poll, uint32_t heartbeatMs)
+    // watched: more properties to subscribe to before the first beat, so that
+    // nothing a client says once it sees the centre can be missed.
+    TCentre(const std::string& share, bool poll, uint32_t heartbeatMs, std::vector<std::string> watched)
         : m_Share(share),
+          m_Watched(std::move(watched)),
           m_HeartbeatMs(heartbeatMs),
           m_Heartbeat(KivLinkCentrePresenceName, TKivLinkRole::Centre) {
         m_Sac.SetShareFolder(share);
@@ -59,10 +62,11 @@ public:
         // The centre owns its share: make the root folder when missing.
         std::error_code error;
         std::filesystem::create_directories(m_Share, error);
-        m_Heartbeat.Start(m_Share, m_HeartbeatMs);
         for (const char* name : {"ClientConnected", "ClientDisconnected", "PhotoFileChanged",
                                  "NetMusicFileChanged", "DatabaseXVMFavoritesChanged"})
             m_Sac.Add(name);
+        for (const std::string& name : m_Watched) m_Sac.Add(name);
+        m_Heartbeat.Start(m_Share, m_HeartbeatMs);
         Publish();
         return m_Sac.JobActive();
     }
@@ -145,6 +149,7 @@ private:
     void JobStopped(TObject*) { Say("job-stopped"); }
 
     std::string m_Share;
+    std::vector<std::string> m_Watched;
     uint32_t m_HeartbeatMs;
     TKivLinkHeartbeat m_Heartbeat;
     TKivLinkMediaSac m_Sac;
@@ -156,6 +161,7 @@ int main(int argc, char** argv) {
     std::string share;
     bool poll = false;
     uint32_t heartbeatMs = KivLinkHeartbeatIntervalMs;
+    std::vector<std::string> watched;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--share" && i + 1 < argc)
@@ -164,8 +170,12 @@ int main(int argc, char** argv) {
             poll = true;
         else if (arg == "--heartbeat-ms" && i + 1 < argc)
             heartbeatMs = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--watch" && i + 1 < argc)
+            watched.emplace_back(argv[++i]);
         else {
-            std::cerr << "usage: KivCentreSim [--share <folder>] [--poll] [--heartbeat-ms <n>]" << std::endl;
+            std::cerr
+                << "usage: KivCentreSim [--share <folder>] [--poll] [--heartbeat-ms <n>] [--watch <name>]..."
+                << std::endl;
             return 2;
         }
     }
@@ -176,7 +186,7 @@ int main(int argc, char** argv) {
                   << std::endl;
         return 2;
     }
-    TCentre centre(share, poll, heartbeatMs);
+    TCentre centre(share, poll, heartbeatMs, std::move(watched));
     if (!centre.Start()) {
         std::cerr << "KivCentreSim: cannot use the share " << share << std::endl;
         return 1;
