@@ -284,6 +284,19 @@ constexpr TDesktopWindow HWND_NOTOPMOST = static_cast<TDesktopWindow>(-2);
 // What a desktop window is to the desktop (_NET_WM_WINDOW_TYPE).
 enum class TWindowType { Normal, Dock, Desktop, Dialog, Utility };
 
+// A window's role on the desktop: its type and, for a dock, the strip of a
+// screen edge that maximised windows leave free (_NET_WM_STRUT_PARTIAL;
+// Strut 0: none) over the rows StrutStart..StrutEnd.
+enum class TStrutEdge { Left, Right };
+struct TDesktopRole {
+    TWindowType Type = TWindowType::Normal;
+    TStrutEdge Edge = TStrutEdge::Right;
+    int32_t Strut = 0;
+    int32_t StrutStart = 0;
+    int32_t StrutEnd = 0;
+    bool operator==(const TDesktopRole&) const = default;
+};
+
 // The class name the suite knows the task bar by; a dock window answers it.
 inline constexpr const char* TaskBarClassName = "Shell_TrayWnd";
 
@@ -404,6 +417,10 @@ public:
 
     // Desktop presentation; a backend applies it at once, shown or not.
     virtual void SetStyles(const TWindowStyles& styles) { m_Styles = styles; }
+    // What the window is to the desktop and the strip it keeps free for
+    // itself (AppBar.h); set it before the window is first shown.
+    virtual void SetDesktopRole(const TDesktopRole& role) { m_Role = role; }
+    const TDesktopRole& DesktopRole() const { return m_Role; }
     const TWindowStyles& Styles() const { return m_Styles; }
     // The owner stays below this window and the desktop groups the two (not
     // owned; cleared when the owner goes). nullptr: no owner.
@@ -423,8 +440,9 @@ public:
     // The window's name on the desktop (a child window's too).
     virtual TDesktopWindow DesktopWindow() const = 0;
     const std::string& ClassName() const { return m_ClassName; }
-    // The class is set once, by the backend that makes the window.
-    void SetClassName(const std::string& name) { m_ClassName = name; }
+    // The class is set by the backend that makes the window; a form whose
+    // class other programs look for (FindWindow) sets its own afterwards.
+    virtual void SetClassName(const std::string& name) { m_ClassName = name; }
 
     // Region: the window shows (and takes input) only inside it. An empty
     // region hides the whole window; ClearRegion returns to the full window.
@@ -537,6 +555,7 @@ private:
     uint64_t m_Time = 0;
     int m_PresentCount = 0;
     TWindowStyles m_Styles;
+    TDesktopRole m_Role;
     TWindow* m_Owner = nullptr;   // non-owning
     TWindow* m_Parent = nullptr;  // non-owning
     std::string m_ClassName = "TKivWindow";
@@ -598,6 +617,8 @@ struct TWindowParams {
 };
 
 class TFileTransfer;  // DragDropFiles.h
+class TMediaKeyGrab;  // MediaKeys.h
+enum class TMediaCommand : uint16_t;
 
 // A rectangle of the screen as 24-bit top-down rows of blue, green, red bytes,
 // each row Stride bytes (padded to 4). ScreenCapture.cpp.
@@ -664,6 +685,10 @@ public:
     // are black) (ScreenCapture.cpp). False, image untouched, where the
     // backend cannot read the screen.
     virtual bool CaptureScreenRect(const RECT& rect, TScreenImage& image);
+    // Media keys held for the whole desktop (MediaKeys.h); nullptr where the
+    // backend has no grab or a key is refused.
+    virtual std::unique_ptr<TMediaKeyGrab> GrabMediaKeys(const std::vector<TMediaCommand>& commands,
+                                                         TWindowHandle target, uint32_t msg);
     // The monitor nearest to window.
     RECT MonitorFromWindow(const TWindow& window) {
         return MonitorNearest(GetMonitors(), window.GetBoundsRect());

@@ -333,6 +333,8 @@ void TX11Backend::Drain() {
         }
         if (m_FileTransfer && m_FileTransfer->HandleEvent(event))
             continue;
+        if (HandleMediaKey(event))
+            continue;
         if (TX11Window* window = OwnWindow(event.xany.window))
             window->HandleEvent(event);
     }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Platform/Windowing/DragDropFiles.h"
+#include "Platform/Windowing/MediaKeys.h"
 #include "Platform/Windowing/X11Backend.h"
 
 namespace Platform::Windowing::X11 {
@@ -58,6 +59,8 @@ struct TChannel {
 };
 
 uint16_t VirtualKeyOf(KeySym sym);
+// The application command (8 to 14) of a media key's keysym; 0 for others.
+uint16_t MediaCommandOf(KeySym sym);
 bool IsExtendedKey(KeySym sym);
 uint32_t ShiftOf(unsigned int state);
 uint32_t MkFlags(uint32_t shift);
@@ -160,6 +163,9 @@ public:
     void SetTitle(const std::string& title) override;
     void SetFocus() override;
     void SetStyles(const TWindowStyles& styles) override;
+    // X11Backend_AppBar.cpp: window type and strut properties.
+    void SetDesktopRole(const TDesktopRole& role) override;
+    void SetClassName(const std::string& name) override;
     void SetOwner(TWindow* owner) override;
     void SetParent(TWindow* parent) override;
     TDesktopWindow DesktopWindow() const override { return m_XWindow; }
@@ -231,6 +237,19 @@ public:
     bool ClipCursor(const RECT* rect) override;
     bool GetClipCursor(RECT& rect) override;
     bool CaptureScreenRect(const RECT& rect, TScreenImage& image) override;  // X11Backend_Capture.cpp
+    // X11Backend_MediaKeys.cpp: passive grabs on the root window.
+    std::unique_ptr<TMediaKeyGrab> GrabMediaKeys(const std::vector<TMediaCommand>& commands,
+                                                 TWindowHandle target, uint32_t msg) override;
+    // A key event on the root that a media-key grab holds; true when taken.
+    bool HandleMediaKey(const XEvent& event);
+    struct TMediaGrabKey {
+        unsigned int KeyCode = 0;
+        uint16_t Command = 0;
+        TWindowHandle Target = 0;
+        uint32_t Msg = 0;
+    };
+    std::vector<TMediaGrabKey>& MediaGrabKeys() { return m_MediaGrabKeys; }
+    unsigned int NumLockMask() const { return m_NumLockMask; }
 
     // ---- for the windows and the probes ----
     Display* Dpy() const { return m_Display.get(); }
@@ -307,6 +326,7 @@ private:
     uint64_t m_LastDownTick = 0;
     int32_t m_LastDownX = 0;
     int32_t m_LastDownY = 0;
+    std::vector<TMediaGrabKey> m_MediaGrabKeys;
     // Last: it goes before the display closes.
     std::unique_ptr<TX11FileTransfer> m_FileTransfer;
 };

@@ -284,6 +284,9 @@ void TX11Window::HandleKey(XKeyEvent& k, bool pressed) {
         else if (length == 1)
             cp = static_cast<unsigned char>(text[0]);  // Latin-1
         QueueKey(true, vk, keyData, cp, shift, tick, locks);
+        // The media keys go on as application commands, as an unhandled key would.
+        if (const uint16_t command = MediaCommandOf(sym))
+            QueueInput(WM_APPCOMMAND, 0, static_cast<LPARAM>(uint32_t{command} << 16), shift, tick, locks);
     } else {
         m_KeysDown.erase(k.keycode);
         shift &= ~bit;

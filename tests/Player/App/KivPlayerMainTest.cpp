@@ -1,0 +1,431 @@
+// KivPlayer as the user starts it: real processes (KivPlayer, the KivTray it
+// starts, a music source) under a private Xvfb with openbox as the window
+// manager and a private session bus. Everything is read from outside: the
+// bus's clients and properties, the X server's windows and properties, the
+// registry store the processes share, exit codes. The screenshot of the
+// panel is kept in the build tree (bin/KivPlayerPanel.bmp).
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../Platform/Windowing/XvfbServer.h"
+#include "ChildProcess.h"
+#include "KivTest.h"
+#include "Platform/Classes/SafeFile.h"
+#include "Platform/Messaging/Messaging.h"
+#include "Platform/System/Process.h"
+#include "Platform/Windowing/X11Backend.h"
+#include "Player/App/PlayerRegistry.h"
+#include "Player/Nodes/SourceRecords.h"
+#include "Player/Nodes/SystemRecords.h"
+#include "Player/Nodes/VelmorRecords.h"
+#include "Screenshot.h"
+#include "SharedIpc/KivIPC.h"
+#include "SharedIpc/KivIpcClient.h"
+#include "Wait.h"
+
+// Last: Xlib's macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace W = Platform::Windowing;
+
+namespace {
+
+struct TDisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+// The pids of the children of parent (KivTray under KivPlayer).
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return children;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
+class KivPlayerMainTest : public KivTest {
+protected:
+    void SetUp() override {
+        KivTest::SetUp();
+        setenv("XDG_CONFIG_HOME", (Root() + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Root() + "/data").c_str(), 1);
+        setenv("KIV_AUDIO", "null", 1);
+        m_Server = std::make_unique<TXvfbServer>("1280x800x24");
+        if (!m_Server->Available())
+            GTEST_SKIP() << m_Server->Why();
+        setenv("DISPLAY", m_Server->Display().c_str(), 1);
+        // The programs started here use the X11 backend on this display.
+        unsetenv("KIV_WINDOWING");
+        m_Display.reset(XOpenDisplay(m_Server->Display().c_str()));
+        ASSERT_TRUE(m_Display);
+        m_Bus = std::make_unique<KivTestSupport::TChildProcess>(
+            std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
+            KivTestSupport::TChildProcess::TOptions{false, true, true});
+        const std::string address = m_Bus->ReadLine(20000);
+        ASSERT_EQ(address.rfind("unix:", 0), 0u) << address;
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        m_Manager = std::make_unique<KivTestSupport::TChildProcess>(
+            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+            KivTestSupport::TChildProcess::TOptions{false, false, true});
+        // Openbox is ready once it owns the window manager's selection.
+        const Atom selection = XInternAtom(m_Display.get(), "WM_S0", False);
+        ASSERT_TRUE(KivTestSupport::WaitUntil(
+            [&] { return XGetSelectionOwner(m_Display.get(), selection) != None; }));
+        m_X11 = W::CreateX11Backend(m_Server->Display().c_str());
+        ASSERT_TRUE(m_X11);
+        m_Ipc = std::make_unique<TKivIpc>(nullptr);
+        m_Ipc->SetGroupName("KivLinkPC");
+        ASSERT_TRUE(m_Ipc->Open());
+    }
+    void TearDown() override {
+        StopPlayer();
+        m_Ipc.reset();
+        for (size_t i = 0; i < m_Peers.size(); ++i) std::ofstream(StatusPath(i) + ".quit").put('q');
+        for (auto& peer : m_Peers)
+            if (!peer->Wait())
+                peer->Kill();
+        m_Peers.clear();
+        m_X11.reset();
+        m_Display.reset();
+        m_Manager.reset();
+        m_Bus.reset();
+        m_Server.reset();
+        KivTest::TearDown();
+    }
+    void StartPlayer() {
+        m_Player = std::make_unique<KivTestSupport::TChildProcess>(
+            std::vector<std::string>{KIV_PLAYER_PROGRAM},
+            KivTestSupport::TChildProcess::TOptions{false, false, false});
+    }
+    // KivPlayer and the KivTray it started end: SIGTERM to each, by the pids
+    // this test started (KivTray is KivPlayer's child).
+    void StopPlayer() {
+        if (!m_Player)
+            return;
+        for (pid_t tray : m_Trays) kill(tray, SIGTERM);
+        m_Player->Signal(SIGTERM);
+        if (!m_Player->Wait(20000))
+            m_Player->Kill();
+        for (pid_t tray : m_Trays) {
+            KivTestSupport::WaitUntil([&] { return kill(tray, 0) != 0; });
+            kill(tray, SIGKILL);
+        }
+        m_Trays.clear();
+        m_Player.reset();
+    }
+    bool Attached(const char* name) { return m_Ipc->IsClientAttached(m_Ipc->NameToId(name)); }
+    bool Pump(const std::function<bool()>& done) {
+        return KivTestSupport::WaitUntil([&] {
+            Platform::ProcessMessages();
+            return done();
+        });
+    }
+    // KivPlayer is up: its nodes and KivTray on the bus.
+    void WaitReady() {
+        for (const char* name : {"Velmor", "SourceControl", "System", "Tray"})
+            ASSERT_TRUE(Pump([&] { return Attached(name); })) << name;
+        m_Trays = ChildrenOf(m_Player->Pid());
+    }
+    std::string StatusPath(size_t peer) const { return Root() + "/peer" + std::to_string(peer); }
+    size_t Peer(const std::vector<std::string>& words) {
+        const size_t index = m_Peers.size();
+        std::vector<std::string> argv = {KIV_SOURCE_PEER, "group=KivLinkPC", "status=" + StatusPath(index)};
+        argv.insert(argv.end(), words.begin(), words.end());
+        m_Peers.push_back(std::make_unique<KivTestSupport::TChildProcess>(
+            argv, KivTestSupport::TChildProcess::TOptions{false, false, false}));
+        EXPECT_TRUE(
+            KivTestSupport::WaitUntil([&] { return Report(index).find("ready") != std::string::npos; }));
+        return index;
+    }
+    std::string Report(size_t peer) const {
+        std::ifstream in(StatusPath(peer));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A property of another client copied into record when it has exactly that size.
+    template <class T>
+    T PropertyOf(const char* client, const char* name) {
+        T record{};
+        void* data = nullptr;
+        uint32_t size = 0;
+        if (m_Ipc->GetProperty(m_Ipc->NameToId(client), m_Ipc->NameToId(name), data, size) && data &&
+            size == sizeof record)
+            std::memcpy(&record, data, sizeof record);
+        TKivIpc::FreeData(data);
+        return record;
+    }
+    TVelmorGUI Gui() { return PropertyOf<TVelmorGUI>("Velmor", "GUI"); }
+    TSystemSound Sound() { return PropertyOf<TSystemSound>("System", "Sound"); }
+    bool SoundPublished() {
+        void* data = nullptr;
+        uint32_t size = 0;
+        const bool published =
+            m_Ipc->GetProperty(m_Ipc->NameToId("System"), m_Ipc->NameToId("Sound"), data, size) &&
+            size == sizeof(TSystemSound);
+        TKivIpc::FreeData(data);
+        return published;
+    }
+    // KivPlayer's main window by its class, below the window manager's frames.
+    ::Window FindByClass(::Window w, const char* wanted) {
+        XClassHint hint{};
+        if (XGetClassHint(m_Display.get(), w, &hint)) {
+            const bool match = hint.res_class && std::strcmp(hint.res_class, wanted) == 0;
+            if (hint.res_name)
+                XFree(hint.res_name);
+            if (hint.res_class)
+                XFree(hint.res_class);
+            if (match)
+                return w;
+        }
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ::Window found = 0;
+        if (XQueryTree(m_Display.get(), w, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) found = FindByClass(children[i], wanted);
+            if (children)
+                XFree(children);
+        }
+        return found;
+    }
+    ::Window PlayerWindow() {
+        ::Window found = 0;
+        KivTestSupport::WaitUntil([&] {
+            found = FindByClass(DefaultRootWindow(m_Display.get()), "TKivLinkApplication");
+            return found != 0;
+        });
+        return found;
+    }
+    std::vector<long> Property(::Window w, const char* name) {
+        std::vector<long> values;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_Display.get(), w, XInternAtom(m_Display.get(), name, False), 0, 64, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data)
+            XFree(data);
+        return values;
+    }
+    void Focus(::Window w) {
+        XSetInputFocus(m_Display.get(), w, RevertToParent, CurrentTime);
+        XSync(m_Display.get(), False);
+    }
+    void Key(const char* keysym) {
+        ASSERT_TRUE(W::X11FakeKeyEvent(*m_X11, keysym, W::TKeyAction::Press));
+        ASSERT_TRUE(W::X11FakeKeyEvent(*m_X11, keysym, W::TKeyAction::Release));
+    }
+
+    std::unique_ptr<TXvfbServer> m_Server;
+    std::unique_ptr<Display, TDisplayCloser> m_Display;
+    std::unique_ptr<KivTestSupport::TChildProcess> m_Bus;
+    std::unique_ptr<KivTestSupport::TChildProcess> m_Manager;
+    std::unique_ptr<W::TBackend> m_X11;
+    std::unique_ptr<TKivIpc> m_Ipc;
+    std::unique_ptr<KivTestSupport::TChildProcess> m_Player;
+    std::vector<pid_t> m_Trays;
+    std::vector<std::unique_ptr<KivTestSupport::TChildProcess>> m_Peers;
+};
+
+TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
+    const size_t music = Peer({"mode=source", "name=DoDivEzivu", "types=Source;PcSource"});
+    StartPlayer();
+    WaitReady();
+    ASSERT_EQ(m_Trays.size(), 1u);
+
+    // A second instance ends at once with code 0 and leaves the first alone.
+    KivTestSupport::TChildProcess second({KIV_PLAYER_PROGRAM}, {false, false, false});
+    ASSERT_TRUE(second.Wait());
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_TRUE(Attached("Velmor"));
+
+    // The panel slides in once the sources have the options of "System".
+    ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 1; }));
+    const ::Window player = PlayerWindow();
+    ASSERT_NE(player, 0u);
+    const std::vector<long> type = Property(player, "_NET_WM_WINDOW_TYPE");
+    ASSERT_EQ(type.size(), 1u);
+    EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(m_Display.get(), "_NET_WM_WINDOW_TYPE_DOCK", False));
+    XWindowAttributes attributes{};
+    ::Window child = 0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
+        XGetWindowAttributes(m_Display.get(), player, &attributes);
+        XTranslateCoordinates(m_Display.get(), player, DefaultRootWindow(m_Display.get()), 0, 0, &x, &y,
+                              &child);
+        return x + attributes.width == 1280 && attributes.height == 800;
+    })) << x
+        << "+" << attributes.width;
+    std::vector<uint32_t> pixels;
+    const W::RECT strip{1280 - attributes.width, 0, 1280, 800};
+    ASSERT_TRUE(W::X11CaptureScreen(*m_X11, strip, pixels));
+    const std::string bmp = KivTestSupport::BmpOf(pixels, strip.right - strip.left, 800);
+    int error = 0;
+    EXPECT_TRUE(Platform::SafeWriteFile(Platform::ExecutableFolder() + "/KivPlayerPanel.bmp", bmp.data(),
+                                        bmp.size(), &error));
+
+    // Up typed at the panel reaches the focused source as "StepUp".
+    const uint32_t source = m_Ipc->NameToId("DoDivEzivu");
+    const TSourceOpen open{};
+    TKivIpcClient tester(nullptr);
+    tester.SetClientName("Tester");
+    tester.SetIpc(m_Ipc.get());
+    ASSERT_TRUE(Pump([&] { return tester.GetAttached(); }));
+    // Opened by its own hand, the source tells everyone: the source control focuses it.
+    tester.Notify(source, m_Ipc->NameToId("Open"), &open, sizeof open);
+    ASSERT_TRUE(Pump([&] { return Report(music).find("Open ") != std::string::npos; }));
+    Focus(player);
+    ASSERT_TRUE(Pump([&] {
+        Key("Up");
+        return Report(music).find("Key StepUp") != std::string::npos;
+    })) << Report(music);
+
+    // A volume key comes as an application command and reaches "System",
+    // which publishes "Sound" on the change.
+    Focus(player);
+    ASSERT_TRUE(Pump([&] {
+        Key("XF86AudioLowerVolume");
+        return SoundPublished();
+    }));
+    // The display shows the volume ("VOL ...") while the panel is in.
+    pixels.clear();
+    ASSERT_TRUE(W::X11CaptureScreen(*m_X11, strip, pixels));
+    const std::string volume = KivTestSupport::BmpOf(pixels, strip.right - strip.left, 800);
+    EXPECT_TRUE(Platform::SafeWriteFile(Platform::ExecutableFolder() + "/KivPlayerPanelVolume.bmp",
+                                        volume.data(), volume.size(), &error));
+    tester.SetIpc(nullptr);
+
+    // SIGTERM: the arrangement is saved, the nodes close, the program ends with 0.
+    DeletePlayerValue("SourceConfig");
+    m_Player->Signal(SIGTERM);
+    ASSERT_TRUE(m_Player->Wait(20000));
+    EXPECT_EQ(m_Player->ExitCode(), 0);
+    EXPECT_FALSE(Attached("Velmor"));
+    EXPECT_FALSE(Attached("SourceControl"));
+    uint8_t config[16] = {};
+    EXPECT_TRUE(ReadPlayerBinary("SourceConfig", config, sizeof config));
+}
+
+TEST_F(KivPlayerMainTest, WithShrinkDesktopAMaximisedWindowLeavesTheStripFree) {
+    ASSERT_TRUE(WritePlayerBool("ShinkDesktop", true));
+    StartPlayer();
+    WaitReady();
+    ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 1; }));
+    const ::Window player = PlayerWindow();
+    std::vector<long> strut;
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
+        strut = Property(player, "_NET_WM_STRUT_PARTIAL");
+        return strut.size() == 12 && strut[1] > 0;
+    }));
+    Display* d = m_Display.get();
+    const ::Window other =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 300, 0, 0, WhitePixel(d, DefaultScreen(d)));
+    Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    Atom maxV = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom maxH = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom both[2] = {maxV, maxH};
+    XChangeProperty(d, other, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(both), 2);
+    XMapWindow(d, other);
+    XSync(d, False);
+    int x = 0, y = 0;
+    XWindowAttributes attributes{};
+    ::Window child = 0;
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
+        XGetWindowAttributes(d, other, &attributes);
+        XTranslateCoordinates(d, other, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return attributes.width > 800;
+    }));
+    EXPECT_LE(x + attributes.width, 1280 - strut[1]);
+    XDestroyWindow(d, other);
+    XSync(d, False);
+}
+
+// The main thread's voluntary switches count every time its loop slept and
+// woke. With the panel hidden and nothing happening, at most one a second.
+uint64_t MainThreadWakeUps(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoull(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+TEST_F(KivPlayerMainTest, IdleWithThePanelHiddenTheLoopWakesAtMostOnceASecond) {
+    StartPlayer();
+    WaitReady();
+    // The pointer stays away from the edge: the panel slides out after its start.
+    ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 1; }));
+    ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 0; }));
+    // The bus's own last messages settle first.
+    const pid_t pid = m_Player->Pid();
+    const uint64_t start = Platform::MonotonicTicks();
+    const uint64_t before = MainThreadWakeUps(pid);
+    constexpr uint64_t WindowMs = 10000;
+    // Not a timing: the window is what the bound is counted over.
+    KivTestSupport::WaitUntil([&] { return Platform::MonotonicTicks() - start >= WindowMs; }, 30000);
+    const uint64_t wakeUps = MainThreadWakeUps(pid) - before;
+    const uint64_t seconds = (Platform::MonotonicTicks() - start) / 1000;
+    EXPECT_LE(wakeUps, seconds) << wakeUps << " wake-ups in " << seconds << " s";
+}
+
+// KivTray registered but never attaching (a program that only sleeps sits
+// where KivTray would): after the 30 s wait KivPlayer ends with code 0 and
+// never ran its loop, so the panel's start (a posted message) never came.
+TEST_F(KivPlayerMainTest, ATrayThatNeverAttachesEndsThePlayerWithoutItsLoop) {
+    const std::string folder = Root() + "/program";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(KIV_PLAYER_PROGRAM, folder + "/KivPlayer");
+    KivTestSupport::WriteFile(folder + "/KivTray", "#!/bin/sh\nexec sleep 120\n");
+    std::filesystem::permissions(folder + "/KivTray", std::filesystem::perms::owner_all);
+    setenv("KIV_ASSETS", (std::filesystem::path(KIV_PLAYER_PROGRAM).parent_path() / "assets").c_str(), 1);
+    m_Player = std::make_unique<KivTestSupport::TChildProcess>(
+        std::vector<std::string>{folder + "/KivPlayer"},
+        KivTestSupport::TChildProcess::TOptions{false, false, false});
+    ASSERT_TRUE(Pump([&] { return Attached("Velmor"); }));
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] { return !ChildrenOf(m_Player->Pid()).empty(); }));
+    m_Trays = ChildrenOf(m_Player->Pid());
+    EXPECT_FALSE(Attached("Tray"));
+    bool shown = false;
+    ASSERT_TRUE(KivTestSupport::WaitUntil(
+        [&] {
+            shown = shown || Gui().PanelShown == 1;
+            return m_Player->Wait(0);
+        },
+        90000));
+    EXPECT_EQ(m_Player->ExitCode(), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(Attached("Velmor"));
+}
+
+}  // namespace
