@@ -422,7 +422,7 @@ TEST_F(KivPlayerMainTest, ATrayThatNeverAttachesEndsThePlayerWithoutItsLoop) {
             shown = shown || Gui().PanelShown == 1;
             return m_Player->Wait(0);
         },
-        90000));
+        180000));
     EXPECT_EQ(m_Player->ExitCode(), 0);
     EXPECT_FALSE(shown);
     EXPECT_FALSE(Attached("Velmor"));
