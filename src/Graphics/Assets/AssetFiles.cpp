@@ -35,7 +35,15 @@ void LoadAssetCollection(TKivBitmaps& collection, const std::string& name) {
 
 TKivBitmaps* CreateAssetCollection(TComponent* owner, const std::string& name) {
     auto* collection = new TKivBitmaps(owner);
-    collection->SetName(name);
-    LoadAssetCollection(*collection, name);
+    // A collection that failed to load must not stay with its owner under its
+    // name: a later attempt (the tray retries its icons) would be refused as a
+    // second component of that name instead of loading.
+    try {
+        collection->SetName(name);
+        LoadAssetCollection(*collection, name);
+    } catch (...) {
+        delete collection;
+        throw;
+    }
     return collection;
 }

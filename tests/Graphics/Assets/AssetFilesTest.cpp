@@ -262,4 +262,14 @@ TEST_F(AssetFilesTest, MissingOrDamagedCollectionIsRefused) {
     EXPECT_EQ(collection->Count(), 0);
 }
 
+TEST_F(AssetFilesTest, CollectionThatFailsToLoadLeavesNothingWithItsOwner) {
+    setenv("KIV_ASSETS", (Root() + "/assets").c_str(), 1);
+    auto owner = TOwned<TComponent>(new TComponent(nullptr));
+    EXPECT_THROW(CreateAssetCollection(owner.get(), "PcIcons"), EResNotFound);
+    EXPECT_EQ(owner->ComponentCount(), 0);
+    // The same name again is a second try, not a clash with a left-over.
+    EXPECT_THROW(CreateAssetCollection(owner.get(), "PcIcons"), EResNotFound);
+    EXPECT_EQ(owner->ComponentCount(), 0);
+}
+
 }  // namespace
