@@ -92,11 +92,20 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0)
         return 0;
-    int64_t end = m_Position + count;
-    if (end > GetSize())
-        m_Data.resize(static_cast<size_t>(end));
-    std::memcpy(m_Data.data() + m_Position, buffer, static_cast<size_t>(count));
-    m_Position = end;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const auto position = static_cast<size_t>(m_Position);
+    const auto length = static_cast<size_t>(count);
+    // A position past the end leaves a gap of zeros, as a seek-and-write does.
+    if (position > m_Data.size())
+        m_Data.resize(position);
+    const size_t overwritten = std::min(length, m_Data.size() - position);
+    if (overwritten > 0)
+        std::memcpy(m_Data.data() + position, bytes, overwritten);
+    // Appending is how a stream is built: insert copies the bytes once, where
+    // growing with resize first zeroes them and then copies over the zeros.
+    if (overwritten < length)
+        m_Data.insert(m_Data.end(), bytes + overwritten, bytes + length);
+    m_Position = static_cast<int64_t>(position + length);
     return count;
 }
 

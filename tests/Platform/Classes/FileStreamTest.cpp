@@ -1,10 +1,13 @@
 #include "Platform/Classes/CriticalSection.h"
 #include "Platform/Classes/FileStream.h"
+#include "Platform/Classes/Stream.h"
 #include "Platform/Classes/Strings.h"
 #include "Platform/Classes/Thread.h"
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "KivTest.h"
 
@@ -159,4 +162,39 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
     a.join();
     b.join();
     EXPECT_EQ(counter, 20000);
+}
+
+// Writes that append, overwrite, straddle the end or start past it, each
+// checked against the bytes a plain array holds after the same writes.
+TEST(MemoryStream, WritesLandWhereAPlainArrayWouldPutThem) {
+    struct TStep {
+        int64_t Position;
+        std::string Bytes;
+    };
+    const std::vector<std::vector<TStep>> cases = {
+        {{0, "abcd"}, {4, "ef"}},         // appends
+        {{0, "abcdef"}, {2, "XY"}},       // inside
+        {{0, "abcd"}, {2, "WXYZ"}},       // across the end
+        {{0, "ab"}, {5, "cd"}},           // past the end: a gap of zeros
+        {{3, "x"}, {0, "abc"}, {4, ""}},  // starts past an empty stream
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        TMemoryStream stream;
+        std::string expected;
+        for (const TStep& step : cases[c]) {
+            stream.SetPosition(step.Position);
+            stream.WriteBuffer(step.Bytes.data(), static_cast<int64_t>(step.Bytes.size()));
+            if (step.Bytes.empty())
+                continue;
+            const auto end = static_cast<size_t>(step.Position) + step.Bytes.size();
+            if (expected.size() < end)
+                expected.resize(end, '\0');
+            expected.replace(static_cast<size_t>(step.Position), step.Bytes.size(), step.Bytes);
+            EXPECT_EQ(stream.GetPosition(), static_cast<int64_t>(end)) << "case " << c;
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()),
+                              static_cast<size_t>(stream.GetSize())),
+                  expected)
+            << "case " << c;
+    }
 }
