@@ -216,7 +216,9 @@ void TMusicDatabase::ApplyColorInheritance(int32_t itemType, TInheritance change
     int32_t code = files->FieldColorFavCode()->AsInteger();
     int32_t dependency = files->FieldColorFavDependency()->AsInteger();
     for (int32_t list = 1; list <= 4; ++list) {
-        if (!details->FindKey({list, key, itemType}))
+        // A probe: most songs are in no colour list, and nothing here needs
+        // the detail row itself.
+        if (!details->HasKey({list, key, itemType}))
             continue;
         const int32_t bit = ColorDependencyBit(list, level);
         if (change == TInheritance::Add) {

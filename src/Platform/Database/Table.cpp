@@ -478,6 +478,18 @@ bool TTable::FindKey(const std::vector<TDbValue>& key) {
     return true;
 }
 
+bool TTable::HasKey(const std::vector<TDbValue>& key) {
+    CheckBrowseMode();
+    std::vector<TDbValue> keyValues;
+    std::string where = m_BaseSql;
+    AppendCond(where, KeyCond(key, keyValues));
+    std::vector<TDbValue> values = m_BaseValues;
+    values.insert(values.end(), keyValues.begin(), keyValues.end());
+    TStmt s(CheckDatabase(), "SELECT 1 FROM " + m_Quoted + " WHERE " + where + " LIMIT 1");
+    s.BindAll(values);
+    return s.Step();
+}
+
 std::vector<bool> TTable::HasKeys(const std::vector<TDbValue>& keys) {
     CheckBrowseMode();
     if (m_Keys.empty())
