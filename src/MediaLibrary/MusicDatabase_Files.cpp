@@ -215,10 +215,11 @@ void TMusicDatabase::ApplyColorInheritance(int32_t itemType, TInheritance change
     Activate(details, "MasterFileItemTypeIndex");
     int32_t code = files->FieldColorFavCode()->AsInteger();
     int32_t dependency = files->FieldColorFavDependency()->AsInteger();
+    // One probe for the four lists: most songs are in none of them, and
+    // nothing here needs the detail rows themselves.
+    const std::vector<bool> inList = details->HasKeys({1, 2, 3, 4}, {key, itemType});
     for (int32_t list = 1; list <= 4; ++list) {
-        // A probe: most songs are in no colour list, and nothing here needs
-        // the detail row itself.
-        if (!details->HasKey({list, key, itemType}))
+        if (!inList[static_cast<size_t>(list - 1)])
             continue;
         const int32_t bit = ColorDependencyBit(list, level);
         if (change == TInheritance::Add) {

@@ -478,44 +478,39 @@ bool TTable::FindKey(const std::vector<TDbValue>& key) {
     return true;
 }
 
-bool TTable::HasKey(const std::vector<TDbValue>& key) {
-    CheckBrowseMode();
-    std::vector<TDbValue> keyValues;
-    std::string where = m_BaseSql;
-    AppendCond(where, KeyCond(key, keyValues));
-    std::vector<TDbValue> values = m_BaseValues;
-    values.insert(values.end(), keyValues.begin(), keyValues.end());
-    TStmt s(CheckDatabase(), "SELECT 1 FROM " + m_Quoted + " WHERE " + where + " LIMIT 1");
-    s.BindAll(values);
-    return s.Step();
-}
-
-std::vector<bool> TTable::HasKeys(const std::vector<TDbValue>& keys) {
+std::vector<bool> TTable::HasKeys(const std::vector<TDbValue>& keys, const std::vector<TDbValue>& rest) {
     CheckBrowseMode();
     if (m_Keys.empty())
         throw EKivDatabaseError("HasKeys: table '" + m_Schema.Name + "' has no active index");
-    // Keys go in fixed-size chunks (the last one padded with its first key),
-    // so the statement is prepared once per table. IS matches as FindKey
-    // does, NULL included.
-    constexpr size_t Chunk = 128;
+    if (rest.size() + 1 > m_Keys.size())
+        throw EKivDatabaseError("HasKeys: the key does not fit the index '" + m_IndexName + "' of table '" +
+                                m_Schema.Name + "'");
     std::vector<bool> found(keys.size(), false);
     if (keys.empty())
         return found;
+    // Keys go in fixed-size chunks (the last one padded with its first key),
+    // so each shape of statement is prepared once per table: a few keys get
+    // a chunk of their own size, not one padded to a hundred probes. IS
+    // matches as FindKey does, NULL included.
+    const size_t chunk = keys.size() <= 8 ? keys.size() : 128;
     std::string sql = "WITH kivkeys(n, v) AS (VALUES ";
-    for (size_t i = 0; i < Chunk; ++i) sql += i ? ", (?, ?)" : "(?, ?)";
+    for (size_t i = 0; i < chunk; ++i) sql += i ? ", (?, ?)" : "(?, ?)";
     sql += ") SELECT n FROM kivkeys WHERE EXISTS (SELECT 1 FROM " + m_Quoted + " WHERE ";
     if (!m_BaseSql.empty())
         sql += m_BaseSql + " AND ";
-    sql += m_Keys[0].Expr + " IS kivkeys.v)";
-    for (size_t start = 0; start < keys.size(); start += Chunk) {
+    sql += m_Keys[0].Expr + " IS kivkeys.v";
+    for (size_t j = 0; j < rest.size(); ++j) sql += " AND " + m_Keys[j + 1].Expr + " IS ?";
+    sql += ")";
+    for (size_t start = 0; start < keys.size(); start += chunk) {
         TStmt s(CheckDatabase(), sql);
         int next = 1;
-        for (size_t i = 0; i < Chunk; ++i) {
+        for (size_t i = 0; i < chunk; ++i) {
             const size_t k = start + i < keys.size() ? start + i : start;
             s.BindInt(next++, static_cast<int64_t>(k));
             s.Bind(next++, Coerce(m_Keys[0].Field, keys[k]));
         }
-        s.BindAll(m_BaseValues, next);
+        next = s.BindAll(m_BaseValues, next);
+        for (size_t j = 0; j < rest.size(); ++j) s.Bind(next++, Coerce(m_Keys[j + 1].Field, rest[j]));
         while (s.Step()) found[static_cast<size_t>(s.ColumnInt(0))] = true;
     }
     return found;

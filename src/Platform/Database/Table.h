@@ -78,12 +78,9 @@ public:
     // partial key of the active index, compared as the index compares).
     bool FindKey(const std::vector<TDbValue>& key);
     // For each of keys (values of the active index's first field), whether
-    // FindKey({key}) would find a row: one query stands for many FindKey
-    // calls that mostly miss. Leaves the cursor where it was.
-    std::vector<bool> HasKeys(const std::vector<TDbValue>& keys);
-    // Whether FindKey(key) would find a row (a full or partial key), without
-    // reading the row or moving the cursor: for probes that mostly miss.
-    bool HasKey(const std::vector<TDbValue>& key);
+    // FindKey({key, rest...}) would find a row: one query stands for many
+    // FindKey calls that mostly miss. Leaves the cursor where it was.
+    std::vector<bool> HasKeys(const std::vector<TDbValue>& keys, const std::vector<TDbValue>& rest = {});
     // Finds the first row in index order whose fields ("A;B") match values.
     bool Locate(const std::string& fields, const std::vector<TDbValue>& values, TLocateOptions options = 0);
     // Limits the cursor to rows whose leading index fields lie between start

@@ -231,7 +231,6 @@ TEST_F(CursorTest, HasKeysAnswersAsFindKeyWouldForEachKey) {
         std::vector<bool> expected;
         for (const TDbValue& key : c.keys) expected.push_back(m_T->FindKey({key}));
         EXPECT_EQ(m_T->HasKeys(c.keys), expected);
-        for (size_t k = 0; k < c.keys.size(); ++k) EXPECT_EQ(m_T->HasKey({c.keys[k]}), expected[k]) << k;
     }
     m_T->SetIndexName("PathIndex");
     std::vector<TDbValue> many;
@@ -246,15 +245,16 @@ TEST_F(CursorTest, HasKeysAnswersAsFindKeyWouldForEachKey) {
     ASSERT_TRUE(m_T->FindKey({3}));
     EXPECT_EQ(m_T->HasKeys({1, 2, 3, 7}), (std::vector<bool>{false, true, true, false}));
     EXPECT_EQ(m_T->FieldByName("Name")->AsString(), "bravo");
-    EXPECT_FALSE(m_T->HasKey({1}));
-    EXPECT_TRUE(m_T->HasKey({2}));
-    EXPECT_EQ(m_T->FieldByName("Name")->AsString(), "bravo");
-    // A whole key of a two-field index, as FindKey compares it.
+    // Many first fields with the rest of the key fixed, as one query.
     m_T->CancelRange();
     m_T->SetIndexName("LocPathIndex");
-    for (const auto& key :
-         std::vector<std::vector<TDbValue>>{{2, "c:\\b"}, {2, "C:\\B"}, {3, "c:\\b"}, {2, TDbValue()}})
-        EXPECT_EQ(m_T->HasKey(key), m_T->FindKey(key));
+    const std::vector<TDbValue> locations = {1, 2, 3, TDbValue(), 2};
+    for (const TDbValue& path : std::vector<TDbValue>{"c:\\b", "C:\\B2", "c:\\none", TDbValue()}) {
+        std::vector<bool> found;
+        for (const TDbValue& location : locations) found.push_back(m_T->FindKey({location, path}));
+        EXPECT_EQ(m_T->HasKeys(locations, {path}), found);
+    }
+    EXPECT_THROW(m_T->HasKeys({1}, {"a", "b"}), EKivDatabaseError);
 }
 
 TEST_F(CursorTest, SetRangeLimitsTheCursorToTheKeyInterval) {
