@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -67,10 +68,32 @@ protected:
         m_Manager = std::make_unique<KivTestSupport::TChildProcess>(
             std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
             KivTestSupport::TChildProcess::TOptions{false, false, true});
-        // Openbox is ready once it owns the window manager's selection.
-        const Atom selection = XInternAtom(m_Display.get(), "WM_S0", False);
-        ASSERT_TRUE(
-            KivTestSupport::WaitUntil([&] { return XGetSelectionOwner(m_Display.get(), selection) != 0; }));
+        // Openbox is ready once it answers on the root (its check window)
+        // and lists the full-screen state among what it supports.
+        Display* d = m_Display.get();
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+        const Atom fullScreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+        ASSERT_TRUE(KivTestSupport::WaitUntil([&] {
+            const std::vector<unsigned long> atoms = RootProperty(supported, XA_ATOM);
+            return !RootProperty(check, XA_WINDOW).empty() &&
+                   std::find(atoms.begin(), atoms.end(), fullScreen) != atoms.end();
+        }));
+    }
+    std::vector<unsigned long> RootProperty(Atom property, Atom type) {
+        std::vector<unsigned long> values;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_Display.get(), DefaultRootWindow(m_Display.get()), property, 0, 1024, False,
+                               type, &actual, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data),
+                          reinterpret_cast<unsigned long*>(data) + count);
+        if (data)
+            XFree(data);
+        return values;
     }
     // Another program's top-level window; asking for full screen sets the
     // state before it is mapped, as such a program does.
