@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Platform/System/Clock.h"
 #include "Platform/Windowing/Headless.h"
 #include "Platform/Windowing/MediaKeys.h"
+#include "Platform/Windowing/ScreenCursors.h"
 #include "Player/App/KivLinkApplication.h"
 #include "Player/App/MMKeyboardHook.h"
 #include "Player/Nodes/IpcSourceControl.h"
@@ -346,6 +348,14 @@ TEST_F(KivLinkApplicationTest, TheHookWritesItsSection) {
     EXPECT_EQ(section->Window, static_cast<int32_t>(hook->Handle()));
     EXPECT_EQ(section->HookOn, 0);  // the headless desktop grabs nothing
     EXPECT_EQ(section->Message, 5120);
+}
+
+// The form's cursors: the toolkit's arrows, sleep, drag, selection and
+// no-entry cursors, not its text beam (13) and hand (14).
+TEST_F(KivLinkApplicationTest, TheFormLoadsItsFourteenCursors) {
+    std::vector<int16_t> ids = W::ScreenCursorIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21}));
 }
 
 }  // namespace

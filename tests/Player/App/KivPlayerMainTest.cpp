@@ -274,6 +274,12 @@ protected:
             XFree(data);
         return values;
     }
+    // The pointer where the panel's content lies once it slid in: the panel
+    // then stays in after its start, however late the test looks.
+    void PointerOnStrip() {
+        XWarpPointer(m_Display.get(), 0, DefaultRootWindow(m_Display.get()), 0, 0, 0, 0, 1270, 400);
+        XSync(m_Display.get(), False);
+    }
     void Focus(::Window w) {
         XSetInputFocus(m_Display.get(), w, RevertToParent, CurrentTime);
         XSync(m_Display.get(), False);
@@ -296,6 +302,7 @@ protected:
 
 TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
     const size_t music = Peer({"mode=source", "name=DoDivEzivu", "types=Source;PcSource"});
+    PointerOnStrip();
     StartPlayer();
     WaitReady();
     ASSERT_EQ(m_Trays.size(), 1u);
@@ -351,10 +358,8 @@ TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
     // whose mixer level goes up one step; the display shows the new level.
     // The pointer on the strip keeps the panel in. The display gives way to
     // the source's text after 3 s: a level not seen by then is looked for
-    // again after the next key. The panel is called in by its node's "Show"
-    // and stays while the pointer rests on it.
-    XWarpPointer(m_Display.get(), 0, DefaultRootWindow(m_Display.get()), 0, 0, 0, 0, 1270, 400);
-    XSync(m_Display.get(), False);
+    // again after the next key. Should the panel have gone, its node's
+    // "Show" calls it in again; it stays while the pointer rests on it.
     ASSERT_TRUE(Pump([&] {
         if (Gui().PanelShown != 1)
             tester.Notify(m_Ipc->NameToId("Velmor"), m_Ipc->NameToId("Show"), nullptr, 0);
@@ -399,6 +404,7 @@ TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
 
 TEST_F(KivPlayerMainTest, WithShrinkDesktopAMaximisedWindowLeavesTheStripFree) {
     ASSERT_TRUE(WritePlayerBool("ShinkDesktop", true));
+    PointerOnStrip();
     StartPlayer();
     WaitReady();
     ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 1; }));
