@@ -1,11 +1,21 @@
-// KivPlayer's start, measured in one run: from starting the program to ready
-// (its bus open with the node "Velmor", KivTray started and attached, the
-// panel built: "GUI" names the triangle's window), against a bare peer that
-// opens the bus and attaches one client. Goal: <= 4x. Both are real
-// processes on the headless desktop in a folder of the run; ending them is
-// outside the timing.
+// KivPlayer measured in one run, two goals:
+//   - start to ready: from starting the program to its bus open with the
+//     node "Velmor", KivTray started and attached and the panel built ("GUI"
+//     names the triangle's window), against a bare peer that opens the bus
+//     and attaches one client. Goal: <= 4x. Both are real processes on the
+//     headless desktop in a folder of the run; ending them is outside the
+//     timing.
+//   - a panel key to its source: a click of the panel's up key (its click
+//     event, as the panel's mouse handling fires it) until the focused
+//     source, in another process, has the "StepUp" it causes; the source
+//     tells so with a notification back. Against a bus notification round
+//     trip between the same two processes (a notification there, one back).
+//     Goal: <= 2x. The panel, its source list and "SourceControl" run in
+//     this process on the headless desktop, on a bus group of their own.
+// The machine's load average is printed with the figures.
 //
-// The program starts itself a second time as the bare peer ("--peer").
+// The program starts itself again as the bare peer ("--peer") and as the
+// source ("--source <group>").
 
 #include <benchmark/benchmark.h>
 
@@ -22,14 +32,27 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Gdi/TextEngine.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/Process.h"
+#include "Platform/Windowing/Headless.h"
+#include "Player/Nodes/IpcSourceControl.h"
+#include "Player/Nodes/IpcVelmor.h"
 #include "Player/Nodes/VelmorRecords.h"
+#include "Player/Panel/VelmorAssets.h"
+#include "Player/Sources/Sources.h"
+#include "Player/Velmor/VelmorUnit.h"
 #include "RatioReporter.h"
+#include "SharedIpc/CustomNode.h"
 #include "SharedIpc/KivIpcClient.h"
+#include "VelmorHost.h"
+
+namespace W = Platform::Windowing;
 
 namespace {
+
+constexpr const char* KeyGroup = "BenchPlayerKeys";
 
 std::string g_Self;
 std::unique_ptr<TKivIpc> g_Ipc;
@@ -52,14 +75,16 @@ bool PanelBuilt() {
     return built;
 }
 
-// Pumps the loop until done; false after 30 s.
-bool WaitFor(bool (*done)()) {
+// Pumps the loop (and the headless desktop's) until done; false after 30 s.
+template <class TDone>
+bool WaitFor(TDone done) {
     const uint64_t end = Platform::MonotonicTicks() + 30000;
     while (!done()) {
         if (Platform::MonotonicTicks() > end)
             return false;
         Platform::WaitMessage(1);
         Platform::ProcessMessages();
+        W::PumpMessages();
     }
     return true;
 }
@@ -97,6 +122,155 @@ void End(Platform::TProcess& process) {
     }
 }
 
+// The source of the key benchmarks: it opens itself (and so takes the
+// focus at "SourceControl") and answers "StepUp" with "Done" and "Ping" with
+// "Pong", both notifications to "BenchDriver".
+class TBenchSource : public TCustomNode {
+public:
+    TBenchSource() : TCustomNode(nullptr) {
+        GetClient()->SetClientName("DoDivEzivu");
+        GetClient()->SetClientTypes("Source;PcSource");
+        GetClient()->AddCommand("StepUp", TKivIpcDispatchEvent::Bind(this, &TBenchSource::StepUp));
+        GetClient()->AddCommand("Ping", TKivIpcDispatchEvent::Bind(this, &TBenchSource::Ping));
+        GetClient()->AddCommand("Quit", TKivIpcDispatchEvent::Bind(this, &TBenchSource::Quit));
+    }
+    bool GetOpened() const override { return m_Opened; }
+
+protected:
+    void DoOpen() override {
+        m_Opened = true;
+        TCustomNode::DoOpen();
+    }
+
+private:
+    void Answer(const char* command) {
+        TKivIpc* ipc = GetClient()->GetIpc();
+        GetClient()->Notify(ipc->NameToId("BenchDriver"), ipc->NameToId(command), nullptr, 0);
+    }
+    void StepUp(TObject*, PKivIpcMessage) { Answer("Done"); }
+    void Ping(TObject*, PKivIpcMessage) { Answer("Pong"); }
+    void Quit(TObject*, PKivIpcMessage) { Platform::PostQuitMessage(0); }
+
+    bool m_Opened = false;
+};
+
+int RunSource(const std::string& group) {
+    TKivIpc ipc(nullptr);
+    ipc.SetGroupName(group);
+    auto* source = new TBenchSource();
+    source->SetIpc(&ipc);
+    if (!ipc.Open())
+        return 1;
+    source->Open();
+    const int code = Platform::RunMessageLoop();
+    source->SetIpc(nullptr);
+    TObject::Free(source);
+    return code;
+}
+
+// The driver's side of the key benchmarks: what came back from the source.
+class TAnswers : public TObject {
+public:
+    void Done(TObject*, PKivIpcMessage) { ++DoneCount; }
+    void Pong(TObject*, PKivIpcMessage) { ++PongCount; }
+    int DoneCount = 0;
+    int PongCount = 0;
+};
+
+// The panel with its source list and "SourceControl" in this process, the
+// source focused in its own. Lives to the end of the program; the source
+// ends with it (Quit).
+struct TKeyScene {
+    W::THeadlessBackend Backend;
+    std::unique_ptr<TPanelAssets> Assets;
+    std::unique_ptr<TKivIpc> Bus;
+    TVelmorIpc* Node = nullptr;
+    std::unique_ptr<TBenchVelmorHost> Host;
+    TVelmor* Panel = nullptr;
+    TAnswers Answers;
+    std::unique_ptr<TKivIpcClient> Driver;
+    std::unique_ptr<Platform::TProcess> Source;
+    uint32_t SourceId = 0;
+    bool Ready = false;
+
+    TKeyScene() {
+        W::SetBackend(&Backend);
+        Backend.SetScreen(W::RECT{0, 0, 1280, 800}, {W::RECT{0, 0, 1280, 800}});
+        Platform::Gdi::InstallTextEngine();
+        Assets = LoadPanelAssets();
+        Bus = std::make_unique<TKivIpc>(nullptr);
+        Bus->SetGroupName(KeyGroup);
+        if (!Bus->Open())
+            return;
+        Node = new TVelmorIpc(nullptr);
+        Node->SetIpc(Bus.get());
+        Driver = std::make_unique<TKivIpcClient>(nullptr);
+        Driver->SetClientName("BenchDriver");
+        Driver->AddCommand("Done", TKivIpcDispatchEvent::Bind(&Answers, &TAnswers::Done));
+        Driver->AddCommand("Pong", TKivIpcDispatchEvent::Bind(&Answers, &TAnswers::Pong));
+        Driver->SetIpc(Bus.get());
+        Host = std::make_unique<TBenchVelmorHost>(Bus.get(), Node);
+        Panel = new TVelmor(*Host, *Assets, TVelmor::TSwitches{});
+        TIpcVelmorSourceControl* control = Panel->Sources()->GetSourceControl();
+        // The source opens itself once started: "SourceControl" must be open to focus it.
+        if (!WaitFor([&] { return control->GetOpened(); }))
+            return;
+        SourceId = Bus->NameToId("DoDivEzivu");
+        Source = Platform::StartProcess({g_Self, "--source", KeyGroup});
+        Ready = Source && WaitFor([&] { return control->GetFocused() == SourceId; });
+    }
+    void StopSource() {
+        if (Source) {
+            Driver->Notify(SourceId, Bus->NameToId("Quit"), nullptr, 0);
+            if (!Source->Wait(5000))
+                Source->Terminate();
+            Source.reset();
+        }
+    }
+};
+
+TKeyScene* g_KeyScene = nullptr;  // made on first use, lives to the end of the program
+
+TKeyScene& KeyScene() {
+    if (!g_KeyScene)
+        g_KeyScene = new TKeyScene;
+    return *g_KeyScene;
+}
+
+void BM_PanelKeyToSource(benchmark::State& state) {
+    TKeyScene& scene = KeyScene();
+    if (!scene.Ready) {
+        state.SkipWithError("the source did not take the focus");
+        return;
+    }
+    TButtonAsset& up = *scene.Panel->Keys().PadTop;
+    for (auto _ : state) {
+        const int before = scene.Answers.DoneCount;
+        up.OnClick(&up);
+        if (!WaitFor([&] { return scene.Answers.DoneCount != before; })) {
+            state.SkipWithError("the source did not get StepUp");
+            break;
+        }
+    }
+}
+
+void BM_NotificationRoundTrip(benchmark::State& state) {
+    TKeyScene& scene = KeyScene();
+    if (!scene.Ready) {
+        state.SkipWithError("the source did not take the focus");
+        return;
+    }
+    const uint32_t ping = scene.Bus->NameToId("Ping");
+    for (auto _ : state) {
+        const int before = scene.Answers.PongCount;
+        scene.Driver->Notify(scene.SourceId, ping, nullptr, 0);
+        if (!WaitFor([&] { return scene.Answers.PongCount != before; })) {
+            state.SkipWithError("the source did not answer");
+            break;
+        }
+    }
+}
+
 void BM_PlayerStartToReady(benchmark::State& state) {
     for (auto _ : state) {
         auto player = Platform::StartProcess({KIV_PLAYER_PROGRAM});
@@ -129,6 +303,8 @@ void BM_BarePeerStart(benchmark::State& state) {
 
 BENCHMARK(BM_PlayerStartToReady)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BarePeerStart)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PanelKeyToSource)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_NotificationRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The bare peer: the bus opened and one client attached, then the loop.
 int RunPeer() {
@@ -147,6 +323,8 @@ int RunPeer() {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--peer") == 0)
         return RunPeer();
+    if (argc >= 3 && std::strcmp(argv[1], "--source") == 0)
+        return RunSource(argv[2]);
     g_Self = Platform::ExecutablePath();
     const std::string root = std::filesystem::temp_directory_path() /
                              ("kiv-bench-player-start." +
@@ -165,6 +343,13 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_PlayerStartToReady/iterations:10", "BM_BarePeerStart/iterations:10", 4);
+    reporter.PrintRatio("BM_PanelKeyToSource/min_time:2.000", "BM_NotificationRoundTrip/min_time:2.000", 2);
+    if (g_KeyScene)
+        g_KeyScene->StopSource();
+    std::ifstream load("/proc/loadavg");
+    std::string loadText;
+    std::getline(load, loadText);
+    std::printf("load average: %s\n", loadText.c_str());
     benchmark::Shutdown();
     g_Ipc.reset();
     std::filesystem::remove_all(root);

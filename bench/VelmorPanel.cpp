@@ -19,40 +19,16 @@
 #include "Player/Panel/VelmorAssets.h"
 #include "Player/Velmor/VelmorUnit.h"
 #include "RatioReporter.h"
+#include "VelmorHost.h"
 
 namespace W = Platform::Windowing;
 
 namespace {
 
-class THost : public IVelmorHost, public Platform::TMessageHandler {
-public:
-    THost() { m_Window = W::Backend().CreateWindow(*this, W::TWindowParams{}); }
-    void HandleMessage(Platform::TMessage&) override {}
-    W::TWindow& PanelWindow() override { return *m_Window; }
-    TForm* HostForm() override { return nullptr; }
-    TKivIpc* Bus() override { return nullptr; }
-    TVelmorIpc* Node() override { return nullptr; }
-    bool EdgeTaken(int) override { return false; }
-    void SetBarFloating(bool) override {}
-    void ReserveStrip(int32_t, int32_t) override {}
-    void SetPollTimer(bool) override {}
-    bool FullScreenApplication() override { return false; }
-    void BringToForeground() override {}
-    void RestoreForeground() override {}
-    void SetGiveBackWindow(W::TDesktopWindow) override {}
-    W::TDesktopWindow GiveBackWindow() override { return 0; }
-    void PostRestack() override {}
-    void CloseMainForm() override {}
-    void ShowMessage(TMessageBoxKind, const std::string&) override {}
-
-private:
-    std::unique_ptr<W::TWindow> m_Window;
-};
-
 struct TScene {
     W::THeadlessBackend Backend;
     std::unique_ptr<TPanelAssets> Assets;
-    std::unique_ptr<THost> Host;
+    std::unique_ptr<TBenchVelmorHost> Host;
     TVelmor* Panel = nullptr;
     TKivDibVGroup Page2, Page3;
     TKivDibRotate Rotator;
@@ -62,7 +38,7 @@ struct TScene {
         Backend.SetScreen(W::RECT{0, 0, 1280, 800}, {W::RECT{0, 0, 1280, 800}});
         Platform::Gdi::InstallTextEngine();
         Assets = LoadPanelAssets();
-        Host = std::make_unique<THost>();
+        Host = std::make_unique<TBenchVelmorHost>();
         Panel = new TVelmor(*Host, *Assets, TVelmor::TSwitches{});
         Panel->SelectPage(2);
         Panel->BuildPage(2, Page2.Items());

@@ -142,20 +142,25 @@ void TGraphicsManager::Initialize() {
 }
 
 void TGraphicsManager::LoadCursors() {
+    LoadCursorTable(this, CursorEntries, "Create: Self: Failed to load cursor \"%s\"");
+}
+
+void TGraphicsManager::LoadCursorTable(const TObject* sender, std::span<const TCursorEntry> entries,
+                                       const char* failureLine) {
     // Without the collection every cursor is missing, each with its line.
     std::unique_ptr<TKivBitmaps, TFreeObject> collection(new TKivBitmaps());
     TKivBitmaps& cursors = *collection;
     try {
         LoadAssetCollection(cursors, CursorCollection);
     } catch (const EResNotFound& e) {
-        DWriteLn(this, e.Message());
+        DWriteLn(sender, e.Message());
     }
-    for (const TCursorEntry& entry : CursorEntries) {
+    for (const TCursorEntry& entry : entries) {
         Platform::Windowing::TCursorImage image;
         if (CursorImageOf(cursors, entry.Name, image) &&
             Platform::Windowing::SetScreenCursor(entry.Id, image))
             continue;
-        DWriteLn(nullptr, "Create: Self: Failed to load cursor \"%s\"", {entry.Name});
+        DWriteLn(nullptr, failureLine, {entry.Name});
     }
 }
 

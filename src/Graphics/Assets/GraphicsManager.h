@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "Platform/Classes/Component.h"
@@ -69,11 +70,16 @@ public:
         const char* Name;
     };
     static const TCursorEntry CursorEntries[16];
+    // Puts every cursor of entries that the program's cursor collection
+    // holds into the screen cursor table; a missing one costs only itself and
+    // the trace line failureLine, whose "%s" is the cursor's name; a missing
+    // collection is traced under sender.
+    static void LoadCursorTable(const TObject* sender, std::span<const TCursorEntry> entries,
+                                const char* failureLine);
 
 protected:
-    // Puts every cursor of CursorEntries that the program's cursor collection
-    // holds into the screen cursor table; a missing one costs only itself and
-    // the trace line "Create: Self: Failed to load cursor "<name>"".
+    // LoadCursorTable of CursorEntries with the trace line
+    // "Create: Self: Failed to load cursor "<name>"".
     virtual void LoadCursors();
 
 private:

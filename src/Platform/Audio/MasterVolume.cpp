@@ -39,6 +39,13 @@ std::unique_ptr<TMasterVolume> OpenMasterVolume() {
     const char* backend = std::getenv("KIV_AUDIO");
     if (backend && std::strcmp(backend, "null") == 0)
         return std::make_unique<TNullMasterVolume>();
+    if (backend && std::strcmp(backend, "null-mixer") == 0) {
+        TMasterState state;
+        state.HasLeft = state.HasRight = true;
+        state.Left = state.Right = MasterLevelMax / 2;
+        state.MuteValue = 0;
+        return std::make_unique<TNullMasterVolume>(state);
+    }
     return OpenAlsaMasterVolume();
 }
 

@@ -72,8 +72,10 @@ private:
 // changes nothing.
 std::unique_ptr<TMasterVolume> OpenAlsaMasterVolume();
 
-// The platform's master volume: ALSA, unless KIV_AUDIO=null asks for the null
-// backend (which finds no mixer). Never nullptr.
+// The platform's master volume: ALSA, unless KIV_AUDIO asks for the null
+// backend: "null" finds no mixer (a machine without a card), "null-mixer"
+// gives an element in this process's memory (two channels at half level, a
+// mute control, not muted) that the volume commands move. Never nullptr.
 std::unique_ptr<TMasterVolume> OpenMasterVolume();
 
 }  // namespace Platform

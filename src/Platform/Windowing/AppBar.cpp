@@ -70,8 +70,19 @@ void TAppBar::SetSlideTimer(bool enabled) {
 
 void TAppBar::CheckFullScreen() {
     TBackend& backend = Backend();
-    const bool fullScreen = backend.GetForegroundWindow() != m_Window.DesktopWindow() &&
-                            backend.ForegroundCoversMonitor(backend.MonitorFromWindow(m_Window));
+    bool fullScreen = false;
+    if (backend.GetForegroundWindow() != m_Window.DesktopWindow()) {
+        switch (ForegroundFullScreenHint(backend)) {
+            case TFullScreenHint::FullScreen:
+                fullScreen = true;
+                break;
+            case TFullScreenHint::Windowed:
+                break;
+            case TFullScreenHint::Unknown:
+                fullScreen = backend.ForegroundCoversMonitor(backend.MonitorFromWindow(m_Window));
+                break;
+        }
+    }
     if (fullScreen == m_FullScreen)
         return;
     m_FullScreen = fullScreen;

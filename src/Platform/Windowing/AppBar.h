@@ -16,7 +16,11 @@
 // forces a bar docked (the forced-to-docked notice never comes).
 //
 // The full-screen state is read when the owner asks (CheckFullScreen) and on
-// every poll, not on a timer of its own: an idle bar wakes nobody.
+// every poll, not on a timer of its own: an idle bar wakes nobody. Where the
+// window manager keeps a full-screen state (X11: _NET_WM_STATE_FULLSCREEN
+// listed in _NET_SUPPORTED) that state decides, so a maximised window that
+// happens to fill the monitor is no full-screen program; elsewhere the
+// foreground window covering its monitor exactly counts.
 //
 // Thread: the window's thread.
 
@@ -39,6 +43,13 @@ public:
 };
 
 enum class TAppBarPlace { Floating, Docked };
+
+// What the window manager says of the foreground window: Unknown where it
+// keeps no full-screen state (or there is no manager or no foreground
+// window), else whether the foreground window is in it.
+enum class TFullScreenHint { Unknown, FullScreen, Windowed };
+// X11Backend_AppBar.cpp; Unknown on every other backend.
+TFullScreenHint ForegroundFullScreenHint(TBackend& backend);
 
 class TAppBar : private TMessageHandler {
 public:

@@ -1,9 +1,13 @@
 // The application bar's window properties on X11: the window type, the
 // strut a dock keeps free at its screen edge, and the class other programs
-// find the bar's window by.
+// find the bar's window by; and what the window manager says of the
+// foreground window's full-screen state.
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
+
+#include "Platform/Windowing/AppBar.h"
 #include "Platform/Windowing/X11BackendPrivate.h"
 
 namespace Platform::Windowing::X11 {
@@ -63,3 +67,25 @@ void TX11Window::SetClassName(const std::string& name) {
 }
 
 }  // namespace Platform::Windowing::X11
+
+namespace Platform::Windowing {
+
+TFullScreenHint ForegroundFullScreenHint(TBackend& backend) {
+    X11::TX11Backend* x11 = X11::AsX11(backend);
+    if (!x11)
+        return TFullScreenHint::Unknown;
+    const Atom fullScreen = x11->AtomOf("_NET_WM_STATE_FULLSCREEN");
+    if (!x11->WindowManagerSupports(fullScreen))
+        return TFullScreenHint::Unknown;
+    const TDesktopWindow foreground = x11->GetForegroundWindow();
+    if (foreground == 0)
+        return TFullScreenHint::Unknown;
+    // The manager keeps the state on the client window, which is what
+    // _NET_ACTIVE_WINDOW names.
+    const std::vector<unsigned long> states =
+        x11->Property32(static_cast<::Window>(foreground), x11->AtomOf("_NET_WM_STATE"), XA_ATOM);
+    return std::find(states.begin(), states.end(), fullScreen) != states.end() ? TFullScreenHint::FullScreen
+                                                                               : TFullScreenHint::Windowed;
+}
+
+}  // namespace Platform::Windowing

@@ -21,12 +21,9 @@ namespace {
 
 TKivLinkApplication* g_Instance = nullptr;
 
-// The toolkit's cursor loader: the panel uses the same cursor ids and images.
-class TPanelCursors : public TGraphicsManager {
-public:
-    TPanelCursors() : TGraphicsManager(nullptr) {}
-    void Load() { LoadCursors(); }
-};
+// The panel's cursors are the toolkit's first 14 (ids 20, 21 and 1 to 12):
+// the text beam and the hand after them are nothing KivPlayer shows.
+constexpr size_t PanelCursorCount = 14;
 
 }  // namespace
 
@@ -61,8 +58,9 @@ bool TKivLinkApplication::HasParam(const std::string& name) const {
 }
 
 void TKivLinkApplication::LoadCursors() {
-    TPanelCursors cursors;
-    cursors.Load();
+    TGraphicsManager::LoadCursorTable(this,
+                                      std::span(TGraphicsManager::CursorEntries).first(PanelCursorCount),
+                                      "TVelmorAssetsForm.DataModuleCreate: Failed to load cursor \"%s\"");
 }
 
 void TKivLinkApplication::FormCreate() {
@@ -117,6 +115,9 @@ void TKivLinkApplication::CreateSteps() {
     m_Assets = LoadPanelAssets();
     m_Panel = new TVelmor(*this, *m_Assets, TVelmor::ReadSwitches(m_Options.Params));
     m_PanelReady = true;
+    if (TIpcVelmorSourceControl* control =
+            m_Panel->Sources() ? m_Panel->Sources()->GetSourceControl() : nullptr)
+        control->OnKeyDown = TKivNodeKeyEvent::Bind(this, &TKivLinkApplication::SourceKeyDown);
     if (TTriangleForm* triangle = m_Panel->Triangle(); triangle && triangle->Window())
         gui.TriangleWindow = static_cast<int32_t>(triangle->Window()->DesktopWindow());
     m_PanelNode->PublishGUI();
@@ -174,6 +175,9 @@ void TKivLinkApplication::FormDestroy() {
     if (m_Panel) {
         TVelmor* panel = m_Panel;
         m_Panel = nullptr;
+        if (TIpcVelmorSourceControl* control =
+                panel->Sources() ? panel->Sources()->GetSourceControl() : nullptr)
+            control->OnKeyDown = TKivNodeKeyEvent();
         TObject::Free(panel);
     }
     if (m_PanelNode) {

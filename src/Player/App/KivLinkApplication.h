@@ -46,6 +46,7 @@ class TKivIpc;
 class TVelmorIpc;
 class TMMKeyboardHook;
 class TPanelAssets;
+struct TKivKeyRecord;
 
 // What a key of the local key map does.
 enum class TLocalKeyAction : uint8_t {
@@ -129,6 +130,9 @@ public:
     // as a key message's and the local key map applied.
     void HandleKeyDown(uint16_t& key, uint32_t keyData, int16_t shiftState, int16_t controlState,
                        uint32_t time);
+    // "SourceControl"'s key-down event: a key that a source's window passed
+    // on goes through HandleKeyDown and is answered as not handled.
+    void SourceKeyDown(TObject* sender, const TKivKeyRecord* key, bool& handled);
     void ApplicationMessage(Platform::TMessage& message, bool& handled);
     void MultimediaKey(TObject* sender, int32_t command);
     // Runs a media action on the source list; false for None.

@@ -176,6 +176,15 @@ void TKivLinkApplication::HandleKeyDown(uint16_t& key, uint32_t keyData, int16_t
     HandleLocalKey(key, KeyStateToShiftState(keyData, shiftState, controlState));
 }
 
+void TKivLinkApplication::SourceKeyDown(TObject*, const TKivKeyRecord* record, bool& handled) {
+    // The shift and control states travel as the sign-extended low bytes of
+    // the sender's key states, so only their low 16 bits carry meaning.
+    uint16_t key = static_cast<uint16_t>(record->Key);
+    HandleKeyDown(key, static_cast<uint32_t>(record->V2), static_cast<int16_t>(record->V3),
+                  static_cast<int16_t>(record->V4), static_cast<uint32_t>(record->V5));
+    handled = false;
+}
+
 void TKivLinkApplication::MultimediaKey(TObject*, int32_t command) {
     if (!SourcesIfReady())
         return;

@@ -99,6 +99,27 @@ TEST_F(MasterVolumeTest, KivAudioNullGivesTheNullBackend) {
     EXPECT_FALSE(volume->Found());
 }
 
+// A whole program run without a card still has a level to move.
+TEST_F(MasterVolumeTest, KivAudioNullMixerGivesAnElementThatWritesMove) {
+    setenv("KIV_AUDIO", "null-mixer", 1);
+    std::unique_ptr<TMasterVolume> volume = OpenMasterVolume();
+    ASSERT_TRUE(volume->Found());
+    TMasterState state;
+    ASSERT_TRUE(volume->Read(state));
+    EXPECT_TRUE(state.HasLeft && state.HasRight);
+    EXPECT_EQ(state.Left, MasterLevelMax / 2);
+    EXPECT_EQ(state.MuteValue, 0);
+    int changes = 0;
+    volume->OnChange = [&] { ++changes; };
+    ASSERT_TRUE(volume->SetLevel(TMasterChannel::Right, 1000));
+    ASSERT_TRUE(volume->SetMuteValue(1));
+    ProcessMessages();
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(volume->Read(state));
+    EXPECT_EQ(state.Right, 1000u);
+    EXPECT_EQ(state.MuteValue, 1);
+}
+
 TEST_F(MasterVolumeTest, AlsaWithoutACardFindsNoMixer) {
     if (MachineHasSoundCard())
         GTEST_SKIP() << "this machine has a sound card; its mixer is left alone";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Platform/System/Clock.h"
 #include "Platform/Windowing/Headless.h"
 #include "Platform/Windowing/MediaKeys.h"
+#include "Platform/Windowing/ScreenCursors.h"
 #include "Player/App/KivLinkApplication.h"
 #include "Player/App/MMKeyboardHook.h"
 #include "Player/Nodes/IpcSourceControl.h"
@@ -237,6 +239,45 @@ TEST_F(KivLinkApplicationTest, KeysOfTheMapReachTheFocusedSourceAndAltF4GoesOnAf
     EXPECT_EQ(key, 'Q');
 }
 
+// A source's window passes a key it does not use on to "SourceControl" as
+// "KeyDown": the local key map acts on it, and the call is answered as not
+// handled (a plain key the map does not know acts on nothing).
+TEST_F(KivLinkApplicationTest, AKeyDownSentToTheSourceControlRunsTheLocalKeyMap) {
+    ASSERT_TRUE(m_Form->PanelReady());
+    FocusMusic();
+    const size_t caller = Peer({"mode=caller"});
+    TKivIpc& ipc = *m_Form->Ipc();
+    TKivIpcClient tester(nullptr);
+    tester.SetClientName("Tester");
+    tester.SetIpc(&ipc);
+    ASSERT_TRUE(Pump([&] { return tester.GetAttached(); }));
+    const auto keyDown = [&](uint16_t key, int16_t shiftState) {
+        const TKivKeyRecord record{key, 0, shiftState, 0, 0};
+        std::string payload("KeyDown", sizeof "KeyDown");
+        payload.append(reinterpret_cast<const char*>(&record), sizeof record);
+        tester.Notify(ipc.NameToId("Caller"), ipc.NameToId("Do"), payload.data(),
+                      static_cast<uint32_t>(payload.size()));
+    };
+    const auto count = [&](size_t peer, const std::string& piece) {
+        const std::string text = Report(peer);
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    keyDown(W::VK_UP, 0);
+    ASSERT_TRUE(Pump([&] { return count(caller, "Reply 1 4 0") == 1; })) << Report(caller);
+    EXPECT_TRUE(Pump([&] { return Report(m_Music).find("Key StepUp") != std::string::npos; }))
+        << Report(m_Music);
+    // Shift travels as the sign-extended key state: numeric pad 5 with it is "ShiftDigit".
+    keyDown(W::VK_NUMPAD0 + 5, -128);
+    ASSERT_TRUE(Pump([&] { return count(caller, "Reply 1 4 0") == 2; })) << Report(caller);
+    EXPECT_TRUE(Pump([&] { return Report(m_Music).find("Key ShiftDigit") != std::string::npos; }))
+        << Report(m_Music);
+    keyDown('Q', 0);
+    ASSERT_TRUE(Pump([&] { return count(caller, "Reply 1 4 0") == 3; })) << Report(caller);
+    tester.SetIpc(nullptr);
+}
+
 TEST_F(KivLinkApplicationTest, HookVolumeKeysActOnlyWithTheLinkHardwareAppCommandsAlways) {
     ASSERT_TRUE(m_Form->PanelReady());
     ASSERT_TRUE(Pump([&] { return m_Form->Panel()->Sources()->GetLocalSystem() == nullptr; }));
@@ -307,6 +348,14 @@ TEST_F(KivLinkApplicationTest, TheHookWritesItsSection) {
     EXPECT_EQ(section->Window, static_cast<int32_t>(hook->Handle()));
     EXPECT_EQ(section->HookOn, 0);  // the headless desktop grabs nothing
     EXPECT_EQ(section->Message, 5120);
+}
+
+// The form's cursors: the toolkit's arrows, sleep, drag, selection and
+// no-entry cursors, not its text beam (13) and hand (14).
+TEST_F(KivLinkApplicationTest, TheFormLoadsItsFourteenCursors) {
+    std::vector<int16_t> ids = W::ScreenCursorIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21}));
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // starts, a music source) under a private Xvfb with openbox as the window
 // manager and a private session bus. Everything is read from outside: the
 // bus's clients and properties, the X server's windows and properties, the
-// registry store the processes share, exit codes. The screenshot of the
-// panel is kept in the build tree (bin/KivPlayerPanel.bmp).
+// registry store the processes share, exit codes. The screenshots of the
+// panel are kept in the build tree (bin/KivPlayerPanel.bmp and, showing the
+// volume, bin/KivPlayerPanelVolume.bmp). "System" runs on a mixer in
+// KivPlayer's memory (KIV_AUDIO=null-mixer), so the volume keys move a level.
 
 #include <dirent.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "ChildProcess.h"
 #include "KivTest.h"
 #include "Platform/Classes/SafeFile.h"
+#include "Platform/Gdi/TextEngine.h"
 #include "Platform/Messaging/Messaging.h"
 #include "Platform/System/Process.h"
 #include "Platform/Windowing/X11Backend.h"
@@ -30,6 +34,10 @@
 #include "Player/Nodes/SourceRecords.h"
 #include "Player/Nodes/SystemRecords.h"
 #include "Player/Nodes/VelmorRecords.h"
+#include "Player/Panel/ButtonAsset.h"
+#include "Player/Panel/KivDib.h"
+#include "Player/Panel/VelmorAssets.h"
+#include "Player/Velmor/VelmorUnit.h"
 #include "Screenshot.h"
 #include "SharedIpc/KivIPC.h"
 #include "SharedIpc/KivIpcClient.h"
@@ -49,6 +57,44 @@ struct TDisplayCloser {
 };
 
 // The pids of the children of parent (KivTray under KivPlayer).
+// Whether pixels (0x00BBGGRR, width columns) hold text as the panel's
+// display draws it: the glyph run of the panel's font, each pixel within a
+// small tolerance, anywhere in the picture.
+bool ShowsText(const std::vector<uint32_t>& pixels, int32_t width, const std::string& text) {
+    static const std::unique_ptr<TPanelAssets> assets = [] {
+        Platform::Gdi::InstallTextEngine();
+        return LoadPanelAssets();
+    }();
+    if (!assets || !assets->Font)
+        return false;
+    int32_t textWidth = 0, textHeight = 0;
+    MeasureText(*assets->Font, text, textWidth, textHeight);
+    if (textWidth <= 0 || textHeight <= 0)
+        return false;
+    TKivDib run;
+    run.SetSize(textWidth, textHeight);
+    run.FillRect(0, 0, textWidth, textHeight, 0);
+    DrawText(run, *assets->Font, 0, text, 0);
+    const int32_t height = static_cast<int32_t>(pixels.size()) / width;
+    const auto close = [](uint32_t shown, const uint8_t* bgr) {
+        const int d[3] = {int(shown >> 16 & 0xFF) - bgr[0], int(shown >> 8 & 0xFF) - bgr[1],
+                          int(shown & 0xFF) - bgr[2]};
+        return std::abs(d[0]) <= 2 && std::abs(d[1]) <= 2 && std::abs(d[2]) <= 2;
+    };
+    for (int32_t top = 0; top + textHeight <= height; ++top)
+        for (int32_t left = 0; left + textWidth <= width; ++left) {
+            bool match = true;
+            for (int32_t y = 0; y < textHeight && match; ++y) {
+                const uint8_t* row = run.Row(y);
+                const uint32_t* shown = &pixels[size_t(top + y) * size_t(width) + size_t(left)];
+                for (int32_t x = 0; x < textWidth && match; ++x) match = close(shown[x], row + 3 * x);
+            }
+            if (match)
+                return true;
+        }
+    return false;
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
     DIR* proc = opendir("/proc");
@@ -78,7 +124,7 @@ protected:
         KivTest::SetUp();
         setenv("XDG_CONFIG_HOME", (Root() + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (Root() + "/data").c_str(), 1);
-        setenv("KIV_AUDIO", "null", 1);
+        setenv("KIV_AUDIO", "null-mixer", 1);
         m_Server = std::make_unique<TXvfbServer>("1280x800x24");
         if (!m_Server->Available())
             GTEST_SKIP() << m_Server->Why();
@@ -184,15 +230,6 @@ protected:
     }
     TVelmorGUI Gui() { return PropertyOf<TVelmorGUI>("Velmor", "GUI"); }
     TSystemSound Sound() { return PropertyOf<TSystemSound>("System", "Sound"); }
-    bool SoundPublished() {
-        void* data = nullptr;
-        uint32_t size = 0;
-        const bool published =
-            m_Ipc->GetProperty(m_Ipc->NameToId("System"), m_Ipc->NameToId("Sound"), data, size) &&
-            size == sizeof(TSystemSound);
-        TKivIpc::FreeData(data);
-        return published;
-    }
     // KivPlayer's main window by its class, below the window manager's frames.
     ::Window FindByClass(::Window w, const char* wanted) {
         XClassHint hint{};
@@ -237,6 +274,12 @@ protected:
             XFree(data);
         return values;
     }
+    // The pointer where the panel's content lies once it slid in: the panel
+    // then stays in after its start, however late the test looks.
+    void PointerOnStrip() {
+        XWarpPointer(m_Display.get(), 0, DefaultRootWindow(m_Display.get()), 0, 0, 0, 0, 1270, 400);
+        XSync(m_Display.get(), False);
+    }
     void Focus(::Window w) {
         XSetInputFocus(m_Display.get(), w, RevertToParent, CurrentTime);
         XSync(m_Display.get(), False);
@@ -259,6 +302,7 @@ protected:
 
 TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
     const size_t music = Peer({"mode=source", "name=DoDivEzivu", "types=Source;PcSource"});
+    PointerOnStrip();
     StartPlayer();
     WaitReady();
     ASSERT_EQ(m_Trays.size(), 1u);
@@ -311,16 +355,38 @@ TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
     })) << Report(music);
 
     // A volume key comes as an application command and reaches "System",
-    // which publishes "Sound" on the change.
-    Focus(player);
+    // whose mixer level goes up one step; the display shows the new level.
+    // The pointer on the strip keeps the panel in. The display gives way to
+    // the source's text after 3 s: a level not seen by then is looked for
+    // again after the next key. Should the panel have gone, its node's
+    // "Show" calls it in again; it stays while the pointer rests on it.
     ASSERT_TRUE(Pump([&] {
-        Key("XF86AudioLowerVolume");
-        return SoundPublished();
+        if (Gui().PanelShown != 1)
+            tester.Notify(m_Ipc->NameToId("Velmor"), m_Ipc->NameToId("Show"), nullptr, 0);
+        return Gui().PanelShown == 1;
     }));
-    // The display shows the volume ("VOL ...") while the panel is in.
-    pixels.clear();
-    ASSERT_TRUE(W::X11CaptureScreen(*m_X11, strip, pixels));
-    const std::string volume = KivTestSupport::BmpOf(pixels, strip.right - strip.left, 800);
+    std::string shown;
+    std::vector<uint32_t> volumePixels;
+    for (int attempt = 0; attempt < 5 && shown.empty(); ++attempt) {
+        const int32_t before = Sound().Volume;
+        ASSERT_GE(before, 0);
+        Focus(player);
+        Key("XF86AudioRaiseVolume");
+        ASSERT_TRUE(Pump([&] { return Sound().Volume != before; })) << before;
+        const int32_t after = Sound().Volume;
+        EXPECT_EQ(after, std::min(before + 7, 255));
+        const std::string text = TVelmor::VolumeText(after);
+        const uint64_t start = Platform::MonotonicTicks();
+        KivTestSupport::WaitUntil([&] {
+            volumePixels.clear();
+            if (W::X11CaptureScreen(*m_X11, strip, volumePixels) &&
+                ShowsText(volumePixels, strip.right - strip.left, text))
+                shown = text;
+            return !shown.empty() || Platform::MonotonicTicks() - start > 2000;
+        });
+    }
+    EXPECT_FALSE(shown.empty()) << "the display never showed the level";
+    const std::string volume = KivTestSupport::BmpOf(volumePixels, strip.right - strip.left, 800);
     EXPECT_TRUE(Platform::SafeWriteFile(Platform::ExecutableFolder() + "/KivPlayerPanelVolume.bmp",
                                         volume.data(), volume.size(), &error));
     tester.SetIpc(nullptr);
@@ -338,6 +404,7 @@ TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {
 
 TEST_F(KivPlayerMainTest, WithShrinkDesktopAMaximisedWindowLeavesTheStripFree) {
     ASSERT_TRUE(WritePlayerBool("ShinkDesktop", true));
+    PointerOnStrip();
     StartPlayer();
     WaitReady();
     ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 1; }));
