@@ -262,7 +262,11 @@ public:
     // OnItemRenamed with newText ('' when cancelled), then the caption shows
     // the id's name (the owner renames the id when it takes the name).
     void FinishRename(const std::string& newText);
-    // The list's queries; each refuses without its event.
+    // Whether the row may be dragged at all; a descendant holds a row back
+    // until it is ready to be dragged.
+    virtual bool DragAllowed() const { return true; }
+    // The list's queries; each refuses without its event (CanDrag also
+    // without DragAllowed).
     bool CanDrag();
     bool CanDrop(TKivBitmap* source);
     bool CanPopup();

@@ -183,6 +183,8 @@ void TMusicListViewItem::StartRowDrag() {
 }
 
 bool TMusicListViewItem::CanDrag() {
+    if (!DragAllowed())
+        return false;
     bool allow = false;
     if (m_ListView && m_ListView->OnCanDrag)
         m_ListView->OnCanDrag(m_ListView, this, allow);
