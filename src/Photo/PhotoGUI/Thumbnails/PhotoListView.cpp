@@ -127,7 +127,8 @@ void TPhotoListViewItem::PaintProgress(TKivBitmap* target, uint8_t state) {
         TThumbnailListView* list = ThumbnailListView();
         if (IsVideo && list) {
             const int32_t m = IsTVMode() ? 2 : 1;
-            const int32_t x0 = list->ThumbnailCellLeft(), w = list->ThumbnailCellWidth(), h = list->ThumbnailCellHeight();
+            const int32_t x0 = list->ThumbnailCellLeft(), w = list->ThumbnailCellWidth(),
+                          h = list->ThumbnailCellHeight();
             const TRect band = Bounds(x0 + m, m, w - 2 * m, StripHeight);
             PaintFilmStrip(target, band, StripColour(state), h - StripHeight - m);
         }

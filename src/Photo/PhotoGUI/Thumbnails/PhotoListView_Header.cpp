@@ -47,6 +47,9 @@ TPhotoListHeader::TPhotoListHeader(TKivObjects* objects) : TMusicListHeader(obje
     caption->SetTextWidth(-1);
     caption->SetTextHeight(-1);
     caption->SetCaption("");
+    // The capacity text fills the same room after the caption: drawn opaque
+    // it would hide every caption letter right of the view icon.
+    CapacityLabel()->SetTransparent(true);
 
     m_StatusLabel = new TKivLabel();
     m_StatusLabel->SetTransparent(true);

@@ -59,6 +59,7 @@ TEST_F(PhotoListViewBarsTest, HeaderShowsSelectorAndStatusOnlyOnThePc) {
         EXPECT_EQ(header->StatusLabel()->ImageTop(), 68 - 16);
         EXPECT_FALSE(header->StatusLabel()->Visible());
         EXPECT_EQ(header->ViewSelector()->BitmapName(), "ViewNext");
+        EXPECT_TRUE(header->CapacityLabel()->Transparent()) << "the caption shows through the capacity text";
     }
 }
 
