@@ -124,6 +124,8 @@ void TThumbnailListViewItem::Assign(TPersistent* source) {
     if (auto* other = dynamic_cast<TThumbnailListViewItem*>(source)) {
         m_Borrowed = other->m_Thumbnail != m_Thumbnail;
         SetThumbnail(other->m_Thumbnail);
+        // The same record again ends a loan: the row waits for it as its own.
+        UpdateWaiting();
     }
 }
 
@@ -170,15 +172,19 @@ void TThumbnailListViewItem::SetThumbnail(PKivThumbnail value) {
         m_Thumbnail = value;
         m_Store = TKivThumbnailsRef<IThumbnailContainer>(container);
     }
-    if (m_ThumbnailListView) {
-        // A borrowed record was not requested by this row: the row is not
-        // waiting for it (nor for the own record it may have had before).
-        if (m_Thumbnail && !m_Borrowed)
-            m_ThumbnailListView->AddWaitingItem(this);
-        else
-            m_ThumbnailListView->RemoveWaitingItem(this);
-    }
+    UpdateWaiting();
     InvalidateState();
+}
+
+void TThumbnailListViewItem::UpdateWaiting() {
+    if (!m_ThumbnailListView)
+        return;
+    // A borrowed record was not requested by this row: the row is not
+    // waiting for it (nor for the own record it may have had before).
+    if (m_Thumbnail && !m_Borrowed)
+        m_ThumbnailListView->AddWaitingItem(this);
+    else
+        m_ThumbnailListView->RemoveWaitingItem(this);
 }
 
 bool TThumbnailListViewItem::IsThumbnailReady() const {

@@ -132,6 +132,8 @@ private:
     // Unlocks the row's record: the field is cleared first (the record may
     // go back to the store at this unlock).
     void ReleaseThumbnail();
+    // Joins WaitingItems with a record of its own, leaves it otherwise.
+    void UpdateWaiting();
 
     TThumbnailListView* m_ThumbnailListView;  // not owned
     PKivThumbnail m_Thumbnail = nullptr;
