@@ -45,7 +45,7 @@ void AddShowAndView(TCatalogue& c) {
     for (const char* n : {"SHOWFOLDERN", "SHOWFOLDERNA"}) c[n] = {18, 15};
     for (const char* n : {"SHOWTRASHN", "SHOWTRASHNA"}) c[n] = {18, 16};
     for (const char* n : {"SHOWYEARN", "SHOWYEARNA"}) c[n] = {20, 20};
-    for (const char* what : {"FAVORITE", "FOLDER", "TRASH", "YEAR"})
+    for (const char* what : {"FAVORITE", "FOLDER", "TITLE", "TRASH", "YEAR"})
         for (const char* look : {"GN", "N", "NA"}) c[std::string("VIEW") + what + look] = {72, 46};
 }
 
@@ -130,8 +130,8 @@ TEST_F(AssetFilesTest, EveryCatalogueNameExistsAtItsExactSize) {
         int Count;
     };
     const TCase cases[] = {
-        {"PcIcons", PcIcons(), 227},
-        {"TvIcons", TvIcons(), 138},
+        {"PcIcons", PcIcons(), 230},
+        {"TvIcons", TvIcons(), 141},
         {"CommonBitmaps", CommonBitmaps(), 118},
         {"CommonTVModeBitmaps", CommonTVModeBitmaps(), 42},
         {"CommonPCModeBitmaps", CommonPCModeBitmaps(), 48},

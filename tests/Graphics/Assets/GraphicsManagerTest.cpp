@@ -71,7 +71,7 @@ TEST_F(GraphicsManagerTest, StartsInPCModeWithThePCFontsAndTheSharedArtwork) {
     EXPECT_EQ(manager->Mode(), 0);
     ASSERT_NE(manager->GetIcons(), nullptr);
     TKivBitmaps& icons = *manager->GetIcons();
-    EXPECT_EQ(icons.Count(), 227 + 118 + 48);
+    EXPECT_EQ(icons.Count(), 230 + 118 + 48);
     EXPECT_NE(icons.Find("VIEWANIMATION7GN"), nullptr);
     EXPECT_NE(icons.Find("DRAGINSERTD10"), nullptr);
     EXPECT_NE(icons.Find("INSERTLEFT"), nullptr);
@@ -115,7 +115,7 @@ TEST_F(GraphicsManagerTest, TVModeMakesEightFlapsOfOneColourEach) {
         EXPECT_EQ(ColourCount(*flap), 1) << name;
         EXPECT_EQ(flap->GetPixel(7, 30) & 0xFFFFFF, colour) << name;
     }
-    EXPECT_EQ(icons.Count(), 138 + 8 + 118 + 42);
+    EXPECT_EQ(icons.Count(), 141 + 8 + 118 + 42);
     EXPECT_NE(icons.Find("INSERTLEFT"), nullptr);
     EXPECT_NE(icons.Find("INSERTUP"), nullptr);
     EXPECT_NE(icons.Find("SCROLLBARTOPN"), nullptr);
@@ -142,7 +142,7 @@ TEST_F(GraphicsManagerTest, SharedArtworkFollowsTheProcessModeNotTheManagers) {
     ASSERT_NE(icons.Find("DRAGINSERTA1"), nullptr);
     EXPECT_EQ(icons.Find("DRAGINSERTA1")->ImageWidth(), 47);
     EXPECT_EQ(NamesWith(icons, "FLAP-").size(), 8u);
-    EXPECT_EQ(icons.Count(), 138 + 8 + 118 + 48);
+    EXPECT_EQ(icons.Count(), 141 + 8 + 118 + 48);
 }
 
 TEST_F(GraphicsManagerTest, OtherModesHaveFontsButNoIcons) {
@@ -179,7 +179,7 @@ TEST_F(GraphicsManagerTest, WhatWasHandedOutStaysReadableAfterAModeChange) {
     manager->SetMode(2);
     // The earlier modules live on with their holders (ASan would see a read
     // of freed memory); the getters answer the current ones.
-    EXPECT_EQ(icons->Count(), 227 + 118 + 48);
+    EXPECT_EQ(icons->Count(), 230 + 118 + 48);
     ASSERT_NE(icons->Find("FAV-212"), nullptr);
     EXPECT_EQ(icons->Find("FAV-212")->ImageWidth(), 47);
     EXPECT_EQ(FontName(fonts->Font(29)), "Arial10UnderlineN");
