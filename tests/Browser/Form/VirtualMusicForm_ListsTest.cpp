@@ -354,3 +354,75 @@ TEST_F(VirtualMusicFormListsTest, TheMenuButtonsFollowTheListsAndTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VirtualMusicFormListsTest, TheFootersFollowFocusMarksAndTheViews) {
+    BuildLists(3, 2);
+    LoadView(ListA(), 1);
+    LoadView(ListB(), 1);
+    TMusicListFooter* footerA = m_Lists->ListViewA()->Footer();
+    TMusicListFooter* footerB = m_Lists->ListViewB()->Footer();
+    auto markDisabled = [](TMusicListFooter* footer) {
+        return footer->Button(TMusicListFooter::EButton::Delete)->Disabled();
+    };
+    ListA()->MarkItem(ListA()->GetItem(0), EMarkNotify::Silent, EMarkScope::Any);
+    ListA()->SetFocus();
+    ASSERT_TRUE(ListA()->HasFocusOrEditing());
+    m_Lists->UpdateFooterStates();
+    // Pane B follows pane A's marks while both show one view.
+    EXPECT_FALSE(markDisabled(footerA));
+    EXPECT_FALSE(markDisabled(footerB));
+    // The fifth root category is view 1 in the test program.
+    EXPECT_EQ(footerA->FlagC(), 1);
+    EXPECT_EQ(footerA->Button(TMusicListFooter::EButton::ShowEdit)->Disabled(),
+              footerA->Button(TMusicListFooter::EButton::HideList)->Disabled());
+    LoadView(ListB(), 2);
+    m_Lists->UpdateFooterStates();
+    EXPECT_TRUE(markDisabled(footerB));
+    // With the focus pane B counts its own marks; pane A's need its focus.
+    ListB()->SetFocus();
+    ASSERT_TRUE(ListB()->HasFocusOrEditing());
+    LoadView(ListB(), 1);
+    m_Lists->UpdateFooterStates();
+    EXPECT_TRUE(markDisabled(footerA));
+    EXPECT_TRUE(markDisabled(footerB));
+    LoadView(ListA(), 2);
+    m_Lists->UpdateFooterStates();
+    EXPECT_EQ(footerA->FlagC(), 0);
+}
+
+TEST_F(VirtualMusicFormListsTest, ReloadsFadeTheListAndSelectTheirEntry) {
+    BuildLists(3, 2);
+    m_Lists->SetPresentation(1);
+    LoadView(ListA(), 1);
+    ListA()->SetSelectedItem(ListA()->GetItem(2));
+    m_Lists->ReloadListView(TDbId(2, -1, -1), m_Lists->ListViewA());
+    EXPECT_EQ(ListA()->ContentDbId.ViewId, 2);
+    EXPECT_TRUE(Logged("LoadAlbums 9"));
+    ASSERT_NE(ListA()->SelectedItem, nullptr);
+    EXPECT_EQ(ListA()->SelectedItem->DbId().GroupId, 3);
+    EXPECT_EQ(ListA()->ItemUpdateCount(), 0);
+
+    m_Lists->ReloadListViewAt(TDbId(1, 2, 3), m_Lists->ListViewA());
+    EXPECT_EQ(ListA()->ContentDbId.ViewId, 1);
+    ASSERT_NE(ListA()->SelectedItem, nullptr);
+    EXPECT_EQ(ListA()->SelectedItem->DbId().GroupId, 2);
+    EXPECT_EQ(Captions(ListA()), (std::vector<std::string>{"Group 1", "Group 2", "Group 3"}));
+}
+
+TEST_F(VirtualMusicFormListsTest, SelectDefaultItemTakesTheRememberedListOrTheFirstRow) {
+    BuildLists(3, 2);
+    m_Lists->SetPresentation(1);
+    LoadView(ListA(), 1);
+    ListA()->SetSelectedItem(nullptr);
+    m_Lists->SelectDefaultItem(ListA());
+    ASSERT_NE(ListA()->SelectedItem, nullptr);
+    EXPECT_EQ(ListA()->SelectedItem, ListA()->GetItem(0));
+    // A selection is left alone.
+    ListA()->SetSelectedItem(ListA()->GetItem(2));
+    m_Lists->SelectDefaultItem(ListA());
+    EXPECT_EQ(ListA()->SelectedItem, ListA()->GetItem(2));
+}
+
+}  // namespace
