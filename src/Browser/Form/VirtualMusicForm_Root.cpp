@@ -324,7 +324,7 @@ TMusicListViewItem* TVirtualMusicForm::OpenRootEntry(TKivBitmap* node) {
     TMusicListViewEx* pane = FindListViewOf(item);
     if (!pane || !pane->List() || pane->List()->ContentDbId.ViewId == view.ViewId)
         return nullptr;
-    ShowInPlayingView();
+    ShowInPlayingView(view, TListMotion::Animate, pane);
     return pane->List()->SelectedItem;
 }
 
@@ -406,7 +406,7 @@ void TVirtualMusicForm::ApplyStartRootRequest() {
         const int32_t root = GetViewModeForRoot(m_StartRootOverride);
         if (GetRootViewOfIndex(root) == listA->ContentDbId.ViewId)
             SelectRootCategory(root);
-        ShowListTitle();
+        ShowListTitle(m_ListViewA);
         StorePlayingItemKey();
         if (active.ContentDbId.ViewId != RootEntriesViewId)
             SetSelectTarget(active.ContentDbId);
@@ -414,7 +414,7 @@ void TVirtualMusicForm::ApplyStartRootRequest() {
         if (active.ActiveFileItem)
             active.ActiveFileItem->ScrollToCenter(TPoint{0, 0}, EFollowCursor::No, EScrollMotion::Jump);
     } else {
-        ShowListTitle();
+        ShowListTitle(m_ListViewA);
         listA->Invalidate();
         listA->Repaint();
         if (active.ContentDbId.ViewId == RootEntriesViewId)
@@ -446,7 +446,7 @@ void TVirtualMusicForm::ColourListEntryJump(int32_t colour, int32_t) {
         SetActiveListView(m_ListViewA->List());
         const bool animations = m_AnimationsEnabled;
         m_AnimationsEnabled = m_MenuOverlay == nullptr;
-        ShowPlayingView();
+        ShowPlayingView(TDbId(FavouritesViewId, -1, -1), TListMotion::Animate, m_ListViewA, TPresent::No);
         m_AnimationsEnabled = animations;
     }
 }
@@ -541,12 +541,13 @@ bool TVirtualMusicForm::ScreenKeyboardCommand(uint32_t command) {
 
 void TVirtualMusicForm::PlayItem(TMusicListViewItem* item) {
     if (item)
-        PlayListItem();
+        PlayListItem(item,
+                     {.Mode = 0, .Follow = true, .Animate = true, .Present = true, .AllowHeader = true});
 }
 
 void TVirtualMusicForm::RefreshItem(TMusicListViewItem* item) {
     if (item)
-        RefreshListView();
+        RefreshListView(item);
 }
 
 void TVirtualMusicForm::ExpandGroupItem(TMusicListViewItem* item) {

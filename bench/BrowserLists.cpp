@@ -1,0 +1,124 @@
+// The browser lists over the fake model, measured in one run: ChangeList of a
+// 10,000-entry view in which one entry changed (its name), against
+// LoadAlbums of the same view (every row made again). Goal: <= 0.8x. The
+// form is built once, outside the timing.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Browser/ListPane/MusicListViewEx.h"
+#include "Browser/ListView/MusicListView.h"
+#include "FakePlayerModel.h"
+#include "Graphics/ApplicationGlobal.h"
+#include "Platform/Windowing/Headless.h"
+#include "RatioReporter.h"
+#include "TestBrowserForm.h"
+
+namespace {
+
+constexpr int32_t Entries = 10000;
+constexpr int32_t PaneWidth = 400, PaneHeight = 600;
+
+// The fake collection with one entry whose name a run changes.
+class TRenamingModel : public TFakePlayerModel {
+public:
+    using TFakePlayerModel::TFakePlayerModel;
+    int32_t Renamed = -1;
+    std::string NewName;
+    bool GetChildren(const TDbId& dbId, TDbIdList& list) override {
+        const bool answer = TFakePlayerModel::GetChildren(dbId, list);
+        if (Renamed >= 0 && Renamed < list.Count() && dbId.IsView())
+            list[Renamed].SetName(NewName);
+        return answer;
+    }
+};
+
+class TBenchListsForm : public TTestBrowserForm {
+public:
+    using TTestBrowserForm::TTestBrowserForm;
+    void ActivateForm() override {
+        SetBounds(0, 0, 2 * PaneWidth, PaneHeight);
+        ListViewA()->SetBounds(0, 0, PaneWidth, PaneHeight);
+        ListViewB()->SetBounds(PaneWidth, 0, PaneWidth, PaneHeight);
+    }
+};
+
+struct TBench {
+    TBenchListsForm* Form = nullptr;
+    TRenamingModel* Model = nullptr;
+    TMusicListView* List() const { return Form->ListViewA()->List(); }
+};
+
+TBench& Bench() {
+    static TBench bench;
+    if (!bench.Form) {
+        TTestBrowserOptions options;
+        // The form makes its model inside its construction: the model is
+        // noted here, not through Bench(), which would build a second form.
+        options.Player = [](TComponent*) -> TPlayerClass* {
+            auto* model = TPlayerClass::Create<TRenamingModel>(nullptr);
+            model->AddCollection(1, Entries, 0);
+            bench.Model = model;
+            return model;
+        };
+        bench.Form = TForm::Create<TBenchListsForm>(nullptr, std::move(options));
+        bench.List()->ContentDbId = TDbId(1, -1, -1);
+    }
+    return bench;
+}
+
+void BM_LoadAlbums(benchmark::State& state) {
+    TBench& bench = Bench();
+    for (auto _ : state) {
+        bench.Form->LoadAlbums(bench.List(), TLoadProgress::Hidden);
+        benchmark::DoNotOptimize(bench.List()->GetCount());
+    }
+}
+
+void BM_ChangeListOneChanged(benchmark::State& state) {
+    TBench& bench = Bench();
+    bench.Form->LoadAlbums(bench.List(), TLoadProgress::Hidden);
+    int32_t run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.Model->Renamed = Entries / 2;
+        bench.Model->NewName = "Renamed " + std::to_string(++run);
+        TDbIdList changed;
+        changed.Add(TDbId(1, Entries / 2 + 1, -1));
+        state.ResumeTiming();
+        bench.Form->ChangeList(bench.Form->ListViewA(), &changed);
+        benchmark::DoNotOptimize(bench.List()->GetCount());
+    }
+}
+
+BENCHMARK(BM_LoadAlbums)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeListOneChanged)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The bus, the registry and the data of the form stay in a folder of the run.
+    const std::string root = std::filesystem::temp_directory_path() /
+                             ("kiv-bench-browser-lists." +
+                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(root);
+    setenv("KIV_ROOT", root.c_str(), 1);
+    Platform::Windowing::THeadlessBackend backend;
+    Platform::Windowing::SetBackend(&backend);
+    InitializeApplicationGlobal({});
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_ChangeListOneChanged", "BM_LoadAlbums", 0.8);
+    benchmark::Shutdown();
+    if (Bench().Form)
+        TObject::Free(Bench().Form);
+    Platform::Windowing::PumpMessages();
+    Platform::Windowing::SetBackend(nullptr);
+    std::filesystem::remove_all(root);
+    return 0;
+}
