@@ -93,8 +93,15 @@ void FillRect24(const TKivBitmapData* data, int32_t x, int32_t y, int32_t width,
     for (int32_t r = y + height - 1; r >= y; --r) {
         uint8_t* p = PixelAt(data, x, r);
         if (a != 0) {
-            for (size_t i = 0; i < rowBytes; ++i)
-                p[i] = static_cast<uint8_t>(((p[i] * a + row[i] * (255 - a) + 128) * 257) >> 16);
+            // The blend fits 16 bits (255 * 255 + 128), and (v + (v >> 8)) >> 8
+            // equals (v * 257) >> 16 over that range: kept in 16-bit lanes the
+            // loop vectorises twice as wide, which the darkness of whole
+            // panes (a fill of black at every fade frame) needs.
+            const uint16_t keep = static_cast<uint16_t>(a), take = static_cast<uint16_t>(255 - a);
+            for (size_t i = 0; i < rowBytes; ++i) {
+                const uint16_t v = static_cast<uint16_t>(p[i] * keep + row[i] * take + 128);
+                p[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+            }
         } else if (rowBytes < 256) {
             for (size_t i = 0; i < rowBytes; ++i) p[i] = row[i];
         } else {

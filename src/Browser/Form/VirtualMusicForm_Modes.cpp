@@ -254,9 +254,15 @@ void TVirtualMusicForm::SetPresentationMode(uint8_t mode) {
             m_ImageDisplay->SetBitmaps(manager.GetIcons().get());
             m_ImageDisplay->SetColor(Color());
         }
-        for (TMusicListView* list : {listA, listB})
-            if (list)
-                list->SetFonts(manager.GetItemFonts().get());
+        // The lists draw their rows with the pane's artwork and colours: they
+        // follow it again, now that it is the new presentation's.
+        for (TMusicListView* list : {listA, listB}) {
+            if (!list)
+                continue;
+            list->SetFonts(manager.GetItemFonts().get());
+            list->SetParentBitmaps(true);
+            list->SetParentColors(true);
+        }
     }
     if (focusB)
         listB->SetFocus();

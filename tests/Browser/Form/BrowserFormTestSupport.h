@@ -36,6 +36,7 @@ class BrowserFormTest : public KivTest {
 protected:
     void SetUp() override {
         KivTest::SetUp();
+        PrepareRoot();
         Platform::RuntimeSubDir("msg");
         Platform::Windowing::SetBackend(&m_Backend);
         InitializeApplicationGlobal({});
@@ -43,6 +44,9 @@ protected:
         SetProductType(3);
         m_OldSink = SetDebugSink([this](const std::string& line) { m_Lines.push_back(line); });
     }
+    // Runs in the fresh KIV_ROOT before anything opens a file there (the
+    // registry store is opened once per process).
+    virtual void PrepareRoot() {}
     void TearDown() override {
         FreeForm();
         Platform::Windowing::PumpMessages();

@@ -58,13 +58,16 @@ private:
 
 class BrowserModesTest : public BrowserFormTest {
 protected:
-    TModesTestForm* BuildModes(TTestBrowserOptions options) {
+    // TFormClass: TModesTestForm or a test's descendant of it.
+    template <class TFormClass = TModesTestForm>
+    TFormClass* BuildModes(TTestBrowserOptions options) {
         Application().SetParams({});
         m_Destroyed = false;
-        m_Modes = TForm::Create<TModesTestForm>(nullptr, std::move(options));
+        auto* form = TForm::Create<TFormClass>(nullptr, std::move(options));
+        m_Modes = form;
         m_Modes->Destroyed = &m_Destroyed;
         m_Form = m_Modes;
-        return m_Modes;
+        return form;
     }
     TModesTestForm* m_Modes = nullptr;
 };

@@ -251,4 +251,21 @@ TEST_F(VirtualMusicFormModesTest, RandomPlaySwitchesOnceAndTellsTheBus) {
     EXPECT_FALSE(m_Modes->IsRandomPlayOn());
 }
 
+// A presentation change lets go of the looks and takes the new ones: the lists
+// draw their rows with the new presentation's artwork and colours, as their
+// panes do.
+TEST_F(VirtualMusicFormModesTest, ThePanesListsFollowTheNewPresentationsArtwork) {
+    BuildModes({.Player = Model()});
+    for (uint8_t mode : {1, 0}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        m_Modes->SetPresentation(mode);
+        for (TMusicListViewEx* pane : {m_Modes->ListViewA(), m_Modes->ListViewB()}) {
+            ASSERT_NE(pane->Bitmaps(), nullptr);
+            EXPECT_EQ(pane->List()->Bitmaps(), pane->Bitmaps());
+            EXPECT_EQ(pane->List()->Colors(), pane->Colors());
+            EXPECT_EQ(pane->List()->GetItemHeight(), mode == 1 ? 65 : 52);
+        }
+    }
+}
+
 }  // namespace

@@ -128,6 +128,25 @@ TEST_F(VirtualMusicFormRootTest, TheWebHistoryCategoryShowsOnlyWhenTheSwitchIsAT
     }
 }
 
+// The registry file is no store of ours: the store refuses it, so every key,
+// the web program's among them, is unreadable.
+class VirtualMusicFormUnreadableRegistryTest : public VirtualMusicFormRootTest {
+protected:
+    void PrepareRoot() override {
+        KivTestSupport::WriteFile(Root() + "/config/registry.db", std::string(4096, 'x'));
+    }
+};
+
+TEST_F(VirtualMusicFormUnreadableRegistryTest, AnUnreadableWebKeyShowsNeitherHistoryNorFeeds) {
+    {
+        Platform::TRegistry registry;
+        ASSERT_FALSE(registry.OpenKey("\\Software\\Arvelon\\KivPlayer\\Web", true));
+    }
+    SetApplicationName("KivWeb.exe");
+    BuildModes({.Player = Model({"Bookmarks", "History", "Feeds"})});
+    EXPECT_EQ(LoadedCaptions(), std::vector<std::string>{"Bookmarks"});
+}
+
 TEST_F(VirtualMusicFormRootTest, AnEmptyRootLeavesTheListEmptyAndAnswersFalse) {
     SetApplicationName("KivPhoto.exe");
     BuildModes(
