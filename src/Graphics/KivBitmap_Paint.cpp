@@ -426,8 +426,14 @@ void TKivBitmap::StretchDrawToDC(HDC dc, const TRect& destRect, const TRect& src
     if (m_Routines && PixelFormat() == pf24bit) {
         // The same pixels as a stretch into a node, passed through a block of
         // the part's size.
-        TKivGdiBitmapRef part = TKivGdiBitmapRef::Make();
-        part->SetSize(destRect.Width(), destRect.Height(), false, pf24bit);
+        // One block kept for every such paint (main thread only, as every
+        // node): a new one for each frame of a video cost more than the
+        // stretch, zeroing megabytes and faulting its pages in.
+        static TKivGdiBitmapRef* const Scratch = new TKivGdiBitmapRef(TKivGdiBitmapRef::Make());
+        TKivGdiBitmapRef& part = *Scratch;
+        if (part->GetWidth() != destRect.Width() || part->GetHeight() != destRect.Height() ||
+            part->GetPixelFormat() != pf24bit)
+            part->SetSize(destRect.Width(), destRect.Height(), false, pf24bit);
         TKivBitmapData data;
         data.Width = destRect.Width();
         data.Height = destRect.Height();
