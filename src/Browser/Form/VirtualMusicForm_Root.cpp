@@ -390,7 +390,8 @@ void TVirtualMusicForm::SelectGroupChild(const TDbId&, const TDbId&, TMusicListV
         else
             child->ScrollToCenter(TPoint{0, 0}, EFollowCursor::No, motion);
     }
-    PlayFileItem();
+    PlayFileItem(child, TPlayScroll::None, EFollowCursor::No, EScrollMotion::Jump,
+                 choice.Present ? TPresent::Yes : TPresent::No);
     if (!choice.Expand && !groupItem->HasChildContainer())
         groupItem->Collapse();
 }
@@ -541,7 +542,8 @@ bool TVirtualMusicForm::ScreenKeyboardCommand(uint32_t command) {
 
 void TVirtualMusicForm::PlayItem(TMusicListViewItem* item) {
     if (item)
-        PlayListItem();
+        PlayListItem(item, TPlayScroll::None, EFollowCursor::Yes, EScrollMotion::Animate, TPresent::Yes,
+                     EHeaderRule::Allowed);
 }
 
 void TVirtualMusicForm::RefreshItem(TMusicListViewItem* item) {

@@ -27,7 +27,9 @@ public:
     }
     bool CanHideCursor() override { return Dragging; }
     void ResetPlayingView() override { Calls.push_back("ResetPlayingView"); }
-    void PlayFileItem() override { Calls.push_back("PlayFileItem"); }
+    void PlayFileItem(TMusicListViewItem*, TPlayScroll, EFollowCursor, EScrollMotion, TPresent) override {
+        Calls.push_back("PlayFileItem");
+    }
     void ShowPlayingView() override { Calls.push_back("ShowPlayingView"); }
 
     // ---- the form's state ----
