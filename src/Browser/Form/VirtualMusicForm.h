@@ -38,6 +38,8 @@
 // VirtualMusicForm_Modes.cpp (display, view and presentation modes, darkness,
 // menu overlay, state changes, triangle tab), VirtualMusicForm_Root.cpp (root
 // entries, the model's events, the active list and small operations),
+// VirtualMusicForm_Lists.cpp (loading and changing the lists, the rotate
+// transition between views, the menu and footer buttons),
 // VirtualMusicForm_Play.cpp (playing and locating entries, refreshing both
 // panes), VirtualMusicForm_Complete.cpp (completing list changes, changed
 // entries refreshed in place).
@@ -58,6 +60,7 @@
 #include "Platform/Messaging/Messaging.h"
 #include "SharedIpc/CustomNode.h"
 
+enum class TKivRotateDirection : uint8_t;
 class TGraphicsManager;
 class TIpcPcGUISource;
 class TKivIpc;
@@ -115,33 +118,53 @@ struct TGroupChildChoice {
     bool Animate = false;
 };
 
+// ---- lists ----
+// Whether a load shows its progress texts (ShowLoadProgress).
+enum class TLoadProgress : uint8_t { Hidden, Shown };
+// SelectItem: show the item's information only when its number changed, or always.
+enum class TSelectRefresh : uint8_t { IfChanged, Always };
+// Whether a view change or a shown entry moves animated.
+enum class TListMotion : uint8_t { Jump, Animate };
+// Whether the entry is presented (handed to SetItemActive and, inverted, to the player).
+enum class TPresent : uint8_t { No, Yes };
+// ShowEntryInList: open the entry's group, or leave it as it is.
+enum class TOpenGroup : uint8_t { Keep, Open };
+// DoChangeListView: load the list and place the selection now (Load and
+// Select), or only turn to the cleared list (neither); Extra: the caller
+// places the selection itself (no item update is held open).
+struct TViewChange {
+    bool Load = true;
+    bool Select = true;
+    bool Extra = false;
+};
+// CompleteListChange: Activate places the markers (the pane's list is the
+// active one); Load loads the list first.
+struct TListCompletion {
+    bool Extra = false;
+    bool Activate = false;
+    bool Load = true;
+};
+// How PlayListItem scrolls to and presents the item it plays. Mode: 0 no
+// scroll, 1 into view, 2 one row up, 3 one row down, 4 centred.
+struct TPlayItemChoice {
+    uint8_t Mode = 0;
+    bool Follow = false;
+    bool Animate = false;
+    bool Present = false;
+    bool AllowHeader = false;
+};
+
 // The program kind of a program file name, without case: 2 "KivNetMusic.exe",
 // 4 "KivNetRadio.exe", 1 "KivPhoto.exe", -1 any other.
 int32_t GetProgramKindFlag(const std::string& programName);
 
 // ---- playing ----
-// How a play operation scrolls the list to its new current item: not at all,
-// just into view, onto the row above its place (as when the selection moved
-// down), onto the row below it, or centred.
-enum class TPlayScroll : uint8_t { None = 0, IntoView = 1, RowUp = 2, RowDown = 3, Centre = 4 };
-// Whether the browser presents the entry itself (TV presentation) or leaves
-// that to the player.
-enum class TPresent : uint8_t { No, Yes };
 // ShowEntry without an entry (or with none near it in the target view):
 // nothing, or the first entry of the first group that has entries.
 enum class TFirstIfNone : uint8_t { No, Yes };
 // RefreshBothLists: pane A's changed entries in place, or every item of it
 // through ApplyListChange.
 enum class TItemRefresh : uint8_t { Changed, Every };
-// The steps CompleteListChange takes after a view change without loading:
-// Load the list, Activate (mark the playing entry and place the selection),
-// Extra (the selection may be taken over, and the item update that the view
-// change opened stays open).
-struct TListCompletion {
-    bool Extra = false;
-    bool Activate = false;
-    bool Load = false;
-};
 // The cursor ids the play operations hand UpdateCursor: the arrow and the
 // busy ("sleep") cursor.
 constexpr int16_t CursorArrowId = 1;
@@ -567,7 +590,8 @@ public:
     virtual void CommitJumpNumber() {}
     virtual void JumpToText() {}
     virtual void JumpToTextInGroups() {}
-    virtual void SetItemActive() {}
+    // The base marks the item as the playing one.
+    virtual void SetItemActive(TMusicListViewItem* item, TPresent present);
     virtual void LoadRootCategories(TMusicListViewEx* list) = 0;
     virtual void InitializeRoot() = 0;
     virtual int32_t GetItemGroupCount(const TDbId& entry);
@@ -608,30 +632,40 @@ public:
     virtual void ReadStartRootOverride() {}
     virtual bool HasFileCarried() { return false; }
     virtual void UpdateListItem() {}
-    virtual void LoadAlbums() {}
-    virtual void RefreshListView() {}
-    virtual void RememberViewPosition() {}
-    virtual void UpdateInfoTexts() {}
-    virtual void ShowLoadProgress() {}
+    // Refills list from its ContentDbId; one placeholder row when the view is empty.
+    virtual void LoadAlbums(TMusicListView* list, TLoadProgress progress);
+    // Loads a group row's children (a placeholder child when it has none).
+    virtual void RefreshListView(TMusicListViewItem* group);
+    virtual void RememberViewPosition(TMusicListView* /*list*/) {}
+    virtual void UpdateInfoTexts(const TDbId& position, const TDbId& group);
+    // The photo browser shows text and detail while show is Shown.
+    virtual void ShowLoadProgress(const std::string& /*text*/, const std::string& /*detail*/,
+                                  TLoadProgress /*show*/) {}
     virtual void InitPlayingItemKey();
-    virtual bool CanKeepListPosition() { return false; }
+    virtual bool CanKeepListPosition() { return true; }
     virtual void PrepareViewChange() {}
-    virtual int32_t FindNearestEntry() { return 0; }
+    // The player's entry of to's view nearest to from; the root id without a player.
+    virtual void FindNearestEntry(const TDbId& from, const TDbId& to, TDbId& entry);
     virtual void BeforeShowView() {}
     virtual void AfterCreateHook(TMusicListViewEx*) {}
     virtual int32_t GetRootIndexOfEntry(const TDbId& entry) { return GetRootIndexOf(entry); }
     virtual int32_t GetStartRootIndex() { return 2; }
     virtual bool IsInCurrentGroup(const TDbId& entry, TMusicListViewItem* item);
-    virtual void InitListItem() {}
-    virtual void InitPlaceholderItem() {}
+    // A top-level row from entries[index]; with no entries the placeholder row (text 1062).
+    virtual void InitListItem(TMusicListViewItem* item, const TDbIdList& entries, int32_t index,
+                              uint8_t kind);
+    virtual void InitPlaceholderItem(TMusicListViewItem* item, const TDbIdList& entries, int32_t index,
+                                     uint8_t kind);
     virtual void ResetPlayingViewHook() { ResetPlayingView(); }
-    virtual void AddListItem() {}
+    // A child row of a group from entries[index]; with no entries the placeholder child.
+    virtual void AddListItem(TMusicListViewItem* child, const TDbIdList& entries, int32_t index,
+                             uint8_t kind);
     // groupId is for the browser programs; override, when given, stands for
     // entries in pane A's view refresh.
     virtual void RefreshBothLists(const TDbIdList& entries, int32_t groupId, TItemRefresh refresh,
                                   const TDbIdList* override);
     virtual void RefreshBothListsVariant(const TDbIdList& entries);
-    // List := the group's children (empty when the model has none or fails).
+    // list := the children of group (empty without a player).
     virtual void GetGroupEntries(const TDbId& group, TDbIdList& list);
     virtual int32_t GetGroupEntriesEx() { return 0; }
     virtual int32_t GetJumpEntryCount() { return 0; }
@@ -646,45 +680,60 @@ public:
     virtual void AfterListRefresh() {}
     virtual int32_t GetDropMode() { return 0; }
     virtual void ListChangeCompleted(const TDbId& /*entry*/) {}
-    virtual void ChangeList(TMusicListViewEx* /*pane*/, TMusicListViewItem* /*item*/) {}
-    virtual void ApplyListChange(TMusicListViewItem* /*item*/) {}
-    virtual void RefreshListIfShowing() {}
+    // Brings the pane's list up to date in place: rows are kept (found by id),
+    // reordered, made or freed; open groups named in changed (may be nullptr)
+    // refresh their children.
+    virtual void ChangeList(TMusicListViewEx* pane, const TDbIdList* changed);
+    // The same for a group row's children.
+    virtual void ApplyListChange(TMusicListViewItem* group);
+    // ChangeList when entries belong to the view the pane shows.
+    virtual void RefreshListIfShowing(TMusicListViewEx* pane, const TDbIdList& entries);
     // Re-initialises in place the child items of pane A that show changed
     // entries; entries nullptr or empty: nothing.
     virtual void RefreshChangedEntries(int32_t viewId, const TDbIdList* entries);
     virtual void ShowItemInfo() {}
     virtual void OnLastPlayedStarted(const TDbId&) {}
-    virtual void UpdateMarkButtons() {}
-    virtual void UpdateFooterStates() {}
-    virtual void SelectItem() {}
-    virtual void ShowListTitle() {}
-    virtual void SetHeaderTab() {}
-    virtual void UpdateMenuButtons() {}
-    virtual void ShowPlayingHeader() {}
-    virtual void SelectDefaultItem() {}
-    virtual void ShowEntryInList() {}
-    virtual void ShowInPlayingView() {}
-    // Loads pane's list after a view change that left it unloaded, then
-    // marks the playing entry and places the selection. An item update that
-    // the view change opened on the list is closed here, also when a step
-    // raises.
+    virtual void UpdateMarkButtons();
+    virtual void UpdateFooterStates();
+    // Re-reads the current group, updates the texts and hands CurrentPosition
+    // to the player; a current entry its group no longer holds is cleared.
+    virtual void SelectItem(TSelectRefresh refresh = TSelectRefresh::IfChanged);
+    virtual void ShowListTitle(TMusicListViewEx* pane);
+    virtual void SetHeaderTab(TMusicListViewEx* pane);
+    virtual void UpdateMenuButtons();
+    virtual void ShowPlayingHeader();
+    // Selects a first row when the list has no selection.
+    virtual void SelectDefaultItem(TMusicListView* list);
+    // Shows CurrentPosition in pane A while the active list lies in the other pane.
+    virtual void ShowEntryInList(TOpenGroup open, TListMotion motion, TMusicListViewEx* pane);
+    virtual void ShowInPlayingView(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane);
+    // Loads a pane that a view change turned without loading, then places the
+    // markers and the selection. An item update that the view change opened
+    // on the list is closed here, also when a step raises.
     virtual void CompleteListChange(const TDbId& target, TPresent present, TMusicListViewEx* pane,
-                                    TListCompletion steps);
+                                    const TListCompletion& completion);
     // Result := the entry of view that stands for entry (a group for its first
     // child); the root id when there is none.
     virtual void FindEntryInView(const TDbId& entry, const TDbId& view, TDbId& result);
     virtual bool NeedsViewSwitch(const TDbId& entry, TMusicListViewEx* pane);
     virtual void ShowViewInPaneTv() {}
     virtual void ShowViewInPanePc() {}
-    virtual void ShowPlayingView() {}
-    virtual void DoChangeListView() {}
+    // Turns pane to entry's view unless it shows it already; large views
+    // (the thresholds) load after the transition.
+    virtual void ShowPlayingView(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane,
+                                 TPresent present);
+    // Switches pane's list to target with the rotate transition.
+    virtual void DoChangeListView(const TDbId& target, TMusicListViewEx* pane, const TViewChange& change);
     virtual void ShowViewInPane() {}
     virtual void ChangeListViewTo() {}
-    virtual void ChangeListViewUp() {}
-    virtual void ChangeListViewBack() {}
-    virtual void ReloadListView() {}
-    virtual void ReloadListViewAt() {}
-    virtual void SwitchPaneFocus() {}
+    // Select: the entry to select afterwards (the root id: none).
+    virtual void ChangeListViewUp(const TDbId& target, const TDbId& select, TMusicListViewEx* pane,
+                                  TPresent present);
+    virtual void ChangeListViewBack(const TDbId& target, TMusicListViewEx* pane, TPresent present);
+    // Refill without the prism: the list fades out and in.
+    virtual void ReloadListView(const TDbId& target, TMusicListViewEx* pane);
+    virtual void ReloadListViewAt(const TDbId& target, TMusicListViewEx* pane);
+    virtual void SwitchPaneFocus();
     virtual void ResetPlayingView();
     virtual void StopPlayback();
     virtual bool CanStepOut() = 0;
@@ -693,10 +742,9 @@ public:
     // an entry the model refuses passes to the next one of its group.
     virtual void PlayEntryInGroup(const TDbId& entry, int32_t number, const TDbId& group);
     virtual void PlayGroupEntry(const TDbId& entry, int32_t number, TMusicListViewItem* groupItem);
-    virtual void PlayFileItem(TMusicListViewItem* item, TPlayScroll mode, EFollowCursor follow,
-                              EScrollMotion motion, TPresent present);
-    virtual void PlayListItem(TMusicListViewItem* item, TPlayScroll mode, EFollowCursor follow,
-                              EScrollMotion motion, TPresent present, EHeaderRule header);
+    // PlayListItem for an item that names a file, without the header.
+    virtual void PlayFileItem(TMusicListViewItem* item, const TPlayItemChoice& choice);
+    virtual void PlayListItem(TMusicListViewItem* item, const TPlayItemChoice& choice);
     virtual void ForwardPlay();
     // True when entry (or, FirstIfNone, the first entry of where) is shown
     // and current.
@@ -891,11 +939,33 @@ protected:
     // A close request that came while a colour-limit notice ran.
     bool m_CloseAfterNotice = false;
 
+    // ---- lists ----
+    // While above 0 the play operations leave the host window's repaint to
+    // the outermost caller.
+    int32_t m_PaintLock = 0;
+    // The last view change: frames painted and how long it ran on the clock.
+    int32_t m_TransitionFrames = 0;
+    int64_t m_TransitionMs = 0;
+    // Sees every frame of a view change right after it was painted (tests
+    // keep a strip of them); frame holds the prism at elapsed ms.
+    std::function<void(TKivBitmap& frame, int64_t elapsed)> m_OnTransitionFrame;
+    // The steps of a view change (DoChangeListView, ChangeListViewBack);
+    // loadLine is the debug line written before the load.
+    void ChangeView(const TDbId& target, TMusicListViewEx* pane, const TViewChange& change,
+                    const char* loadLine, TKivRotateDirection direction);
+    void PlaceViewSelection(TMusicListView* list, const TDbId& target, const TDbId& selectAfter);
+    // After a view change: the current entry opened and selected in the
+    // active list, else the selection centred.
+    void ShowCurrentAfterChange(TMusicListView* list, const TDbId& target);
+    // The prism from outgoing to pane's live list over durationMs (nothing at 0).
+    void RunTransition(TMusicListViewEx* pane, TKivBitmap* outgoing, TKivRotateDirection direction,
+                       int32_t durationMs);
+    // ReloadListView's steps: loadLine nullptr writes none.
+    void Reload(const TDbId& content, TMusicListViewEx* pane, const TDbId& select, const char* loadLine);
+
     // ---- playing ----
     // While set (a slideshow step) the play operations keep the cursor.
     bool m_SuppressBusyCursor = false;
-    // While above 0 the play operations do not repaint the host window at once.
-    int32_t m_PaintLock = 0;
     // The walk of PlayGroupEntry (groupItem given) and PlayEntryInGroup
     // (groupItem nullptr) over the group's entries until one is accepted.
     void PlayInGroup(TDbId entry, int32_t number, const TDbId& group, TMusicListViewItem* groupItem);

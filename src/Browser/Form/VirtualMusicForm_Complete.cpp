@@ -40,7 +40,7 @@ void DebugTick(const char* text) {
 }  // namespace
 
 void TVirtualMusicForm::CompleteListChange(const TDbId& target, TPresent present, TMusicListViewEx* pane,
-                                           TListCompletion steps) {
+                                           const TListCompletion& steps) {
     if (!pane || !pane->List())
         return;
     TMusicListView* list = pane->List();
@@ -67,7 +67,7 @@ void TVirtualMusicForm::CompleteListChange(const TDbId& target, TPresent present
             if (group->HasChildContainer())
                 ApplyListChange(group);
             else
-                RefreshListView();
+                RefreshListView(group);
             group->Expand(EScrollMotion::Jump);
             const int32_t childIndex = group->IndexOfChildDbId(selection);
             if (childIndex >= 0)
@@ -85,7 +85,7 @@ void TVirtualMusicForm::CompleteListChange(const TDbId& target, TPresent present
         if (steps.Load) {
             DebugTick("VMF::DoChangeListView BLA");
             DWriteLn("LoadAlbums 11");
-            LoadAlbums();
+            LoadAlbums(list, TLoadProgress::Shown);
             DebugTick("VMF::DoChangeListView ALA");
         }
         if (list->SelectedItem)
@@ -228,7 +228,7 @@ void TVirtualMusicForm::RefreshChangedEntries(int32_t viewId, const TDbIdList* e
         for (int32_t c = 0; c < count; ++c) {
             TMusicListViewItem* child = group->GetChild(c);
             if (isChanged(child->DbId()))
-                AddListItem();
+                AddListItem(child, current, c, 0);
         }
     }
 }

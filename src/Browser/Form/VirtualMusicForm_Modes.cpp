@@ -211,8 +211,10 @@ void TVirtualMusicForm::ApplyLocationSelection(uint8_t value) {
     UpdateMenuButtons();
     UpdateFooterStates();
     DWriteLn("LoadAlbums 6");
-    LoadAlbums();
-    SelectDefaultItem();
+    if (m_ListViewB) {
+        LoadAlbums(m_ListViewB->List(), TLoadProgress::Hidden);
+        SelectDefaultItem(m_ListViewB->List());
+    }
 }
 
 void TVirtualMusicForm::SetPresentationMode(uint8_t mode) {
@@ -264,7 +266,9 @@ void TVirtualMusicForm::SetPresentationMode(uint8_t mode) {
         m_AspectRatio = 0;
         SetMargins(TRect{});
     } else {
-        SelectDefaultItem();
+        for (TMusicListView* list : {listA, listB})
+            if (list)
+                SelectDefaultItem(list);
         RecenterFocusedList();
     }
     UpdateCursor();
@@ -497,7 +501,8 @@ void TVirtualMusicForm::ShowMenuOverlay(bool show) {
     }
     if (!show)
         FreeAndNil(m_MenuOverlay);
-    SelectDefaultItem();
+    if (m_ListViewA)
+        SelectDefaultItem(m_ListViewA->List());
 }
 
 // ---- the state handler's changes ----

@@ -37,8 +37,11 @@ TDbId GroupOf(const TDbId& entry) {
     return TDbId(entry.ViewId, entry.GroupId, -1);
 }
 
-TPlayerPresents PlayerPresents(TPresent present) {
-    return present == TPresent::Yes ? TPlayerPresents::No : TPlayerPresents::Yes;
+// The scroll of a play: TPlayItemChoice's Mode; other values do not scroll.
+enum class TPlayScroll : uint8_t { None = 0, IntoView = 1, RowUp = 2, RowDown = 3, Centre = 4 };
+
+TPlayScroll ScrollOf(uint8_t mode) {
+    return mode <= 4 ? static_cast<TPlayScroll>(mode) : TPlayScroll::None;
 }
 
 }  // namespace
@@ -73,12 +76,6 @@ void TVirtualMusicForm::ColourListsChanged(TObject*) {
 }
 
 // ---- group entries ----
-
-void TVirtualMusicForm::GetGroupEntries(const TDbId& group, TDbIdList& list) {
-    list.Clear();
-    if (m_Player && !m_Player->GetChildren(group, list))
-        list.Clear();
-}
 
 TGroupEntryList TVirtualMusicForm::GetItemGroupEntries(TMusicListViewItem* groupItem) {
     if (groupItem && TDbId::SameGroup(groupItem->DbId(), m_CurrentGroup))
@@ -153,16 +150,22 @@ bool TVirtualMusicForm::PointerHeldOverForm() const {
 
 // ---- playing ----
 
-void TVirtualMusicForm::PlayFileItem(TMusicListViewItem* item, TPlayScroll mode, EFollowCursor follow,
-                                     EScrollMotion motion, TPresent present) {
-    if (item && item->DbId().FileId != -1)
-        PlayListItem(item, mode, follow, motion, present, EHeaderRule::Hidden);
+void TVirtualMusicForm::PlayFileItem(TMusicListViewItem* item, const TPlayItemChoice& choice) {
+    if (!item || item->DbId().FileId == -1)
+        return;
+    TPlayItemChoice withoutHeader = choice;
+    withoutHeader.AllowHeader = false;
+    PlayListItem(item, withoutHeader);
 }
 
-void TVirtualMusicForm::PlayListItem(TMusicListViewItem* item, TPlayScroll mode, EFollowCursor follow,
-                                     EScrollMotion motion, TPresent present, EHeaderRule header) {
+void TVirtualMusicForm::PlayListItem(TMusicListViewItem* item, const TPlayItemChoice& choice) {
     if (!item || !item->ListView() || !item->GetParentItem())
         return;
+    TPlayScroll mode = ScrollOf(choice.Mode);
+    EFollowCursor follow = choice.Follow ? EFollowCursor::Yes : EFollowCursor::No;
+    EScrollMotion motion = choice.Animate ? EScrollMotion::Animate : EScrollMotion::Jump;
+    const EHeaderRule header = choice.AllowHeader ? EHeaderRule::Allowed : EHeaderRule::Hidden;
+    const TPlayerPresents presents = choice.Present ? TPlayerPresents::No : TPlayerPresents::Yes;
     if (!m_SuppressBusyCursor)
         UpdateCursor(CursorSleepId);
     TScopeExit restoreCursor([this] { UpdateCursor(CursorArrowId); });
@@ -176,7 +179,7 @@ void TVirtualMusicForm::PlayListItem(TMusicListViewItem* item, TPlayScroll mode,
         const TDbId& group = parent->DbId();
         m_CurrentPosition = item->DbId();
         m_PlayingIndex = item->Number();
-        UpdateInfoTexts();
+        UpdateInfoTexts(item->DbId(), group);
 
         if (TDbId::SameGroup(group, m_CurrentGroup)) {
             if (group.GroupId == 0 && m_GroupEntries.IndexOf(item->DbId(), false) == -1) {
@@ -219,12 +222,12 @@ void TVirtualMusicForm::PlayListItem(TMusicListViewItem* item, TPlayScroll mode,
                 break;
         }
         item->SetActive(true);
-        SetItemActive();
+        SetItemActive(item, choice.Present ? TPresent::Yes : TPresent::No);
         RepaintListHost(list);
         if (IsRandomPlayOn() && m_RandomPlay)
             m_RandomPlay->MarkPlayed(m_CurrentPosition);
 
-        if (!m_Player || m_Player->OfferEntry(m_CurrentPosition, PlayerPresents(present))) {
+        if (!m_Player || m_Player->OfferEntry(m_CurrentPosition, presents)) {
             ShowItemInfo();
             return;
         }
@@ -268,7 +271,7 @@ void TVirtualMusicForm::PlayInGroup(TDbId entry, int32_t number, const TDbId& gr
     for (;;) {
         m_CurrentPosition = entry;
         m_PlayingIndex = number;
-        UpdateInfoTexts();
+        UpdateInfoTexts(entry, group);
         if (group.ViewId != RootEntriesViewId) {
             if (!TDbId::SameGroup(group, m_CurrentGroup)) {
                 GetGroupEntries(group, m_GroupEntries);
@@ -348,7 +351,7 @@ bool TVirtualMusicForm::ShowEntry(const TDbId& entry, const TDbId& where, TFirst
         if (groupIndex >= 0) {
             TMusicListViewItem* group = list->GetItem(groupIndex);
             if (!group->HasChildContainer()) {
-                RefreshListView();
+                RefreshListView(group);
                 switch (group->GetVisibility()) {
                     case ivCutTop:
                         group->ExpandKeepingBelow(motion);
@@ -367,12 +370,15 @@ bool TVirtualMusicForm::ShowEntry(const TDbId& entry, const TDbId& where, TFirst
             const int32_t childIndex = group->IndexOfChildDbId(found);
             if (childIndex >= 0) {
                 TMusicListViewItem* child = group->GetChild(childIndex);
+                TPlayItemChoice play{.Mode = 4,
+                                     .Follow = false,
+                                     .Animate = motion == EScrollMotion::Animate,
+                                     .Present = present == TPresent::Yes};
                 if (m_PresentationMode == 1 && list->SelectedItem) {
                     child->MoveSelectionHere(TPoint{0, 0}, EFollowCursor::No, EScrollMotion::Animate);
-                    PlayFileItem(child, TPlayScroll::None, EFollowCursor::No, motion, present);
-                } else {
-                    PlayFileItem(child, TPlayScroll::Centre, EFollowCursor::No, motion, present);
+                    play.Mode = 0;
                 }
+                PlayFileItem(child, play);
             }
         }
         return TDbId::SameIds(found, m_CurrentPosition) && !m_CurrentPosition.IsRoot();
@@ -385,7 +391,7 @@ bool TVirtualMusicForm::ShowEntry(const TDbId& entry, const TDbId& where, TFirst
     m_AnimationsEnabled = motion == EScrollMotion::Animate;
     {
         TScopeExit restore([this, animations] { m_AnimationsEnabled = animations; });
-        ChangeListViewUp();
+        ChangeListViewUp(where, found, pane, present);
     }
     return where.ViewId == m_CurrentPosition.ViewId;
 }
@@ -412,7 +418,7 @@ void TVirtualMusicForm::ShowCounterpart(const TDbId& entry, const TDbId& referen
     ++m_PaintLock;
     TScopeExit unlock([this] { --m_PaintLock; });
     if (!group->HasChildContainer()) {
-        RefreshListView();
+        RefreshListView(group);
         if (choice.Expand)
             group->Expand(choice.Animate ? EScrollMotion::Animate : EScrollMotion::Jump);
     }

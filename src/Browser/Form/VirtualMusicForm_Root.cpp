@@ -324,7 +324,7 @@ TMusicListViewItem* TVirtualMusicForm::OpenRootEntry(TKivBitmap* node) {
     TMusicListViewEx* pane = FindListViewOf(item);
     if (!pane || !pane->List() || pane->List()->ContentDbId.ViewId == view.ViewId)
         return nullptr;
-    ShowInPlayingView();
+    ShowInPlayingView(view, TListMotion::Animate, pane);
     return pane->List()->SelectedItem;
 }
 
@@ -390,8 +390,7 @@ void TVirtualMusicForm::SelectGroupChild(const TDbId&, const TDbId&, TMusicListV
         else
             child->ScrollToCenter(TPoint{0, 0}, EFollowCursor::No, motion);
     }
-    PlayFileItem(child, TPlayScroll::None, EFollowCursor::No, EScrollMotion::Jump,
-                 choice.Present ? TPresent::Yes : TPresent::No);
+    PlayFileItem(child, {.Mode = 0, .Follow = false, .Animate = false, .Present = choice.Present});
     if (!choice.Expand && !groupItem->HasChildContainer())
         groupItem->Collapse();
 }
@@ -407,7 +406,7 @@ void TVirtualMusicForm::ApplyStartRootRequest() {
         const int32_t root = GetViewModeForRoot(m_StartRootOverride);
         if (GetRootViewOfIndex(root) == listA->ContentDbId.ViewId)
             SelectRootCategory(root);
-        ShowListTitle();
+        ShowListTitle(m_ListViewA);
         StorePlayingItemKey();
         if (active.ContentDbId.ViewId != RootEntriesViewId)
             SetSelectTarget(active.ContentDbId);
@@ -415,7 +414,7 @@ void TVirtualMusicForm::ApplyStartRootRequest() {
         if (active.ActiveFileItem)
             active.ActiveFileItem->ScrollToCenter(TPoint{0, 0}, EFollowCursor::No, EScrollMotion::Jump);
     } else {
-        ShowListTitle();
+        ShowListTitle(m_ListViewA);
         listA->Invalidate();
         listA->Repaint();
         if (active.ContentDbId.ViewId == RootEntriesViewId)
@@ -447,7 +446,7 @@ void TVirtualMusicForm::ColourListEntryJump(int32_t colour, int32_t) {
         SetActiveListView(m_ListViewA->List());
         const bool animations = m_AnimationsEnabled;
         m_AnimationsEnabled = m_MenuOverlay == nullptr;
-        ShowPlayingView();
+        ShowPlayingView(TDbId(FavouritesViewId, -1, -1), TListMotion::Animate, m_ListViewA, TPresent::No);
         m_AnimationsEnabled = animations;
     }
 }
@@ -542,13 +541,13 @@ bool TVirtualMusicForm::ScreenKeyboardCommand(uint32_t command) {
 
 void TVirtualMusicForm::PlayItem(TMusicListViewItem* item) {
     if (item)
-        PlayListItem(item, TPlayScroll::None, EFollowCursor::Yes, EScrollMotion::Animate, TPresent::Yes,
-                     EHeaderRule::Allowed);
+        PlayListItem(item,
+                     {.Mode = 0, .Follow = true, .Animate = true, .Present = true, .AllowHeader = true});
 }
 
 void TVirtualMusicForm::RefreshItem(TMusicListViewItem* item) {
     if (item)
-        RefreshListView();
+        RefreshListView(item);
 }
 
 void TVirtualMusicForm::ExpandGroupItem(TMusicListViewItem* item) {

@@ -22,15 +22,17 @@ public:
     void SlideView(TSlide slide) override { Record("SlideView", slide); }
     void LayoutForm() override { Calls.push_back("LayoutForm"); }
     void ShowColourList() override { Calls.push_back("ShowColourList"); }
-    void ChangeList(TMusicListViewEx* pane, TMusicListViewItem*) override {
+    void ChangeList(TMusicListViewEx* pane, const TDbIdList*) override {
         Calls.push_back(pane == ListViewA() ? "ChangeList A" : "ChangeList B");
     }
     bool CanHideCursor() override { return Dragging; }
     void ResetPlayingView() override { Calls.push_back("ResetPlayingView"); }
-    void PlayFileItem(TMusicListViewItem*, TPlayScroll, EFollowCursor, EScrollMotion, TPresent) override {
+    void PlayFileItem(TMusicListViewItem*, const TPlayItemChoice&) override {
         Calls.push_back("PlayFileItem");
     }
-    void ShowPlayingView() override { Calls.push_back("ShowPlayingView"); }
+    void ShowPlayingView(const TDbId&, TListMotion, TMusicListViewEx*, TPresent) override {
+        Calls.push_back("ShowPlayingView");
+    }
 
     // ---- the form's state ----
     void SetPendingColourRequest(int32_t index) {

@@ -96,13 +96,15 @@ public:
     }
     void UpdateCursor(int16_t cursor) override { Cursors.push_back(cursor); }
     void RecordColourBookmark() override { Calls.push_back("RecordColourBookmark"); }
-    void UpdateInfoTexts() override { Steps.push_back(m_CurrentPosition); }
+    void UpdateInfoTexts(const TDbId&, const TDbId&) override { Steps.push_back(m_CurrentPosition); }
     void ShowItemInfo() override { ++ShownInfos; }
     void ResetPlayingViewHook() override {
         Calls.push_back("ResetPlayingViewHook");
         TTestBrowserForm::ResetPlayingViewHook();
     }
-    void ChangeListViewUp() override { ViewChangesUp.push_back(m_AnimationsEnabled); }
+    void ChangeListViewUp(const TDbId&, const TDbId&, TMusicListViewEx*, TPresent) override {
+        ViewChangesUp.push_back(m_AnimationsEnabled);
+    }
     void SelectGroupChild(const TDbId& entry, const TDbId& reference, TMusicListView* list,
                           const TGroupChildChoice& choice, int32_t index,
                           TMusicListViewItem* groupItem) override {
@@ -112,12 +114,12 @@ public:
     // AddListItem: how many child rows were refreshed; raises when asked.
     int AddedItems = 0;
     bool RaiseOnAdd = false;
-    void AddListItem() override {
+    void AddListItem(TMusicListViewItem*, const TDbIdList&, int32_t, uint8_t) override {
         ++AddedItems;
         if (RaiseOnAdd)
             throw EFakeModelError("AddListItem: raised");
     }
-    void SelectItem() override { Calls.push_back("SelectItem"); }
+    void SelectItem(TSelectRefresh) override { Calls.push_back("SelectItem"); }
     void ListChangeCompleted(const TDbId& entry) override {
         Calls.push_back("ListChangeCompleted");
         if (RaiseOnCompleted)

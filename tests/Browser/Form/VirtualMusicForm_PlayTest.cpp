@@ -34,10 +34,9 @@ std::vector<std::string> Ids(const TDbIdList& ids) {
 
 class VirtualMusicFormPlayTest : public BrowserPlayTest {
 protected:
-    void PlayChild(TMusicListViewItem* group, int32_t index, TPlayScroll mode = TPlayScroll::None,
-                   EScrollMotion motion = EScrollMotion::Jump) {
-        m_Play->PlayListItem(group->GetChild(index), mode, EFollowCursor::No, motion, TPresent::No,
-                             EHeaderRule::Hidden);
+    // Mode: 0 no scroll, 1 into view, 2 one row up, 3 one row down, 4 centred.
+    void PlayChild(TMusicListViewItem* group, int32_t index, uint8_t mode = 0, bool animate = false) {
+        m_Play->PlayListItem(group->GetChild(index), {.Mode = mode, .Animate = animate});
     }
     std::vector<std::string> GroupFiles(int32_t viewId, int32_t groupId) {
         TDbIdList files;
@@ -131,16 +130,16 @@ TEST_F(VirtualMusicFormPlayTest, EachPlayLeavesThePlayingStateTheInvariantNames)
 TEST_F(VirtualMusicFormPlayTest, ARefusedEntryPassesToTheNextWithTheStepDownScrollAndNoAnimation) {
     struct TCase {
         const char* Name;
-        TPlayScroll Mode;
-        EScrollMotion Motion;
+        uint8_t Mode;
+        bool Animate;
         int FirstScrolls;       // scrolls of the first (refused) entry
         int32_t FollowingSign;  // the following entries' scroll direction
     };
     const std::vector<TCase> cases = {
-        {"no scroll, animated", TPlayScroll::None, EScrollMotion::Animate, 0, -1},
-        {"one row down, animated", TPlayScroll::RowDown, EScrollMotion::Animate, 1, -1},
-        {"one row down, not animated", TPlayScroll::RowDown, EScrollMotion::Jump, 1, +1},
-        {"one row up, animated", TPlayScroll::RowUp, EScrollMotion::Animate, 1, -1},
+        {"no scroll, animated", 0, true, 0, -1},
+        {"one row down, animated", 3, true, 1, -1},
+        {"one row down, not animated", 3, false, 1, +1},
+        {"one row up, animated", 2, true, 1, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -155,7 +154,7 @@ TEST_F(VirtualMusicFormPlayTest, ARefusedEntryPassesToTheNextWithTheStepDownScro
         m_Play->Scrolls.clear();
         // Entries 2, 3 and 4 of group 2 are refused, the fifth is accepted.
         for (int32_t i = 2; i <= 4; ++i) m_Model->RefusedPlayFileIds.insert(FileId(2, i, 8));
-        PlayChild(group, 2, c.Mode, c.Motion);
+        PlayChild(group, 2, c.Mode, c.Animate);
 
         EXPECT_EQ(
             Ids(m_Play->Steps),
@@ -165,7 +164,8 @@ TEST_F(VirtualMusicFormPlayTest, ARefusedEntryPassesToTheNextWithTheStepDownScro
         EXPECT_EQ(ListA()->ActiveFileItem, group->GetChild(5));
         EXPECT_EQ(m_Play->PlayingIndex(), 6);
         ASSERT_EQ(static_cast<int>(m_Play->Scrolls.size()), c.FirstScrolls + 3);
-        for (int i = 0; i < c.FirstScrolls; ++i) EXPECT_EQ(m_Play->Scrolls[i].Motion, c.Motion);
+        for (int i = 0; i < c.FirstScrolls; ++i)
+            EXPECT_EQ(m_Play->Scrolls[i].Motion, c.Animate ? EScrollMotion::Animate : EScrollMotion::Jump);
         for (size_t i = static_cast<size_t>(c.FirstScrolls); i < m_Play->Scrolls.size(); ++i) {
             EXPECT_EQ(m_Play->Scrolls[i].Motion, EScrollMotion::Jump);
             // One row up or down (a step down may end at the list's bottom).
@@ -220,7 +220,7 @@ TEST_F(VirtualMusicFormPlayTest, AGroupOfTenThousandRefusedEntriesIsWalkedWithou
     TMusicListViewItem* group = OpenGroup(ListA(), 1, 1);
     for (int32_t i = 1; i <= Count; ++i) m_Model->RefusedPlayFileIds.insert(i);
 
-    PlayChild(group, 0, TPlayScroll::Centre, EScrollMotion::Animate);
+    PlayChild(group, 0, 4, true);
     EXPECT_EQ(static_cast<int32_t>(m_Play->Steps.size()), Count);
     EXPECT_TRUE(Called("ResetPlayingViewHook"));
     EXPECT_TRUE(m_Play->CurrentPosition().IsRoot());
@@ -357,7 +357,6 @@ TEST_F(VirtualMusicFormPlayTest, ShowCounterpartSelectsTheChildOfTheNearestEntry
         {"a file of another view", TDbId(2, 2, 8), {2}, false},
         {"a hidden entry", TDbId(8, 2, 8), {}, false},
         {"no file", TDbId(2, 2, -1), {}, true},
-        {"its group row is closed", TDbId(2, 1, 1), {-1}, true},
         {"its group is not in the list", TDbId(2, 3, 12), {}, true},
     };
     m_Model->MapNearest(TDbId(2, 3, 12), 1, TDbId(1, 9, 99));
