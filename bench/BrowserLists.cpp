@@ -1,7 +1,9 @@
-// The browser lists over the fake model, measured in one run: ChangeList of a
-// 10,000-entry view in which one entry changed (its name), against
-// LoadAlbums of the same view (every row made again). Goal: <= 0.8x. The
-// form is built once, outside the timing.
+// The browser lists over the fake model, measured in one run:
+// - ChangeList of a 10,000-entry view in which one entry changed (its name),
+//   against LoadAlbums of the same view (every row made again): <= 0.8x;
+// - RefreshChangedEntries of one changed entry in an open group of 10,000
+//   entries, against ChangeList of that list: <= 0.5x.
+// The forms are built outside the timing.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
+#include "Browser/ListView/MusicListViewItem.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Platform/Windowing/Headless.h"
@@ -44,6 +47,10 @@ public:
         SetBounds(0, 0, 2 * PaneWidth, PaneHeight);
         ListViewA()->SetBounds(0, 0, PaneWidth, PaneHeight);
         ListViewB()->SetBounds(PaneWidth, 0, PaneWidth, PaneHeight);
+    }
+    void OpenCurrentGroup(TMusicListViewItem* group) {
+        m_CurrentGroup = group->DbId();
+        GetGroupEntries(m_CurrentGroup, m_GroupEntries);
     }
 };
 
@@ -95,8 +102,46 @@ void BM_ChangeListOneChanged(benchmark::State& state) {
     }
 }
 
+// A form of its own over view 1 of one group of 10,000 files, the group open.
+struct TOpenGroup {
+    TBenchListsForm* Form = nullptr;
+    TOpenGroup() {
+        TTestBrowserOptions options;
+        options.Player = [](TComponent*) -> TPlayerClass* {
+            auto* model = TPlayerClass::Create<TFakePlayerModel>(nullptr);
+            model->AddCollection(1, 1, Entries);
+            return model;
+        };
+        Form = TForm::Create<TBenchListsForm>(nullptr, std::move(options));
+        TMusicListView* list = Form->ListViewA()->List();
+        list->ContentDbId = TDbId(1, -1, -1);
+        Form->LoadAlbums(list, TLoadProgress::Hidden);
+        TMusicListViewItem* group = list->GetItem(list->IndexOfDbId(TDbId(1, 1, -1)));
+        Form->RefreshListView(group);
+        group->Expand(EScrollMotion::Jump);
+        Form->OpenCurrentGroup(group);
+    }
+    ~TOpenGroup() { TObject::Free(Form); }
+};
+
+void BM_ChangeListOfOpenGroup(benchmark::State& state) {
+    TOpenGroup open;
+    TDbIdList changed;
+    changed.Add(TDbId(1, 1, -1));
+    for (auto _ : state) open.Form->ChangeList(open.Form->ListViewA(), &changed);
+}
+
+void BM_RefreshChangedEntry(benchmark::State& state) {
+    TOpenGroup open;
+    TDbIdList changed;
+    changed.Add(TDbId(1, 1, Entries / 2));
+    for (auto _ : state) open.Form->RefreshChangedEntries(1, &changed);
+}
+
 BENCHMARK(BM_LoadAlbums)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeListOneChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeListOfOpenGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshChangedEntry)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -114,6 +159,7 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_ChangeListOneChanged", "BM_LoadAlbums", 0.8);
+    reporter.PrintRatio("BM_RefreshChangedEntry", "BM_ChangeListOfOpenGroup", 0.5);
     benchmark::Shutdown();
     if (Bench().Form)
         TObject::Free(Bench().Form);

@@ -201,6 +201,10 @@ protected:
     [[noreturn]] static void AbstractError();
 };
 
+// Whether the player presents an entry it is handed itself, or the browser
+// does (TV presentation).
+enum class TPlayerPresents : uint8_t { No, Yes };
+
 class TPlayerClass : public TAbstractPlayerClass {
 public:
     // Creates the channel for product types 1 and 2, the pinger for type 2,
@@ -314,6 +318,19 @@ public:
     bool ResolveFavoriteFiles(const TDbId& dbId, TDbIdList& list, int32_t viewId) override;
     void GetDbIdOfPath(const std::string&, int32_t, TDbId& dbId) override { dbId.Clear(); }
     void InitializeDatabase() override {}
+
+    // ---- the browser's requests to the player (no slots) ----
+
+    // Hands entry to the player: false when it refuses the entry (the
+    // browser then moves on to the next one). The base plays it through
+    // PlayEntry and accepts.
+    virtual bool OfferEntry(const TDbId& entry, TPlayerPresents presents);
+    // Play and Stop for the player; the base has no player and does nothing.
+    virtual void ResumePlaying() {}
+    virtual void StopPlaying() {}
+    // Appends to list the entries of view viewId that the favourite entry
+    // stands for; the base appends nothing.
+    virtual void AddCounterpartEntries(const TDbId& /*entry*/, TDbIdList& /*list*/, int32_t /*viewId*/) {}
 
     // ---- operations ----
 

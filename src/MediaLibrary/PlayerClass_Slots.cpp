@@ -159,3 +159,8 @@ void TPlayerClass::GetKindGroupName(const TDbId& dbId, std::string& name) {
     if (dbId.Kind == 2 || dbId.Kind == 3)
         GetName(TDbId(dbId.Kind, dbId.FileId, -1), name);
 }
+
+bool TPlayerClass::OfferEntry(const TDbId& entry, TPlayerPresents) {
+    PlayEntry(entry);
+    return true;
+}

@@ -229,6 +229,17 @@ void TFakePlayerModel::PlayEntry(const TDbId& dbId) {
         Played.Add(dbId);
 }
 
+bool TFakePlayerModel::OfferEntry(const TDbId& dbId, TPlayerPresents) {
+    PlayEntry(dbId);
+    return !RefusedPlayFileIds.count(dbId.FileId);
+}
+
+void TFakePlayerModel::AddCounterpartEntries(const TDbId& entry, TDbIdList& list, int32_t viewId) {
+    for (const TEntry& e : m_Entries)
+        if (e.Id.ViewId == viewId && e.Id.IsFile() && e.Id.FileId == entry.FileId)
+            list.Add(e.Id);
+}
+
 bool TFakePlayerModel::IsEntryValid(const TDbId& dbId) {
     RaiseIf(TFakeOperation::IsEntryValid, "IsEntryValid");
     return Find(dbId) != nullptr && !InvalidFileIds.count(dbId.FileId);

@@ -156,6 +156,12 @@ public:
     bool StartUpdateSearch() override;
     int GetFileCount() override;
     void PlayEntry(const TDbId& dbId) override;
+    // PlayEntry, answering whether the file was accepted.
+    bool OfferEntry(const TDbId& dbId, TPlayerPresents presents) override;
+    void ResumePlaying() override { Calls.push_back("ResumePlaying"); }
+    void StopPlaying() override { Calls.push_back("StopPlaying"); }
+    // The files of view viewId with the entry's FileId.
+    void AddCounterpartEntries(const TDbId& entry, TDbIdList& list, int32_t viewId) override;
     bool IsEntryValid(const TDbId& dbId) override;
     bool IsEntryOnDevice(const TDbId& dbId) override;
     void FindNearestEntry(const TDbId& from, const TDbId& to, TDbId& result) override;

@@ -39,11 +39,15 @@
 // menu overlay, state changes, triangle tab), VirtualMusicForm_Root.cpp (root
 // entries, the model's events, the active list and small operations),
 // VirtualMusicForm_Lists.cpp (loading and changing the lists, the rotate
-// transition between views, the menu and footer buttons).
+// transition between views, the menu and footer buttons),
+// VirtualMusicForm_Play.cpp (playing and locating entries, refreshing both
+// panes), VirtualMusicForm_Complete.cpp (completing list changes, changed
+// entries refreshed in place).
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +78,10 @@ class TPopUpWrngWindow;
 class TRandomPlay;
 class TTriangleForm;
 class TViewImage;
+// The list views' motion enums (MusicListView.h, MusicListViewItem.h).
+enum class EScrollMotion : uint8_t;
+enum class EFollowCursor : uint8_t;
+enum class EHeaderRule : uint8_t;
 
 // The root widget of the main host window; the form darkens the whole tree
 // through it.
@@ -149,6 +157,42 @@ struct TPlayItemChoice {
 // The program kind of a program file name, without case: 2 "KivNetMusic.exe",
 // 4 "KivNetRadio.exe", 1 "KivPhoto.exe", -1 any other.
 int32_t GetProgramKindFlag(const std::string& programName);
+
+// ---- playing ----
+// ShowEntry without an entry (or with none near it in the target view):
+// nothing, or the first entry of the first group that has entries.
+enum class TFirstIfNone : uint8_t { No, Yes };
+// RefreshBothLists: pane A's changed entries in place, or every item of it
+// through ApplyListChange.
+enum class TItemRefresh : uint8_t { Changed, Every };
+// The cursor ids the play operations hand UpdateCursor: the arrow and the
+// busy ("sleep") cursor.
+constexpr int16_t CursorArrowId = 1;
+constexpr int16_t CursorSleepId = 3;
+
+// The entries of a group item as GetItemGroupEntries hands them out: either
+// the form's own GroupEntries, borrowed (the holder never frees it), or a
+// list of the holder's own, freed with it. Moving the holder moves what it
+// owns; the form must outlive a borrowed list.
+class TGroupEntryList {
+public:
+    static TGroupEntryList Borrow(const TDbIdList& list) { return TGroupEntryList(&list, nullptr); }
+    static TGroupEntryList Own(std::unique_ptr<TDbIdList> list) {
+        const TDbIdList* view = list.get();
+        return TGroupEntryList(view, std::move(list));
+    }
+    const TDbIdList& Get() const { return *m_List; }
+    bool Borrowed() const { return !m_Own; }
+    // The entries to keep: the owned list moved out, or a copy of the
+    // borrowed one.
+    TDbIdList Take() { return m_Own ? std::move(*m_Own) : *m_List; }
+
+private:
+    TGroupEntryList(const TDbIdList* list, std::unique_ptr<TDbIdList> own)
+        : m_Own(std::move(own)), m_List(list) {}
+    std::unique_ptr<TDbIdList> m_Own;
+    const TDbIdList* m_List;
+};
 
 // How ApplyCommandLine was reached: the start-up message posted at once
 // (Direct) or by the initialisation timer.
@@ -227,6 +271,17 @@ public:
     void SetRandomPlayState(bool on);
     static int32_t TopmostInsertAfter() { return -1; }
     void ClearFooterMessage(TObject* sender, int64_t time, intptr_t tag);
+
+    // ---- playing (not virtual) ----
+    // Asks the model to drop its current entry.
+    void ClearPlayerEntry();
+    // ChangeList of each pane's list with every item through ApplyListChange.
+    void RefreshListViews();
+    // The model's colour lists were edited.
+    void ColourListsChanged(TObject* sender);
+    // Plays an entry while pane A shows the root entries (no group item of it
+    // is on screen); true when the model accepted the entry.
+    bool PlayEntryFromRootList(const TDbId& entry, const TDbId& where);
 
     // ---- the colour-limit warning ----
     void ShowColourLimitWarning();
@@ -522,7 +577,9 @@ public:
     virtual void SetLocationOfEntry() {}
     virtual void SetLocationOfEntries() {}
     virtual void CollectFiles(const TDbId& entry, TDbIdList& list);
-    virtual void UpdateCursor() {}
+    // Cursor: the suite's cursor id (CursorArrowId, CursorSleepId ...); 0 the
+    // screen's current one.
+    virtual void UpdateCursor(int16_t /*cursor*/ = 0) {}
     virtual void EnterJumpKey() {}
     virtual void JumpTimeout(TObject*, int64_t, intptr_t) {}
     virtual bool DisplayJumpText() { return false; }
@@ -599,17 +656,22 @@ public:
                               uint8_t kind);
     virtual void InitPlaceholderItem(TMusicListViewItem* item, const TDbIdList& entries, int32_t index,
                                      uint8_t kind);
-    virtual void ResetPlayingViewHook() {}
+    virtual void ResetPlayingViewHook() { ResetPlayingView(); }
     // A child row of a group from entries[index]; with no entries the placeholder child.
     virtual void AddListItem(TMusicListViewItem* child, const TDbIdList& entries, int32_t index,
                              uint8_t kind);
-    virtual void RefreshBothLists() {}
-    virtual void RefreshBothListsVariant() {}
+    // groupId is for the browser programs; override, when given, stands for
+    // entries in pane A's view refresh.
+    virtual void RefreshBothLists(const TDbIdList& entries, int32_t groupId, TItemRefresh refresh,
+                                  const TDbIdList* override);
+    virtual void RefreshBothListsVariant(const TDbIdList& entries);
     // list := the children of group (empty without a player).
     virtual void GetGroupEntries(const TDbId& group, TDbIdList& list);
     virtual int32_t GetGroupEntriesEx() { return 0; }
     virtual int32_t GetJumpEntryCount() { return 0; }
-    virtual int32_t GetItemGroupEntries() { return 0; }
+    // GroupEntries itself when the item's group is CurrentGroup's, else a
+    // new list of the group's entries (empty without an item).
+    virtual TGroupEntryList GetItemGroupEntries(TMusicListViewItem* groupItem);
     virtual void PrepareView(int32_t /*viewId*/) {}
     virtual bool RemovalAffectsCurrent(const TDbIdList& /*entries*/) { return false; }
     virtual bool CanAddToColourList(const TDbId& /*entry*/) { return true; }
@@ -617,7 +679,7 @@ public:
     virtual bool CanRandomInView() { return false; }
     virtual void AfterListRefresh() {}
     virtual int32_t GetDropMode() { return 0; }
-    virtual void ListChangeCompleted() {}
+    virtual void ListChangeCompleted(const TDbId& /*entry*/) {}
     // Brings the pane's list up to date in place: rows are kept (found by id),
     // reordered, made or freed; open groups named in changed (may be nullptr)
     // refresh their children.
@@ -626,7 +688,9 @@ public:
     virtual void ApplyListChange(TMusicListViewItem* group);
     // ChangeList when entries belong to the view the pane shows.
     virtual void RefreshListIfShowing(TMusicListViewEx* pane, const TDbIdList& entries);
-    virtual void RefreshChangedEntries() {}
+    // Re-initialises in place the child items of pane A that show changed
+    // entries; entries nullptr or empty: nothing.
+    virtual void RefreshChangedEntries(int32_t viewId, const TDbIdList* entries);
     virtual void ShowItemInfo() {}
     virtual void OnLastPlayedStarted(const TDbId&) {}
     virtual void UpdateMarkButtons();
@@ -644,10 +708,13 @@ public:
     virtual void ShowEntryInList(TOpenGroup open, TListMotion motion, TMusicListViewEx* pane);
     virtual void ShowInPlayingView(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane);
     // Loads a pane that a view change turned without loading, then places the
-    // markers and the selection.
-    virtual void CompleteListChange(const TDbId& /*target*/, TPresent /*present*/, TMusicListViewEx* /*pane*/,
-                                    const TListCompletion& /*completion*/) {}
-    virtual int32_t FindEntryInView() { return 0; }
+    // markers and the selection. An item update that the view change opened
+    // on the list is closed here, also when a step raises.
+    virtual void CompleteListChange(const TDbId& target, TPresent present, TMusicListViewEx* pane,
+                                    const TListCompletion& completion);
+    // Result := the entry of view that stands for entry (a group for its first
+    // child); the root id when there is none.
+    virtual void FindEntryInView(const TDbId& entry, const TDbId& view, TDbId& result);
     virtual bool NeedsViewSwitch(const TDbId& entry, TMusicListViewEx* pane);
     virtual void ShowViewInPaneTv() {}
     virtual void ShowViewInPanePc() {}
@@ -667,16 +734,22 @@ public:
     virtual void ReloadListView(const TDbId& target, TMusicListViewEx* pane);
     virtual void ReloadListViewAt(const TDbId& target, TMusicListViewEx* pane);
     virtual void SwitchPaneFocus();
-    virtual void ResetPlayingView() {}
-    virtual void StopPlayback() {}
+    virtual void ResetPlayingView();
+    virtual void StopPlayback();
     virtual bool CanStepOut() = 0;
     virtual bool IsEntryPlayable(const TDbId& entry) { return entry.FileId != -1; }
-    virtual void PlayEntryInGroup() {}
-    virtual void PlayGroupEntry() {}
-    virtual void PlayFileItem() {}
-    virtual void PlayListItem(TMusicListViewItem* /*item*/, const TPlayItemChoice& /*choice*/) {}
-    virtual void ForwardPlay() {}
-    virtual void ShowEntry() {}
+    // The play operations: the entry becomes current and goes to the model;
+    // an entry the model refuses passes to the next one of its group.
+    virtual void PlayEntryInGroup(const TDbId& entry, int32_t number, const TDbId& group);
+    virtual void PlayGroupEntry(const TDbId& entry, int32_t number, TMusicListViewItem* groupItem);
+    // PlayListItem for an item that names a file, without the header.
+    virtual void PlayFileItem(TMusicListViewItem* item, const TPlayItemChoice& choice);
+    virtual void PlayListItem(TMusicListViewItem* item, const TPlayItemChoice& choice);
+    virtual void ForwardPlay();
+    // True when entry (or, FirstIfNone, the first entry of where) is shown
+    // and current.
+    virtual bool ShowEntry(const TDbId& entry, const TDbId& where, TFirstIfNone firstIfNone, TPresent present,
+                           EScrollMotion motion);
     virtual void PlayRandomEntry() {}
     virtual bool CanShowForeignView() { return false; }
     virtual bool IsPositionOutsideActiveList() { return false; }
@@ -693,7 +766,10 @@ public:
     virtual void StepToTargetForward() {}
     virtual void StepToTargetBackward() {}
     virtual void StepToRandomTarget() {}
-    virtual void ShowCounterpart() {}
+    // Shows in list the entry of its view that stands for entry; choice's
+    // Present, Expand, Centre and Animate go on to SelectGroupChild.
+    virtual void ShowCounterpart(const TDbId& entry, const TDbId& reference, TMusicListView* list,
+                                 const TGroupChildChoice& choice);
     // The root id when random play is off or the group has no entries.
     virtual void GetRandomEntry(int32_t origin, TDbId& entry);
     virtual int32_t GetMarkedDbIds() { return 0; }
@@ -886,6 +962,22 @@ protected:
                        int32_t durationMs);
     // ReloadListView's steps: loadLine nullptr writes none.
     void Reload(const TDbId& content, TMusicListViewEx* pane, const TDbId& select, const char* loadLine);
+
+    // ---- playing ----
+    // While set (a slideshow step) the play operations keep the cursor.
+    bool m_SuppressBusyCursor = false;
+    // The walk of PlayGroupEntry (groupItem given) and PlayEntryInGroup
+    // (groupItem nullptr) over the group's entries until one is accepted.
+    void PlayInGroup(TDbId entry, int32_t number, const TDbId& group, TMusicListViewItem* groupItem);
+    // The user holds the left button down while the form or the node's panel
+    // window is in front: a refused entry is then not skipped.
+    bool PointerHeldOverForm() const;
+    // The list's active group and active item lose their playing marks.
+    static void ClearPlayingMarkers(TMusicListView* list);
+    // Repaints the list's host window at once unless PaintLock is raised.
+    void RepaintListHost(TMusicListView* list);
+    // Random play starts over in a new group.
+    void ResetRandomPlay();
 
 private:
     void ViewLayoutChanged(void* data, bool changing);

@@ -379,8 +379,8 @@ void TVirtualMusicForm::SetBusy(bool value) {
             m_HackForm->Hide();
         Hide();
         CancelIdleCheck();
-        if (m_PresentationMode == 0 && !HiddenSourceKeepsEntry() && m_Player)
-            m_Player->CurrentEntry.Clear();
+        if (m_PresentationMode == 0 && !HiddenSourceKeepsEntry())
+            ClearPlayerEntry();
     } else {
         if (m_HackForm)
             m_HackForm->Show();

@@ -390,7 +390,7 @@ void TVirtualMusicForm::SelectGroupChild(const TDbId&, const TDbId&, TMusicListV
         else
             child->ScrollToCenter(TPoint{0, 0}, EFollowCursor::No, motion);
     }
-    PlayFileItem();
+    PlayFileItem(child, {.Mode = 0, .Follow = false, .Animate = false, .Present = choice.Present});
     if (!choice.Expand && !groupItem->HasChildContainer())
         groupItem->Collapse();
 }

@@ -27,7 +27,9 @@ public:
     }
     bool CanHideCursor() override { return Dragging; }
     void ResetPlayingView() override { Calls.push_back("ResetPlayingView"); }
-    void PlayFileItem() override { Calls.push_back("PlayFileItem"); }
+    void PlayFileItem(TMusicListViewItem*, const TPlayItemChoice&) override {
+        Calls.push_back("PlayFileItem");
+    }
     void ShowPlayingView(const TDbId&, TListMotion, TMusicListViewEx*, TPresent) override {
         Calls.push_back("ShowPlayingView");
     }
