@@ -1,7 +1,11 @@
 #include "Platform/Imaging/ImageTagger.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 // exiv2 0.27 hands its objects out in std::auto_ptr.
@@ -110,6 +114,154 @@ bool TextKeyOf(uint16_t tag, std::string& key) {
 
 const char* const OrientationKey = "Exif.Image.Orientation";
 
+// exiv2 reading the file the caller opened, through that descriptor: a path
+// would have the library open the file three times per read (type check,
+// validity check, metadata) with a fresh stdio buffer each time, and a path
+// names whatever file is there now, not the one opened. The parsers read a
+// byte at a time while they hunt for markers, so reads go through one block
+// kept from the last read; a format that maps the whole file (TIFF) gets a
+// read-only mapping of the descriptor. Read-only: every write fails.
+class TOpenFileIo final : public Exiv2::BasicIo {
+public:
+    explicit TOpenFileIo(TImageFile& file) : m_File(file), m_Size(file.GetSize()) {}
+    ~TOpenFileIo() override { Unmap(); }
+
+    int open() override {
+        m_Position = 0;
+        m_Eof = false;
+        m_Open = true;
+        return 0;
+    }
+    int close() override {
+        m_Open = false;
+        return munmap();
+    }
+
+    long write(const Exiv2::byte*, long) override { return 0; }
+    long write(Exiv2::BasicIo&) override { return 0; }
+    int putb(Exiv2::byte) override { return EOF; }
+    void transfer(Exiv2::BasicIo&) override {
+        throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer");
+    }
+
+    Exiv2::DataBuf read(long count) override {
+        // As the library's own file reader: no allocation larger than the file.
+        if (count < 0 || static_cast<uint64_t>(count) > static_cast<uint64_t>(m_Size))
+            throw Exiv2::Error(Exiv2::kerInvalidMalloc);
+        Exiv2::DataBuf buffer(count);
+        buffer.size_ = read(buffer.pData_, count);
+        return buffer;
+    }
+
+    long read(Exiv2::byte* out, long count) override {
+        if (count <= 0)
+            return 0;
+        long done = 0;
+        while (done < count) {
+            if (!InBlock(m_Position)) {
+                // A read larger than the block goes straight to the caller.
+                if (count - done >= long(BlockSize)) {
+                    const int64_t n = ReadAt(m_Position, out + done, count - done);
+                    done += long(n);
+                    m_Position += n;
+                    break;
+                }
+                if (!Fill(m_Position))
+                    break;
+            }
+            const int64_t at = m_Position - m_BlockStart;
+            const long n = long(std::min<int64_t>(count - done, int64_t(m_Block.size()) - at));
+            std::memcpy(out + done, m_Block.data() + at, size_t(n));
+            done += n;
+            m_Position += n;
+        }
+        if (done < count)
+            m_Eof = true;
+        return done;
+    }
+
+    int getb() override {
+        if (!InBlock(m_Position) && !Fill(m_Position)) {
+            m_Eof = true;
+            return EOF;
+        }
+        return m_Block[size_t(m_Position++ - m_BlockStart)];
+    }
+
+    // As a file: any position from the start on, past the end too (a read
+    // there then finds nothing); before the start fails.
+    int seek(long offset, Position from) override {
+        const int64_t base = from == beg ? 0 : from == cur ? m_Position : m_Size;
+        int64_t target = 0;
+        if (__builtin_add_overflow(base, int64_t(offset), &target) || target < 0)
+            return 1;
+        m_Position = target;
+        m_Eof = false;
+        return 0;
+    }
+
+    Exiv2::byte* mmap(bool writeable) override {
+        if (writeable)
+            throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "writeable mmap");
+        if (m_Map)
+            return m_Map;
+        if (m_Size <= 0)
+            throw Exiv2::Error(Exiv2::kerCallFailed, path(), "empty file", "mmap");
+        void* map = ::mmap(nullptr, size_t(m_Size), PROT_READ, MAP_PRIVATE, m_File.Handle(), 0);
+        if (map == MAP_FAILED)
+            throw Exiv2::Error(Exiv2::kerCallFailed, path(), std::strerror(errno), "mmap");
+        m_Map = static_cast<Exiv2::byte*>(map);
+        return m_Map;
+    }
+    int munmap() override {
+        Unmap();
+        return 0;
+    }
+
+    long tell() const override { return long(m_Position); }
+    size_t size() const override { return size_t(m_Size); }
+    bool isopen() const override { return m_Open; }
+    int error() const override { return 0; }
+    bool eof() const override { return m_Eof; }
+    std::string path() const override { return m_File.NativePath(); }
+
+private:
+    static constexpr size_t BlockSize = 64 * 1024;
+
+    bool InBlock(int64_t at) const {
+        return at >= m_BlockStart && at < m_BlockStart + int64_t(m_Block.size());
+    }
+
+    int64_t ReadAt(int64_t at, void* out, int64_t count) {
+        if (at >= m_Size || m_File.Seek(at, TSeekOrigin::soBeginning) != at)
+            return 0;
+        return m_File.Read(out, count);
+    }
+
+    bool Fill(int64_t at) {
+        m_Block.resize(BlockSize);
+        const int64_t n = ReadAt(at, m_Block.data(), int64_t(BlockSize));
+        m_Block.resize(size_t(n > 0 ? n : 0));
+        m_BlockStart = at;
+        return n > 0;
+    }
+
+    void Unmap() {
+        if (m_Map)
+            ::munmap(m_Map, size_t(m_Size));
+        m_Map = nullptr;
+    }
+
+    TImageFile& m_File;
+    const int64_t m_Size;
+    int64_t m_Position = 0;
+    bool m_Open = false;
+    bool m_Eof = false;
+    std::vector<Exiv2::byte> m_Block;
+    int64_t m_BlockStart = 0;
+    Exiv2::byte* m_Map = nullptr;
+};
+
 }  // namespace
 
 struct TImageTagger::TImpl {
@@ -135,10 +287,12 @@ struct TImageTagger::TImpl {
                 continue;
             // The main image directory wins over the EXIF directory; thumbnails'
             // and makers' directories reuse the numbers and never count.
-            const std::string group = datum.groupName();
-            if (group == "Image")
+            // By directory name ("IFD0" holds group Image, "Exif" group
+            // Photo): the group's name would be a new string per tag.
+            const char* directory = datum.ifdName();
+            if (std::strcmp(directory, "IFD0") == 0)
                 return &datum;
-            if (group == "Photo" && !found)
+            if (!found && std::strcmp(directory, "Exif") == 0)
                 found = &datum;
         }
         return found;
@@ -169,13 +323,15 @@ bool TImageTagger::Open(TImageFile& file) {
         return false;
     }
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.ReopenPath(), false);
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new TOpenFileIo(file)));
         if (!image.get()) {
             m_LastError = "unknown image type";
             return false;
         }
         image->readMetadata();
-        m_Impl->Exif = image->exifData();
+        // The image goes with this call: its tags are taken, not copied.
+        std::swap(m_Impl->Exif, image->exifData());
     } catch (const std::exception& e) {
         m_LastError = e.what();
         m_Impl->Exif.clear();

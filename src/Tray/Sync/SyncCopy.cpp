@@ -289,6 +289,21 @@ bool TSyncCopy::NativeFileCrc64(const std::string& nativePath, int64_t& crc, int
     }
 }
 
+int64_t TSyncCopy::OpenFileCrc64(Platform::TReadOnlyFile& file, int64_t size) {
+    thread_local std::vector<uint8_t> buffer(static_cast<size_t>(CrcBlockSize));
+    // Reads no more than the file holds: a short read would cost a second
+    // call to find the end.
+    const int64_t headSize = size < CrcBlockSize ? (size > 0 ? size : 0) : CrcBlockSize;
+    uint64_t value = ~0ull;
+    const int64_t head = file.ReadAt(0, buffer.data(), headSize);
+    value = UpdateCrc64(value, buffer.data(), static_cast<size_t>(head));
+    if (size > CrcBlockSize) {
+        const int64_t tail = file.ReadAt(size - CrcBlockSize, buffer.data(), CrcBlockSize);
+        value = UpdateCrc64(value, buffer.data(), static_cast<size_t>(tail));
+    }
+    return static_cast<int64_t>(~value);
+}
+
 bool TSyncCopy::FileCrc64(const std::string& path, int64_t& crc) {
     return NativeFileCrc64(TUtil::NativeSyncPath(path), crc);
 }

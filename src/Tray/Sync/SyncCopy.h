@@ -29,6 +29,7 @@
 #include "KivMediaCommunication/KivSync.h"
 #include "Platform/Classes/Method.h"
 #include "Platform/Classes/Object.h"
+#include "Platform/System/DriveReader.h"
 
 struct TFileCopyRecord {
     std::string Source;
@@ -101,6 +102,8 @@ public:
     static bool FileCrc64(const std::string& path, int64_t& crc);
     // knownSize: the size a caller has just read (-1: ask the file).
     static bool NativeFileCrc64(const std::string& nativePath, int64_t& crc, int64_t knownSize = -1);
+    // The same of a file already open, size bytes long.
+    static int64_t OpenFileCrc64(Platform::TReadOnlyFile& file, int64_t size);
     // CRC-64/WE (poly 0x42F0E1EBA9EA3693, MSB first, init and xor-out all ones)
     // continued over data: start from ~0, finish with ~crc.
     static uint64_t UpdateCrc64(uint64_t crc, const void* data, size_t size);

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "KivMediaCommunication/KivUtils.h"
+#include "Platform/System/DriveReader.h"
+#include "Platform/System/FileEnum.h"
 #include "Platform/System/NativeFiles.h"
 #include "Platform/Text/TextUtils.h"
 #include "Tray/Sync/SyncCopy.h"
@@ -354,6 +356,33 @@ std::vector<TDbRecord*> TSyncDb::Select(const std::function<bool(const TDbRecord
     return result;
 }
 
+namespace {
+
+// One side of a pair, opened for its fingerprint: true with its size and
+// time when it is a regular file. Anything else answers as TUtil's entry
+// does (a FIFO or device keeps its time, unread).
+bool OpenSide(Platform::TDriveReader& reader, const std::string& path, Platform::TReadOnlyFile& file,
+              int64_t& size, int64_t& time) {
+    size = 0;
+    time = 0;
+    if (!TUtil::IsSyncPath(path))
+        return false;
+    TNativeFileInfo info;
+    switch (reader.Open(path, file, info)) {
+        case Platform::TDriveOpen::Ok:
+            size = info.Size;
+            time = Platform::UnixToFileTime(info.ModifySeconds, info.ModifyNanoseconds);
+            return true;
+        case Platform::TDriveOpen::NotRegular:
+            TUtil::NativeFileEntry(TUtil::NativeSyncPath(path), size, time);
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 bool TSyncDb::Refresh() {
     std::lock_guard<TCriticalSection> guard(m_Lock);
     // What the files say, taken over only when the whole pass was read: a
@@ -365,6 +394,12 @@ bool TSyncDb::Refresh() {
         int64_t DeviceCrc = 0;
     };
     std::vector<TSides> sides(m_Records.size());
+    // Each file is opened once: its size and time come from the open file,
+    // which is then the one fingerprinted; the drive folders stay open for
+    // the pass, and the share's paths are resolved beneath its folder in the
+    // same call that opens them.
+    Platform::TDriveReader reader;
+    Platform::TReadOnlyFile deviceFile, clientFile;
     for (size_t i = 0; i < m_Records.size(); ++i) {
         if (m_RefreshHook)
             m_RefreshHook(static_cast<int>(i));
@@ -372,17 +407,17 @@ bool TSyncDb::Refresh() {
             return false;
         const TDbRecord& r = *m_Records[i];
         TSides& s = sides[i];
-        const std::string client = TUtil::NativeSyncPath(r.ClientPath);
-        const std::string device = TUtil::NativeSyncPath(r.DevicePath);
         int64_t deviceSize = 0, clientSize = 0;
-        const bool deviceFound = TUtil::NativeFileEntry(device, deviceSize, s.DeviceTime);
-        const bool clientFound = TUtil::NativeFileEntry(client, clientSize, s.ClientTime);
+        const bool deviceFound = OpenSide(reader, r.DevicePath, deviceFile, deviceSize, s.DeviceTime);
+        const bool clientFound = OpenSide(reader, r.ClientPath, clientFile, clientSize, s.ClientTime);
         if (s.DeviceTime == s.ClientTime) {
             if (clientFound)
-                TSyncCopy::NativeFileCrc64(client, s.ClientCrc, clientSize);
+                s.ClientCrc = TSyncCopy::OpenFileCrc64(clientFile, clientSize);
             if (deviceFound)
-                TSyncCopy::NativeFileCrc64(device, s.DeviceCrc, deviceSize);
+                s.DeviceCrc = TSyncCopy::OpenFileCrc64(deviceFile, deviceSize);
         }
+        deviceFile.Close();
+        clientFile.Close();
     }
     for (size_t i = 0; i < m_Records.size(); ++i) {
         TDbRecord& r = *m_Records[i];

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cstdio>
+
 #include "ImageFixtures.h"
 #include "KivTest.h"
 #include "Platform/Imaging/ImageFile.h"
@@ -98,6 +100,71 @@ TEST_F(ImageTaggerTest, PicturesWithoutExifAndDamagedFiles) {
     EXPECT_FALSE(OpenFile("words.jpg", "not a picture at all"));
     std::string text;
     EXPECT_FALSE(m_Tagger.GetTextTag(TagMake, text));
+}
+
+namespace {
+
+// jpeg with a comment segment after its start marker that pushes the next
+// segment (the EXIF one) to start at offset `at`.
+std::string WithCommentBefore(const std::string& jpeg, size_t at) {
+    const size_t length = at - 2 - 2;  // after the start marker and the comment's own marker
+    std::string segment = "\xFF\xFE";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += std::string(length - 2, 'c');
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+}  // namespace
+
+// Tags are read from the file that was opened, wherever in it they lie: in a
+// JPEG whose EXIF segment starts before, at or after the 64 KiB boundary of
+// the reader's block, in a TIFF (read through a mapping) and in a PNG.
+TEST_F(ImageTaggerTest, TagsWhereverTheFileHoldsThem) {
+    TExifTags tags;
+    tags.DateTimeOriginal = "2008:05:17 09:30:15";
+    tags.Description = std::string(3000, 'd') + " end";
+    const std::string jpeg = AddExif(MakeJpeg(64, 48, 3), tags);
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+    };
+    const TCase cases[] = {
+        {"plain.jpg", jpeg},
+        {"straddling.jpg", WithCommentBefore(jpeg, 65536 - 1500)},
+        {"after.jpg", WithCommentBefore(jpeg, 65536 + 10)},
+        {"picture.tif", AddExif(MakeTiff(40, 30, 2, 8, 3), tags)},
+        {"picture.png", AddExif(MakePng(40, 30, 2, 8), tags)},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(OpenFile(c.Name, c.Bytes)) << c.Name << ": " << m_Tagger.LastError();
+        std::string text;
+        ASSERT_TRUE(m_Tagger.GetTextTag(TagImageDescription, text)) << c.Name;
+        EXPECT_EQ(text, tags.Description) << c.Name;
+        int64_t value = 0;
+        ASSERT_TRUE(m_Tagger.GetDateTag(TagDateTimeOriginal, value)) << c.Name;
+        EXPECT_EQ(value, FileTimeOf(2008, 5, 17, 9, 30, 15)) << c.Name;
+    }
+    // Cut inside its EXIF segment, the large one fails like any damaged file.
+    const std::string large = WithCommentBefore(jpeg, 65536 - 1500);
+    EXPECT_FALSE(OpenFile("cut.jpg", large.substr(0, 65536 + 100)));
+}
+
+// A file put in the place of the opened one is not what the tagger reads.
+TEST_F(ImageTaggerTest, ReadsTheOpenedFileNotTheNameNow) {
+    TExifTags first, second;
+    first.Description = "first";
+    second.Description = "second";
+    const std::string native = DriveC() + "/photo.jpg";
+    KivTestSupport::WriteFile(native, AddExif(MakeJpeg(8, 8, 3), first));
+    std::string error;
+    ASSERT_TRUE(m_File.Open("C:\\photo.jpg", error)) << error;
+    KivTestSupport::WriteFile(native + ".new", AddExif(MakeJpeg(8, 8, 3), second));
+    ASSERT_EQ(std::rename((native + ".new").c_str(), native.c_str()), 0);
+    ASSERT_TRUE(m_Tagger.Open(m_File)) << m_Tagger.LastError();
+    std::string text;
+    ASSERT_TRUE(m_Tagger.GetTextTag(TagImageDescription, text));
+    EXPECT_EQ(text, "first");
 }
 
 // The failure seam stands for a missing tag library.

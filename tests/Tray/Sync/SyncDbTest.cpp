@@ -1,7 +1,9 @@
 #include "Tray/Sync/SyncDb.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "KivMediaCommunication/KivUtils.h"
@@ -270,6 +272,58 @@ TEST_F(SyncDbTest, RefreshMarksPairsWhoseSidesDiffer) {
     EXPECT_FALSE(alike->Updated);
     EXPECT_EQ(alike->LastSyncCrc, alike->ClientCrc);
     EXPECT_EQ(alike->LastSyncClientTime, alike->ClientTime);
+}
+
+// The refresh reads each side as the path-based fingerprint and time do, at
+// the sizes where the two blocks meet or part; a share link leading out of
+// the share counts as no file, one inside it is followed; a FIFO keeps its
+// time and is never read (nor waited on).
+TEST_F(SyncDbTest, RefreshSeesEachSideAsItsPathDoes) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* Name;
+        size_t Size;
+    } sizes[] = {{"empty", 0},        {"small", 100},        {"one block", 10240},
+                 {"one more", 10241}, {"two blocks", 20480}, {"larger", 30001}};
+    for (const auto& c : sizes) {
+        const std::string bytes = Pattern(c.Size, static_cast<unsigned>(c.Size));
+        WriteAt(ClientFile(c.Name), bytes, 1000);
+        WriteAt(DeviceFile(c.Name), bytes, 1000);
+        m_Db.AddRecord(ClientPath(c.Name), DevicePath(c.Name), TSyncSection::Music);
+    }
+    const std::string outside = Root() + "/outside.jpg";
+    WriteAt(outside, "same", 1000);
+    WriteAt(ClientFile("linked out"), "same", 1000);
+    fs::create_symlink(outside, DeviceFile("linked out"));
+    WriteAt(ClientFile("linked in"), "same", 1000);
+    WriteAt(DeviceFile("inner.jpg"), "same", 1000);
+    fs::create_symlink("inner.jpg", DeviceFile("linked in"));
+    WriteAt(ClientFile("pipe"), "same", 1000);
+    ASSERT_EQ(::mkfifo(DeviceFile("pipe").c_str(), 0600), 0);
+    SetTime(DeviceFile("pipe"), 1000);
+    for (const char* name : {"linked out", "linked in", "pipe"})
+        m_Db.AddRecord(ClientPath(name), DevicePath(name), TSyncSection::Music);
+
+    ASSERT_TRUE(m_Db.Refresh());
+    for (const auto& c : sizes) {
+        const TDbRecord* r = m_Db.FindRecord(ClientPath(c.Name));
+        int64_t clientCrc = 0, deviceCrc = 0;
+        ASSERT_TRUE(TSyncCopy::FileCrc64(ClientPath(c.Name), clientCrc));
+        ASSERT_TRUE(TSyncCopy::FileCrc64(DevicePath(c.Name), deviceCrc));
+        EXPECT_EQ(r->ClientCrc, clientCrc) << c.Name;
+        EXPECT_EQ(r->DeviceCrc, deviceCrc) << c.Name;
+        EXPECT_EQ(r->ClientTime, TUtil::FileTime(ClientPath(c.Name))) << c.Name;
+        EXPECT_EQ(r->DeviceTime, TUtil::FileTime(DevicePath(c.Name))) << c.Name;
+        EXPECT_FALSE(r->Updated) << c.Name;
+    }
+    const TDbRecord* out = m_Db.FindRecord(ClientPath("linked out"));
+    EXPECT_EQ(out->DeviceTime, 0);
+    EXPECT_TRUE(out->Updated);
+    EXPECT_FALSE(m_Db.FindRecord(ClientPath("linked in"))->Updated);
+    const TDbRecord* pipe = m_Db.FindRecord(ClientPath("pipe"));
+    EXPECT_EQ(pipe->DeviceTime, TUtil::FileTime(DevicePath("pipe")));
+    EXPECT_EQ(pipe->DeviceCrc, 0);
+    EXPECT_TRUE(pipe->Updated);
 }
 
 TEST_F(SyncDbTest, FindClientPathReadsTheFileWithoutTouchingTheRunsRecords) {
