@@ -450,10 +450,21 @@ uint64_t MainThreadWakeUps(pid_t pid) {
 
 TEST_F(KivPlayerMainTest, IdleWithThePanelHiddenTheLoopWakesAtMostOnceASecond) {
     StartPlayer();
-    WaitReady();
-    // The pointer stays away from the edge: the panel slides out after its start.
-    ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 1; }));
-    ASSERT_TRUE(Pump([&] { return Gui().PanelShown == 0; }));
+    // The pointer stays away from the edge: the panel shows for its start and
+    // slides out. It may show while KivTray is still starting, so it is
+    // watched from the start on, not only once everything is attached.
+    bool shown = false;
+    const auto watch = [&] { shown = shown || Gui().PanelShown == 1; };
+    for (const char* name : {"Velmor", "SourceControl", "System", "Tray"})
+        ASSERT_TRUE(Pump([&] {
+            watch();
+            return Attached(name);
+        })) << name;
+    m_Trays = ChildrenOf(m_Player->Pid());
+    ASSERT_TRUE(Pump([&] {
+        watch();
+        return shown && Gui().PanelShown == 0;
+    }));
     // The bus's own last messages settle first.
     const pid_t pid = m_Player->Pid();
     const uint64_t start = Platform::MonotonicTicks();
