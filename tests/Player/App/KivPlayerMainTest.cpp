@@ -465,8 +465,23 @@ TEST_F(KivPlayerMainTest, IdleWithThePanelHiddenTheLoopWakesAtMostOnceASecond) {
         watch();
         return shown && Gui().PanelShown == 0;
     }));
-    // The bus's own last messages settle first.
+    // The slide out and the bus's last messages settle first: the loop is
+    // idle once a whole second passes with at most one wake-up. On a loaded
+    // machine the slide's last frames come late, and they are not idling.
     const pid_t pid = m_Player->Pid();
+    uint64_t mark = MainThreadWakeUps(pid), markAt = Platform::MonotonicTicks();
+    ASSERT_TRUE(KivTestSupport::WaitUntil(
+        [&] {
+            const uint64_t now = Platform::MonotonicTicks();
+            if (now - markAt < 1000)
+                return false;
+            const uint64_t count = MainThreadWakeUps(pid);
+            const bool settled = count - mark <= 1;
+            mark = count;
+            markAt = now;
+            return settled;
+        },
+        30000));
     const uint64_t start = Platform::MonotonicTicks();
     const uint64_t before = MainThreadWakeUps(pid);
     constexpr uint64_t WindowMs = 10000;
