@@ -150,10 +150,7 @@ bool TFileStream::Flush() {
     return ::fsync(m_Fd) == 0;
 }
 
-bool GetNativeFileInfo(const std::string& fileName, TNativeFileInfo& info) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0)
-        return false;
+void FillNativeFileInfo(const struct stat& st, TNativeFileInfo& info) {
     TNativeFileInfo result;
     result.Size = static_cast<int64_t>(st.st_size);
     result.ModifySeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
@@ -166,5 +163,12 @@ bool GetNativeFileInfo(const std::string& fileName, TNativeFileInfo& info) {
     result.Directory = S_ISDIR(st.st_mode);
     result.ReadOnly = (st.st_mode & S_IWUSR) == 0;
     info = result;
+}
+
+bool GetNativeFileInfo(const std::string& fileName, TNativeFileInfo& info) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
+        return false;
+    FillNativeFileInfo(st, info);
     return true;
 }

@@ -17,6 +17,8 @@
 
 #include "Platform/Classes/Stream.h"
 
+struct stat;
+
 namespace Platform {
 class TSafeFile;
 }
@@ -89,3 +91,5 @@ struct TNativeFileInfo {
 };
 // False when the path does not exist or cannot be examined.
 bool GetNativeFileInfo(const std::string& fileName, TNativeFileInfo& info);
+// The same answer from a stat the caller already made (of an opened file, say).
+void FillNativeFileInfo(const struct stat& st, TNativeFileInfo& info);

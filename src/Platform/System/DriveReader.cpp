@@ -44,20 +44,6 @@ bool BelowRoot(std::string_view rest, std::string& below) {
     return true;
 }
 
-void FillInfo(const struct stat& st, TNativeFileInfo& info) {
-    info = TNativeFileInfo();
-    info.Size = static_cast<int64_t>(st.st_size);
-    info.ModifySeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    info.ModifyNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
-    info.AccessSeconds = static_cast<int64_t>(st.st_atim.tv_sec);
-    info.ChangeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
-    info.ChangeNanoseconds = static_cast<int32_t>(st.st_ctim.tv_nsec);
-    info.Device = static_cast<uint64_t>(st.st_dev);
-    info.Inode = static_cast<uint64_t>(st.st_ino);
-    info.Directory = S_ISDIR(st.st_mode);
-    info.ReadOnly = (st.st_mode & S_IWUSR) == 0;
-}
-
 TDriveOpen AnswerOf(int error) {
     if (error == EXDEV || error == ELOOP)
         return TDriveOpen::Outside;
@@ -161,7 +147,7 @@ TDriveOpen TDriveReader::Open(std::string_view drivePath, TReadOnlyFile& file, T
             return TDriveOpen::Missing;
         }
     }
-    FillInfo(st, info);
+    FillNativeFileInfo(st, info);
     file.m_Fd = fd;
     return TDriveOpen::Ok;
 }
