@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../Peer/SourcePeerSet.h"
 #include "ChildProcess.h"
 #include "KivTest.h"
 #include "Platform/Gdi/TextEngine.h"
@@ -135,6 +136,7 @@ protected:
         Platform::Gdi::InstallTextEngine();
         Platform::SetClock(&m_Clock);
         m_Group = std::string("App.") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_Peers = std::make_unique<TSourcePeerSet>(Root());
         Peer({"mode=source", "name=Tray", "types=Tray"});
         m_System = Peer({"mode=system"});
         m_Music = Peer({"mode=source", "name=DoDivEzivu", "types=Source;PcSource"});
@@ -148,30 +150,18 @@ protected:
     void TearDown() override {
         if (m_Form)
             TObject::Free(m_Form);
-        for (size_t i = 0; i < m_Peers.size(); ++i) std::ofstream(Status(i) + ".quit").put('q');
-        for (auto& peer : m_Peers)
-            if (!peer->Wait())
-                peer->Kill();
-        m_Peers.clear();
+        m_Peers.reset();
         Platform::SetClock(nullptr);
         W::SetBackend(nullptr);
         KivTest::TearDown();
     }
-    std::string Status(size_t peer) const { return Root() + "/peer" + std::to_string(peer); }
     size_t Peer(const std::vector<std::string>& words) {
-        const size_t index = m_Peers.size();
-        std::vector<std::string> argv = {KIV_SOURCE_PEER, "group=" + m_Group, "status=" + Status(index)};
-        argv.insert(argv.end(), words.begin(), words.end());
-        m_Peers.push_back(std::make_unique<KivTestSupport::TChildProcess>(
-            argv, KivTestSupport::TChildProcess::TOptions{false, false, false}));
-        EXPECT_TRUE(
-            KivTestSupport::WaitUntil([&] { return Report(index).find("ready") != std::string::npos; }));
+        bool ready = false;
+        const size_t index = m_Peers->Start(m_Group, words, &ready);
+        EXPECT_TRUE(ready);
         return index;
     }
-    std::string Report(size_t peer) const {
-        std::ifstream in(Status(peer));
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Report(size_t peer) const { return m_Peers->Report(peer); }
     bool Pump(const std::function<bool()>& done) {
         return KivTestSupport::WaitUntil([&] {
             Platform::ProcessMessages();
@@ -206,7 +196,7 @@ protected:
     W::THeadlessBackend m_Backend;
     Platform::TFakeClock m_Clock;
     std::string m_Group;
-    std::vector<std::unique_ptr<KivTestSupport::TChildProcess>> m_Peers;
+    std::unique_ptr<TSourcePeerSet> m_Peers;
     size_t m_System = 0;
     size_t m_Music = 0;
     TKivLinkApplication* m_Form = nullptr;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../../Platform/Windowing/XvfbServer.h"
+#include "../Peer/SourcePeerSet.h"
 #include "ChildProcess.h"
 #include "KivTest.h"
 #include "Platform/Classes/SafeFile.h"
@@ -155,11 +156,7 @@ protected:
     void TearDown() override {
         StopPlayer();
         m_Ipc.reset();
-        for (size_t i = 0; i < m_Peers.size(); ++i) std::ofstream(StatusPath(i) + ".quit").put('q');
-        for (auto& peer : m_Peers)
-            if (!peer->Wait())
-                peer->Kill();
-        m_Peers.clear();
+        m_Peers.reset();
         m_X11.reset();
         m_Display.reset();
         m_Manager.reset();
@@ -201,21 +198,15 @@ protected:
             ASSERT_TRUE(Pump([&] { return Attached(name); })) << name;
         m_Trays = ChildrenOf(m_Player->Pid());
     }
-    std::string StatusPath(size_t peer) const { return Root() + "/peer" + std::to_string(peer); }
     size_t Peer(const std::vector<std::string>& words) {
-        const size_t index = m_Peers.size();
-        std::vector<std::string> argv = {KIV_SOURCE_PEER, "group=KivLinkPC", "status=" + StatusPath(index)};
-        argv.insert(argv.end(), words.begin(), words.end());
-        m_Peers.push_back(std::make_unique<KivTestSupport::TChildProcess>(
-            argv, KivTestSupport::TChildProcess::TOptions{false, false, false}));
-        EXPECT_TRUE(
-            KivTestSupport::WaitUntil([&] { return Report(index).find("ready") != std::string::npos; }));
+        if (!m_Peers)
+            m_Peers = std::make_unique<TSourcePeerSet>(Root());
+        bool ready = false;
+        const size_t index = m_Peers->Start("KivLinkPC", words, &ready);
+        EXPECT_TRUE(ready);
         return index;
     }
-    std::string Report(size_t peer) const {
-        std::ifstream in(StatusPath(peer));
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Report(size_t peer) const { return m_Peers->Report(peer); }
     // A property of another client copied into record when it has exactly that size.
     template <class T>
     T PropertyOf(const char* client, const char* name) {
@@ -297,7 +288,7 @@ protected:
     std::unique_ptr<TKivIpc> m_Ipc;
     std::unique_ptr<KivTestSupport::TChildProcess> m_Player;
     std::vector<pid_t> m_Trays;
-    std::vector<std::unique_ptr<KivTestSupport::TChildProcess>> m_Peers;
+    std::unique_ptr<TSourcePeerSet> m_Peers;
 };
 
 TEST_F(KivPlayerMainTest, StartsOnceDocksTheSlidingPanelAndDrivesTheSources) {

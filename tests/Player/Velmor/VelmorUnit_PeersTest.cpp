@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "../Peer/SourcePeerSet.h"
 #include "VelmorFixture.h"
 
 namespace {
@@ -24,31 +24,20 @@ class VelmorPeersTest : public VelmorTest {
 protected:
     void TearDown() override {
         FreePanel();
-        for (size_t i = 0; i < m_Peers.size(); ++i) std::ofstream(Status(i) + ".quit").put('q');
-        for (auto& peer : m_Peers)
-            if (!peer->Wait())
-                peer->Kill();
-        m_Peers.clear();
+        m_Peers.reset();
         VelmorTest::TearDown();
     }
-    std::string Status(size_t peer) const { return Root() + "/peer" + std::to_string(peer); }
     // A peer of SourcePeer's words ("mode=system", ...), waited for until it is
     // on the bus under name.
     size_t Peer(const std::vector<std::string>& words, const std::string& name) {
-        const size_t index = m_Peers.size();
-        std::vector<std::string> argv = {KIV_SOURCE_PEER, "group=" + m_Ipc->GetGroupName(),
-                                         "status=" + Status(index)};
-        argv.insert(argv.end(), words.begin(), words.end());
-        m_Peers.push_back(std::make_unique<KivTestSupport::TChildProcess>(
-            argv, KivTestSupport::TChildProcess::TOptions{false, false, false}));
+        if (!m_Peers)
+            m_Peers = std::make_unique<TSourcePeerSet>(Root());
+        const size_t index = m_Peers->Start(m_Ipc->GetGroupName(), words);
         WaitReport(index, "ready");
         EXPECT_TRUE(Pump([&] { return m_Ipc->IsClientAttached(m_Ipc->NameToId(name)); })) << name;
         return index;
     }
-    std::string Report(size_t peer) const {
-        std::ifstream in(Status(peer));
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Report(size_t peer) const { return m_Peers->Report(peer); }
     // Pumps this process until the peer's report holds piece count times.
     std::string WaitReport(size_t peer, const std::string& piece, int count = 1) {
         std::string text;
@@ -73,7 +62,7 @@ protected:
         return music;
     }
 
-    std::vector<std::unique_ptr<KivTestSupport::TChildProcess>> m_Peers;
+    std::unique_ptr<TSourcePeerSet> m_Peers;
 };
 
 // A click on the standby key held for exactly 1500 ms closes the active
