@@ -43,7 +43,8 @@
 // VirtualMusicForm_Play.cpp (playing and locating entries, refreshing both
 // panes), VirtualMusicForm_Complete.cpp (completing list changes, changed
 // entries refreshed in place), VirtualMusicForm_Steps.cpp (stepping through
-// the playing sequence).
+// the playing sequence), VirtualMusicForm_Edits.cpp (favourite-list edits,
+// hiding and removing entries).
 
 #include <array>
 #include <cstdint>
@@ -166,6 +167,11 @@ enum class TFirstIfNone : uint8_t { No, Yes };
 // RefreshBothLists: pane A's changed entries in place, or every item of it
 // through ApplyListChange.
 enum class TItemRefresh : uint8_t { Changed, Every };
+// GetMarkedDbIds: leave the list's marks or clear them afterwards.
+enum class TClearMarks : uint8_t { No, Yes };
+// MoveEntriesToList: select the current entry afterwards always, or only when
+// the move gave it a new DbId.
+enum class TSelectAfter : uint8_t { IfRemapped, Always };
 // The cursor ids the play operations hand UpdateCursor: the arrow and the
 // busy ("sleep") cursor.
 constexpr int16_t CursorArrowId = 1;
@@ -324,10 +330,12 @@ public:
     virtual void GetNewListName(std::string& name);
     virtual void SetSelectTarget(const TDbId& entry) { m_SelectTarget = entry; }
     virtual void AppendDbIds(const TDbIdList& source, TDbIdList& dest);
-    virtual void HideEntriesInPlayer() {}
+    // The model's HideEntries.
+    virtual void HideEntriesInPlayer(const TDbIdList& entries);
     virtual void AppendColourNumberDigit() {}
     virtual int32_t FindEntryByKey() { return 0; }
-    virtual void CurrentEntryRemapped() {}
+    // A move gave the current entry a new DbId (entry); the answer is not read.
+    virtual int32_t CurrentEntryRemapped(const TDbId& /*entry*/) { return 0; }
     virtual void BeforeKeyAction() {}
     virtual void BeforeShowLists() {}
     virtual void AfterFavouritesRemoved() {}
@@ -632,7 +640,8 @@ public:
     virtual std::string FormatPlayingNumber() { return {}; }
     virtual void ReadStartRootOverride() {}
     virtual bool HasFileCarried() { return false; }
-    virtual void UpdateListItem() {}
+    // Runs before a group item folds; the thumbnail browser refreshes its thumbnails.
+    virtual void UpdateListItem(TMusicListViewItem* /*item*/) {}
     // Refills list from its ContentDbId; one placeholder row when the view is empty.
     virtual void LoadAlbums(TMusicListView* list, TLoadProgress progress);
     // Loads a group row's children (a placeholder child when it has none).
@@ -681,6 +690,7 @@ public:
     // Whether random play may pick the next entry while the playing file
     // belongs to viewId.
     virtual bool CanRandomInView(int32_t /*viewId*/) { return true; }
+    // RemoveEntries calls it after each pane it refreshed.
     virtual void AfterListRefresh() {}
     virtual int32_t GetDropMode() { return 0; }
     virtual void ListChangeCompleted(const TDbId& /*entry*/) {}
@@ -810,22 +820,35 @@ public:
                                  const TGroupChildChoice& choice);
     // The root id when random play is off or the group has no entries.
     virtual void GetRandomEntry(int32_t origin, TDbId& entry);
-    virtual int32_t GetMarkedDbIds() { return 0; }
-    virtual void AddEntriesToList() {}
-    virtual void MoveEntriesToList() {}
-    virtual void AddToListAndRefresh() {}
-    virtual void MoveToListAndRefresh() {}
-    virtual void RemoveEntries() {}
-    virtual void ReplayListItem() {}
-    virtual void AddGroupDbId() {}
+    // dbIds := the DbIds of list's marked items in marked order (list may be nullptr).
+    virtual void GetMarkedDbIds(TMusicListView* list, TClearMarks clearMarks, TDbIdList& dbIds);
+    // Puts entries into a favourite list; a view as target makes a new list
+    // named after the first entry's group. Extra goes to the model only when
+    // the target is no favourite entry.
+    virtual void AddEntriesToList(const TDbIdList& entries, const TDbId& target, int32_t position,
+                                  int32_t extra);
+    // Moves favourite entries; newIds receives their new DbIds from the model.
+    virtual void MoveEntriesToList(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds,
+                                   TSelectAfter selectAfter);
+    virtual void AddToListAndRefresh(const TDbIdList& entries, const TDbId& target, int32_t position);
+    virtual void MoveToListAndRefresh(const TDbIdList& entries, const TDbId& target);
+    // Favourites leave their lists, other hideable entries are hidden; the
+    // next surviving entry of the playing group plays when the current one went.
+    virtual void RemoveEntries(const TDbIdList& entries);
+    virtual void ReplayListItem(TMusicListViewItem* item, const TPlayItemChoice& choice);
+    // Appends entry's group (FileId -1, kind 0) to list, duplicates included.
+    virtual void AddGroupDbId(const TDbId& entry, TDbIdList& list);
     virtual void ApplyViewMode() {}
     virtual void EmptyListEditHook() {}
-    virtual void RemoveFromFavourites() {}
-    virtual void EmptyFavouriteList() {}
-    virtual void HideListEntries() {}
-    virtual void UnhideListEntries() {}
-    virtual void RenameLists() {}
-    virtual void CreateListAfter() {}
+    virtual void RemoveFromFavourites(const TDbIdList& entries);
+    // The entries of the first list go through RemoveFromFavourites.
+    virtual void EmptyFavouriteList(const TDbIdList& lists);
+    virtual void HideListEntries(const TDbIdList& entries);
+    virtual void UnhideListEntries(const TDbIdList& entries);
+    // Writes the names the DbIds carry into their favourite lists.
+    virtual void RenameLists(const TDbIdList& lists);
+    // newList := a new empty favourite list after after (the root id when none was made).
+    virtual void CreateListAfter(const TDbId& after, TDbId& newList);
     virtual int32_t GetRandomScope() { return 0; }
     virtual int32_t GetLoadTitlesThreshold() { return -1; }
     virtual int32_t GetLoadAlbumsThreshold() { return -1; }
