@@ -44,7 +44,8 @@
 // panes), VirtualMusicForm_Complete.cpp (completing list changes, changed
 // entries refreshed in place), VirtualMusicForm_Steps.cpp (stepping through
 // the playing sequence), VirtualMusicForm_Edits.cpp (favourite-list edits,
-// hiding and removing entries).
+// hiding and removing entries), VirtualMusicForm_Positions.cpp (remembered
+// positions, the colour bookmark and the small operations around them).
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,7 @@ class TMusicViewPanel;
 class TPlayerClass;
 class TPopUpWrngWindow;
 class TRandomPlay;
+class TStrings;
 class TTriangleForm;
 class TViewImage;
 // The list views' motion enums (MusicListView.h, MusicListViewItem.h).
@@ -279,6 +281,11 @@ public:
     static int32_t TopmostInsertAfter() { return -1; }
     void ClearFooterMessage(TObject* sender, int64_t time, intptr_t tag);
 
+    // ---- remembered positions (not virtual) ----
+    void SetPlayingItemKey(int32_t value) { m_PlayingItemKey = value; }
+    void SetStartRootOverride(int32_t value) { m_StartRootOverride = value; }
+    static bool IsColourGroup(int32_t groupId) { return groupId >= 1 && groupId <= 4; }
+
     // ---- playing (not virtual) ----
     // Asks the model to drop its current entry.
     void ClearPlayerEntry();
@@ -309,7 +316,9 @@ public:
     // False (and the list left empty) when the model has no root entries.
     virtual bool LoadRootEntries(TMusicListView* list);
     virtual int32_t GetSelectViewId();
-    virtual void UpdatePlayingItemKey() {}
+    // Keeps a set key while the active list shows no playing group; else
+    // the key follows CurrentPosition's view.
+    virtual void UpdatePlayingItemKey();
     virtual void EnterFirstChild(int32_t viewId);
     virtual bool DefersStartMessage() { return false; }
     virtual bool IsItemHandledElsewhere(TMusicListViewItem* /*item*/) { return false; }
@@ -323,7 +332,8 @@ public:
                                   const TGroupChildChoice& choice, int32_t index,
                                   TMusicListViewItem* groupItem);
     virtual void BeforeRemoteSelect(TMusicListViewItem* /*item*/) {}
-    virtual bool CanShowTriangle() { return false; }
+    // True in view modes 0 and 1.
+    virtual bool CanShowTriangle();
     // The inner list of the pane that has the focus, A first; nullptr none.
     virtual TMusicListView* GetFocusedList();
     // The base name of new lists (text 1165).
@@ -394,12 +404,17 @@ public:
     virtual void SwitchDisplayOutput() {}
     virtual void StartPlayingIfIdle() {}
     virtual void DoInitializePlaying() {}
-    virtual void SelectRootCategory(int32_t) {}
+    // Pane A's list turns to root category index (not reloaded: the caller
+    // loads it) and its header selects that view; an index outside the root
+    // categories does nothing.
+    virtual void SelectRootCategory(int32_t index);
     virtual void ApplyStartRootRequest();
-    virtual void StorePlayingItemKey() {}
+    // PlayingItemKey := CurrentPosition's view.
+    virtual void StorePlayingItemKey();
     virtual int32_t GetViewModeForRoot(int32_t kind) = 0;
     virtual void ShowStartView() {}
-    virtual void ForgetUnmarkedPosition() {}
+    // A position without a playing group on screen is not kept.
+    virtual void ForgetUnmarkedPosition();
     virtual void IpcDeactivateSound(TObject*) {}
     virtual void DoDeactivateSound() {}
     virtual void IpcClose(TObject* sender);
@@ -609,10 +624,15 @@ public:
     // Number -1: none.
     virtual void ColourListEntryJump(int32_t colour, int32_t number);
     virtual int32_t GetLastPlayedColourEntry() { return 0; }
-    virtual void TakeOverSelection() {}
+    // Asked before a list change places the selection (select true, index
+    // -1); true: the program placed it and the change leaves it.
+    virtual bool TakeOverSelection(bool /*select*/, int32_t /*index*/) { return false; }
     virtual bool IsPlaybackView() { return false; }
-    virtual void RecordColourBookmark() {}
-    virtual void PlayTimerTick(TObject*, int64_t, intptr_t) {}
+    // Keeps the colour list and file that play now, and hands them to the
+    // model.
+    virtual void RecordColourBookmark();
+    // Once per tick of the play timer; flag: nothing was found to play.
+    virtual void PlayTimerTick(bool /*flag*/) {}
     virtual bool IsItemOwnClick(TMusicListViewItem* /*item*/) { return false; }
     virtual void CreateViewImage(const TViewImageClass& imageClass);
     virtual void CreateHackForm();
@@ -634,11 +654,15 @@ public:
     virtual void ApplyCommandLine(TCommandLineCall call);
     virtual bool PlayColourListEntry(const TDbId& /*entry*/, bool /*flag*/) { return true; }
     virtual int32_t PlayFileEntry() { return 0; }
-    virtual int32_t GetPlayingColour() { return 0; }
+    // The colour (1 red .. 4 blue) of the active list's playing group; -1 none.
+    virtual int32_t GetPlayingColour();
     virtual void ResolveEntries(TDbIdList& /*entries*/) {}
     virtual bool HasUsableSelection(TMusicListView* list);
-    virtual std::string FormatPlayingNumber() { return {}; }
-    virtual void ReadStartRootOverride() {}
+    // The form's state as lines of text: appends the active list's view.
+    virtual void FormatPlayingNumber(TStrings& strings);
+    // Line 5 of at least 6 is the start root override; a line that is no
+    // number leaves it.
+    virtual void ReadStartRootOverride(const TStrings& strings);
     virtual bool HasFileCarried() { return false; }
     // Runs before a group item folds; the thumbnail browser refreshes its thumbnails.
     virtual void UpdateListItem(TMusicListViewItem* /*item*/) {}
@@ -646,7 +670,8 @@ public:
     virtual void LoadAlbums(TMusicListView* list, TLoadProgress progress);
     // Loads a group row's children (a placeholder child when it has none).
     virtual void RefreshListView(TMusicListViewItem* group);
-    virtual void RememberViewPosition(TMusicListView* /*list*/) {}
+    // Keeps the list's position for the view it shows (FormListA/FormListB).
+    virtual void RememberViewPosition(TMusicListView* list);
     virtual void UpdateInfoTexts(const TDbId& position, const TDbId& group);
     // The photo browser shows text and detail while show is Shown.
     virtual void ShowLoadProgress(const std::string& /*text*/, const std::string& /*detail*/,
@@ -678,8 +703,12 @@ public:
     virtual void RefreshBothListsVariant(const TDbIdList& entries);
     // list := the children of group (empty without a player).
     virtual void GetGroupEntries(const TDbId& group, TDbIdList& list);
-    virtual int32_t GetGroupEntriesEx() { return 0; }
-    virtual int32_t GetJumpEntryCount() { return 0; }
+    // list := the children of group (empty without a player); flag is for
+    // the browser programs.
+    virtual void GetGroupEntriesEx(const TDbId& group, TDbIdList& list, int32_t flag);
+    // The number of entries a typed jump number can address: the playing
+    // group's, or (unless force) those of a selected group that is not playing.
+    virtual int32_t GetJumpEntryCount(bool force);
     // GroupEntries itself when the item's group is CurrentGroup's, else a
     // new list of the group's entries (empty without an item).
     virtual TGroupEntryList GetItemGroupEntries(TMusicListViewItem* groupItem);
@@ -740,8 +769,10 @@ public:
                                  TPresent present);
     // Switches pane's list to target with the rotate transition.
     virtual void DoChangeListView(const TDbId& target, TMusicListViewEx* pane, const TViewChange& change);
-    virtual void ShowViewInPane() {}
-    virtual void ChangeListViewTo() {}
+    // Turns pane to entry's view unless it shows it already.
+    virtual void ShowViewInPane(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane);
+    // DoChangeListView with loading, the selection left to the caller.
+    virtual void ChangeListViewTo(const TDbId& target, bool extra, TMusicListViewEx* pane);
     // Select: the entry to select afterwards (the root id: none).
     virtual void ChangeListViewUp(const TDbId& target, const TDbId& select, TMusicListViewEx* pane,
                                   TPresent present);
