@@ -1075,6 +1075,55 @@ protected:
     // Random play starts over in a new group.
     void ResetRandomPlay();
 
+    // ---- stepping ----
+    // The flags of an entry step (PlayNextEntry, PlayPreviousEntry).
+    struct TEntryStep {
+        bool InLists, ContinueWithGroup, FoldGroups, Wrap, FollowRandom, Scroll, Animate, PassOn, Reserved;
+        bool Forward;
+    };
+    // The flags of a group step; Forward: PlayNextGroup (KeepFileCentred
+    // read), else PlayPreviousGroup (FromEnd read).
+    struct TGroupStep {
+        bool InLists, CollapseOld, ExpandNew, KeepFileCentred, FromEnd, Scroll, Animate;
+        bool Forward;
+    };
+    // How a step turns a pane to the playing position's view: the call of
+    // the presentation, or the TV call and, while list A still marks no
+    // group, the PC call (ListA: only list A is asked; else neither may the
+    // playing list be list B's).
+    enum class TViewTurn : uint8_t { Presentation, TvThenPc, TvThenPcListA };
+    // Raised while a step repeats after it turned a pane to the playing
+    // position's view: a view that still marks nothing ends the step there.
+    bool m_StepViewTurned = false;
+    // The entry a step aims at when no file of the lists is marked.
+    TDbId StepTarget() const;
+    void StepEntry(const TEntryStep& step);
+    void StepWithoutMarks(const TEntryStep& step, const TDbId& target);
+    void StepInOpenGroup(const TEntryStep& step, TMusicListViewItem* group, TMusicListViewItem* file);
+    void StepInClosedGroup(const TEntryStep& step, TMusicListViewItem* group, const TDbId& target);
+    // The InLists-clear walk over GroupEntries from index; a refused entry
+    // is skipped, one pass at most.
+    void StepThroughGroupEntries(const TEntryStep& step, int32_t index, bool wrapped, bool fromRandom);
+    // Random play's say in a forward step: false when it has none (off, or
+    // not followed); true with index set, or with the step handed to a hook
+    // (index then -2).
+    bool RandomStepIndex(const TEntryStep& step, const TDbId& target, TMusicListViewItem* parent,
+                         int32_t& index);
+    void PlayStepChild(const TEntryStep& step, TMusicListViewItem* child);
+    void StepToTarget(const TEntryStep& step, const TDbId& target, TMusicListViewItem* parent);
+    void StepPastGroup(const TEntryStep& step);
+    // Turns pane to view and runs repeat; once per step.
+    void TurnViewAndRepeat(TViewTurn turn, bool inLists, const TDbId& view, bool scroll,
+                           TMusicListViewEx* pane, const std::function<void()>& repeat);
+    void StepGroup(const TGroupStep& step);
+    // The next (previous) group from the row at start that has entries;
+    // closed: the row was closed when chosen. nullptr: none to step to.
+    TMusicListViewItem* FindStepGroup(TMusicListView* list, int32_t start, bool forward, bool& closed);
+    // Folds old (may be nullptr or item), opens and marks item, plays its
+    // first (FromEnd: last) entry.
+    void EnterStepGroup(const TGroupStep& step, TMusicListViewItem* item, TMusicListViewItem* old,
+                        bool closed);
+
 private:
     void ViewLayoutChanged(void* data, bool changing);
     // A pane of listClass in the main host's object list, bound and looked.
