@@ -1095,6 +1095,9 @@ protected:
     // Raised while a step repeats after it turned a pane to the playing
     // position's view: a view that still marks nothing ends the step there.
     bool m_StepViewTurned = false;
+    // Where the last entry step left the playing file among its group's
+    // rows (checked before use): a step in a long group finds it at once.
+    int32_t m_StepChildHint = -1;
     // The entry a step aims at when no file of the lists is marked.
     TDbId StepTarget() const;
     void StepEntry(const TEntryStep& step);

@@ -282,17 +282,21 @@ void TVirtualMusicForm::StepInOpenGroup(const TEntryStep& step, TMusicListViewIt
     } else if (fileId.IsFileOfKind() || fileId.Kind == 4) {
         StepToTarget(step, fileId, parent);
         return;
-    } else if (step.Forward) {
-        index = group->IndexOfChild(file) + 1;
-        if (step.Wrap && index == childCount)
-            index = 0;
     } else {
-        index = group->IndexOfChild(file);
-        if (step.Wrap && index == 0)
-            index = childCount;
-        --index;
+        index = m_StepChildHint;
+        if (index < 0 || index >= childCount || group->GetChild(index) != file)
+            index = group->IndexOfChild(file);
+        if (step.Forward) {
+            if (++index == childCount && step.Wrap)
+                index = 0;
+        } else {
+            if (step.Wrap && index == 0)
+                index = childCount;
+            --index;
+        }
     }
     if (index >= 0 && index < childCount) {
+        m_StepChildHint = index;
         PlayStepChild(step, group->GetChild(index));
         return;
     }

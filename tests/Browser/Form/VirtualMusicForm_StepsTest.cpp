@@ -68,6 +68,16 @@ TEST_F(VirtualMusicFormStepsTest, StepsAcrossGroupsPlayWhatTheKeysLeadTo) {
              StepUp(false);
          },
          TDbId(2, 1, FileId(1, 0)), ""},
+        {"after a click elsewhere in the group the step goes on from there", 3,
+         [&] {
+             ShowView(ListA(), 2);
+             TMusicListViewItem* group = OpenGroup(ListA(), 2, 1);
+             PlayChild(group, 3);
+             StepUp(false);
+             PlayChild(group, 0);
+             StepUp(false);
+         },
+         TDbId(2, 1, FileId(1, 1)), ""},
         {"StepDown on a group's first entry: the previous group's last", 3,
          [&] {
              ShowView(ListA(), 2);
