@@ -42,7 +42,10 @@
 // transition between views, the menu and footer buttons),
 // VirtualMusicForm_Play.cpp (playing and locating entries, refreshing both
 // panes), VirtualMusicForm_Complete.cpp (completing list changes, changed
-// entries refreshed in place).
+// entries refreshed in place), VirtualMusicForm_Steps.cpp (stepping through
+// the playing sequence), VirtualMusicForm_Edits.cpp (favourite-list edits,
+// hiding and removing entries), VirtualMusicForm_Positions.cpp (remembered
+// positions, the colour bookmark and the small operations around them).
 
 #include <array>
 #include <cstdint>
@@ -76,6 +79,7 @@ class TMusicViewPanel;
 class TPlayerClass;
 class TPopUpWrngWindow;
 class TRandomPlay;
+class TStrings;
 class TTriangleForm;
 class TViewImage;
 // The list views' motion enums (MusicListView.h, MusicListViewItem.h).
@@ -165,6 +169,11 @@ enum class TFirstIfNone : uint8_t { No, Yes };
 // RefreshBothLists: pane A's changed entries in place, or every item of it
 // through ApplyListChange.
 enum class TItemRefresh : uint8_t { Changed, Every };
+// GetMarkedDbIds: leave the list's marks or clear them afterwards.
+enum class TClearMarks : uint8_t { No, Yes };
+// MoveEntriesToList: select the current entry afterwards always, or only when
+// the move gave it a new DbId.
+enum class TSelectAfter : uint8_t { IfRemapped, Always };
 // The cursor ids the play operations hand UpdateCursor: the arrow and the
 // busy ("sleep") cursor.
 constexpr int16_t CursorArrowId = 1;
@@ -272,6 +281,11 @@ public:
     static int32_t TopmostInsertAfter() { return -1; }
     void ClearFooterMessage(TObject* sender, int64_t time, intptr_t tag);
 
+    // ---- remembered positions (not virtual) ----
+    void SetPlayingItemKey(int32_t value) { m_PlayingItemKey = value; }
+    void SetStartRootOverride(int32_t value) { m_StartRootOverride = value; }
+    static bool IsColourGroup(int32_t groupId) { return groupId >= 1 && groupId <= 4; }
+
     // ---- playing (not virtual) ----
     // Asks the model to drop its current entry.
     void ClearPlayerEntry();
@@ -302,7 +316,9 @@ public:
     // False (and the list left empty) when the model has no root entries.
     virtual bool LoadRootEntries(TMusicListView* list);
     virtual int32_t GetSelectViewId();
-    virtual void UpdatePlayingItemKey() {}
+    // Keeps a set key while the active list shows no playing group; else
+    // the key follows CurrentPosition's view.
+    virtual void UpdatePlayingItemKey();
     virtual void EnterFirstChild(int32_t viewId);
     virtual bool DefersStartMessage() { return false; }
     virtual bool IsItemHandledElsewhere(TMusicListViewItem* /*item*/) { return false; }
@@ -316,17 +332,20 @@ public:
                                   const TGroupChildChoice& choice, int32_t index,
                                   TMusicListViewItem* groupItem);
     virtual void BeforeRemoteSelect(TMusicListViewItem* /*item*/) {}
-    virtual bool CanShowTriangle() { return false; }
+    // True in view modes 0 and 1.
+    virtual bool CanShowTriangle();
     // The inner list of the pane that has the focus, A first; nullptr none.
     virtual TMusicListView* GetFocusedList();
     // The base name of new lists (text 1165).
     virtual void GetNewListName(std::string& name);
     virtual void SetSelectTarget(const TDbId& entry) { m_SelectTarget = entry; }
     virtual void AppendDbIds(const TDbIdList& source, TDbIdList& dest);
-    virtual void HideEntriesInPlayer() {}
+    // The model's HideEntries.
+    virtual void HideEntriesInPlayer(const TDbIdList& entries);
     virtual void AppendColourNumberDigit() {}
     virtual int32_t FindEntryByKey() { return 0; }
-    virtual void CurrentEntryRemapped() {}
+    // A move gave the current entry a new DbId (entry); the answer is not read.
+    virtual int32_t CurrentEntryRemapped(const TDbId& /*entry*/) { return 0; }
     virtual void BeforeKeyAction() {}
     virtual void BeforeShowLists() {}
     virtual void AfterFavouritesRemoved() {}
@@ -385,12 +404,17 @@ public:
     virtual void SwitchDisplayOutput() {}
     virtual void StartPlayingIfIdle() {}
     virtual void DoInitializePlaying() {}
-    virtual void SelectRootCategory(int32_t) {}
+    // Pane A's list turns to root category index (not reloaded: the caller
+    // loads it) and its header selects that view; an index outside the root
+    // categories does nothing.
+    virtual void SelectRootCategory(int32_t index);
     virtual void ApplyStartRootRequest();
-    virtual void StorePlayingItemKey() {}
+    // PlayingItemKey := CurrentPosition's view.
+    virtual void StorePlayingItemKey();
     virtual int32_t GetViewModeForRoot(int32_t kind) = 0;
     virtual void ShowStartView() {}
-    virtual void ForgetUnmarkedPosition() {}
+    // A position without a playing group on screen is not kept.
+    virtual void ForgetUnmarkedPosition();
     virtual void IpcDeactivateSound(TObject*) {}
     virtual void DoDeactivateSound() {}
     virtual void IpcClose(TObject* sender);
@@ -600,10 +624,15 @@ public:
     // Number -1: none.
     virtual void ColourListEntryJump(int32_t colour, int32_t number);
     virtual int32_t GetLastPlayedColourEntry() { return 0; }
-    virtual void TakeOverSelection() {}
+    // Asked before a list change places the selection (select true, index
+    // -1); true: the program placed it and the change leaves it.
+    virtual bool TakeOverSelection(bool /*select*/, int32_t /*index*/) { return false; }
     virtual bool IsPlaybackView() { return false; }
-    virtual void RecordColourBookmark() {}
-    virtual void PlayTimerTick(TObject*, int64_t, intptr_t) {}
+    // Keeps the colour list and file that play now, and hands them to the
+    // model.
+    virtual void RecordColourBookmark();
+    // Once per tick of the play timer; flag: nothing was found to play.
+    virtual void PlayTimerTick(bool /*flag*/) {}
     virtual bool IsItemOwnClick(TMusicListViewItem* /*item*/) { return false; }
     virtual void CreateViewImage(const TViewImageClass& imageClass);
     virtual void CreateHackForm();
@@ -625,18 +654,24 @@ public:
     virtual void ApplyCommandLine(TCommandLineCall call);
     virtual bool PlayColourListEntry(const TDbId& /*entry*/, bool /*flag*/) { return true; }
     virtual int32_t PlayFileEntry() { return 0; }
-    virtual int32_t GetPlayingColour() { return 0; }
+    // The colour (1 red .. 4 blue) of the active list's playing group; -1 none.
+    virtual int32_t GetPlayingColour();
     virtual void ResolveEntries(TDbIdList& /*entries*/) {}
     virtual bool HasUsableSelection(TMusicListView* list);
-    virtual std::string FormatPlayingNumber() { return {}; }
-    virtual void ReadStartRootOverride() {}
+    // The form's state as lines of text: appends the active list's view.
+    virtual void FormatPlayingNumber(TStrings& strings);
+    // Line 5 of at least 6 is the start root override; a line that is no
+    // number leaves it.
+    virtual void ReadStartRootOverride(const TStrings& strings);
     virtual bool HasFileCarried() { return false; }
-    virtual void UpdateListItem() {}
+    // Runs before a group item folds; the thumbnail browser refreshes its thumbnails.
+    virtual void UpdateListItem(TMusicListViewItem* /*item*/) {}
     // Refills list from its ContentDbId; one placeholder row when the view is empty.
     virtual void LoadAlbums(TMusicListView* list, TLoadProgress progress);
     // Loads a group row's children (a placeholder child when it has none).
     virtual void RefreshListView(TMusicListViewItem* group);
-    virtual void RememberViewPosition(TMusicListView* /*list*/) {}
+    // Keeps the list's position for the view it shows (FormListA/FormListB).
+    virtual void RememberViewPosition(TMusicListView* list);
     virtual void UpdateInfoTexts(const TDbId& position, const TDbId& group);
     // The photo browser shows text and detail while show is Shown.
     virtual void ShowLoadProgress(const std::string& /*text*/, const std::string& /*detail*/,
@@ -646,7 +681,8 @@ public:
     virtual void PrepareViewChange() {}
     // The player's entry of to's view nearest to from; the root id without a player.
     virtual void FindNearestEntry(const TDbId& from, const TDbId& to, TDbId& entry);
-    virtual void BeforeShowView() {}
+    // Before a pane turns to the playing position's view (viewId).
+    virtual void BeforeShowView(int32_t /*viewId*/) {}
     virtual void AfterCreateHook(TMusicListViewEx*) {}
     virtual int32_t GetRootIndexOfEntry(const TDbId& entry) { return GetRootIndexOf(entry); }
     virtual int32_t GetStartRootIndex() { return 2; }
@@ -667,8 +703,12 @@ public:
     virtual void RefreshBothListsVariant(const TDbIdList& entries);
     // list := the children of group (empty without a player).
     virtual void GetGroupEntries(const TDbId& group, TDbIdList& list);
-    virtual int32_t GetGroupEntriesEx() { return 0; }
-    virtual int32_t GetJumpEntryCount() { return 0; }
+    // list := the children of group (empty without a player); flag is for
+    // the browser programs.
+    virtual void GetGroupEntriesEx(const TDbId& group, TDbIdList& list, int32_t flag);
+    // The number of entries a typed jump number can address: the playing
+    // group's, or (unless force) those of a selected group that is not playing.
+    virtual int32_t GetJumpEntryCount(bool force);
     // GroupEntries itself when the item's group is CurrentGroup's, else a
     // new list of the group's entries (empty without an item).
     virtual TGroupEntryList GetItemGroupEntries(TMusicListViewItem* groupItem);
@@ -676,7 +716,10 @@ public:
     virtual bool RemovalAffectsCurrent(const TDbIdList& /*entries*/) { return false; }
     virtual bool CanAddToColourList(const TDbId& /*entry*/) { return true; }
     virtual void CommitColourNumber() {}
-    virtual bool CanRandomInView() { return false; }
+    // Whether random play may pick the next entry while the playing file
+    // belongs to viewId.
+    virtual bool CanRandomInView(int32_t /*viewId*/) { return true; }
+    // RemoveEntries calls it after each pane it refreshed.
     virtual void AfterListRefresh() {}
     virtual int32_t GetDropMode() { return 0; }
     virtual void ListChangeCompleted(const TDbId& /*entry*/) {}
@@ -716,16 +759,20 @@ public:
     // child); the root id when there is none.
     virtual void FindEntryInView(const TDbId& entry, const TDbId& view, TDbId& result);
     virtual bool NeedsViewSwitch(const TDbId& entry, TMusicListViewEx* pane);
-    virtual void ShowViewInPaneTv() {}
-    virtual void ShowViewInPanePc() {}
+    // Pane must show view (the playing position's view) in TV resp. PC
+    // presentation; both show it through ShowViewInPane.
+    virtual void ShowViewInPaneTv(bool inLists, const TDbId& view, bool scroll, TMusicListViewEx* pane);
+    virtual void ShowViewInPanePc(bool inLists, const TDbId& view, bool scroll, TMusicListViewEx* pane);
     // Turns pane to entry's view unless it shows it already; large views
     // (the thresholds) load after the transition.
     virtual void ShowPlayingView(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane,
                                  TPresent present);
     // Switches pane's list to target with the rotate transition.
     virtual void DoChangeListView(const TDbId& target, TMusicListViewEx* pane, const TViewChange& change);
-    virtual void ShowViewInPane() {}
-    virtual void ChangeListViewTo() {}
+    // Turns pane to entry's view unless it shows it already.
+    virtual void ShowViewInPane(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane);
+    // DoChangeListView with loading, the selection left to the caller.
+    virtual void ChangeListViewTo(const TDbId& target, bool extra, TMusicListViewEx* pane);
     // Select: the entry to select afterwards (the root id: none).
     virtual void ChangeListViewUp(const TDbId& target, const TDbId& select, TMusicListViewEx* pane,
                                   TPresent present);
@@ -750,44 +797,89 @@ public:
     // and current.
     virtual bool ShowEntry(const TDbId& entry, const TDbId& where, TFirstIfNone firstIfNone, TPresent present,
                            EScrollMotion motion);
-    virtual void PlayRandomEntry() {}
+    // ---- stepping through the playing sequence ----
+    // InLists: work through the panes (switch a pane to the playing view,
+    // mark, scroll); clear: on GroupEntries and the model alone.
+    // ContinueWithGroup: at a group's end go on into the neighbouring group.
+    // FoldGroups: fold the group left, open the one entered. Wrap: wrap
+    // inside the group. FollowRandom: the next entry comes from random play
+    // when it is on. PassOn goes unchanged to PlayListItem.
+    // An entry random play picked while Wrap is clear; nothing in the base.
+    virtual void PlayRandomEntry(bool /*inLists*/, bool /*collapseOld*/, bool /*expandNew*/,
+                                 bool /*keepFileCentred*/, bool /*scroll*/, bool /*animate*/,
+                                 const TDbId& /*entry*/) {}
+    // The playing list does not hold the playing position's view: may a
+    // pane turn to it anyway?
     virtual bool CanShowForeignView() { return false; }
-    virtual bool IsPositionOutsideActiveList() { return false; }
-    virtual bool CanShowPositionView() { return false; }
-    virtual void PlayNextEntry() {}
-    virtual void PlayPreviousEntry() {}
-    virtual void PlayNextGroup() {}
-    virtual void PlayNextGroupDefault() {}
-    virtual void PlayPreviousGroup() {}
-    virtual void PlayPreviousGroupDefault() {}
-    virtual void PlayRandomGroup() {}
+    // The playing position lies in another view than the playing list's.
+    virtual bool IsPositionOutsideActiveList();
+    virtual bool CanShowPositionView(bool inLists);
+    // Reserved is for the browser programs; the base does not read it.
+    virtual void PlayNextEntry(bool inLists, bool continueWithGroup, bool foldGroups, bool wrap,
+                               bool followRandom, bool scroll, bool animate, bool passOn,
+                               bool reserved = false);
+    virtual void PlayPreviousEntry(bool inLists, bool continueWithGroup, bool foldGroups, bool scroll,
+                                   bool animate, bool passOn, bool wrap);
+    virtual void PlayNextGroup(bool inLists, bool collapseOld, bool expandNew, bool keepFileCentred,
+                               bool scroll, bool animate);
+    // The group steps of the keys: PlayNextGroup's (resp. PlayPreviousGroup's)
+    // flags, then the form's step level and a flag, both for the browser
+    // programs (the base forwards the six flags and ignores them).
+    virtual void PlayNextGroupDefault(bool inLists, bool collapseOld, bool expandNew, bool keepFileCentred,
+                                      bool scroll, bool animate, int32_t stepLevel, bool extra);
+    // FromEnd: enter the previous group at its last entry.
+    virtual void PlayPreviousGroup(bool inLists, bool collapseOld, bool expandNew, bool fromEnd, bool scroll,
+                                   bool animate);
+    virtual void PlayPreviousGroupDefault(bool inLists, bool collapseOld, bool expandNew, bool fromEnd,
+                                          bool scroll, bool animate, int32_t stepLevel, bool extra);
+    // Only while random play is on: a random group (GroupJump) or the next entry.
+    virtual void PlayRandomGroup(bool inLists, bool foldGroups, bool scroll, bool animate, bool passOn,
+                                 bool groupJump);
     virtual int32_t AfterStartGroupAtPath() { return 0; }
-    virtual void StartGroupAtPath(const std::string& /*path*/) {}
-    virtual void StepToTargetForward() {}
-    virtual void StepToTargetBackward() {}
-    virtual void StepToRandomTarget() {}
+    // A group step entered a group whose first child is neither a file nor
+    // a colour-list entry.
+    virtual void StartGroupAtPath(const TDbIdList& /*startPath*/) {}
+    // A step met a target that is not an entry of the group (a file of kind
+    // 2 to 4, or a kind-4 item at the group's edge); parent may be nullptr.
+    virtual void StepToTargetForward(const TDbId& /*target*/, TMusicListViewItem* /*parent*/) {}
+    virtual void StepToTargetBackward(const TDbId& /*target*/, TMusicListViewItem* /*parent*/) {}
+    // Random play is on but may not pick in the playing file's view.
+    virtual void StepToRandomTarget(const TDbId& /*target*/, TMusicListViewItem* /*parent*/) {}
     // Shows in list the entry of its view that stands for entry; choice's
     // Present, Expand, Centre and Animate go on to SelectGroupChild.
     virtual void ShowCounterpart(const TDbId& entry, const TDbId& reference, TMusicListView* list,
                                  const TGroupChildChoice& choice);
     // The root id when random play is off or the group has no entries.
     virtual void GetRandomEntry(int32_t origin, TDbId& entry);
-    virtual int32_t GetMarkedDbIds() { return 0; }
-    virtual void AddEntriesToList() {}
-    virtual void MoveEntriesToList() {}
-    virtual void AddToListAndRefresh() {}
-    virtual void MoveToListAndRefresh() {}
-    virtual void RemoveEntries() {}
-    virtual void ReplayListItem() {}
-    virtual void AddGroupDbId() {}
+    // dbIds := the DbIds of list's marked items in marked order (list may be nullptr).
+    virtual void GetMarkedDbIds(TMusicListView* list, TClearMarks clearMarks, TDbIdList& dbIds);
+    // Puts entries into a favourite list; a view as target makes a new list
+    // named after the first entry's group. Extra goes to the model only when
+    // the target is no favourite entry.
+    virtual void AddEntriesToList(const TDbIdList& entries, const TDbId& target, int32_t position,
+                                  int32_t extra);
+    // Moves favourite entries; newIds receives their new DbIds from the model.
+    virtual void MoveEntriesToList(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds,
+                                   TSelectAfter selectAfter);
+    virtual void AddToListAndRefresh(const TDbIdList& entries, const TDbId& target, int32_t position);
+    virtual void MoveToListAndRefresh(const TDbIdList& entries, const TDbId& target);
+    // Favourites leave their lists, other hideable entries are hidden; the
+    // next surviving entry of the playing group plays when the current one went.
+    virtual void RemoveEntries(const TDbIdList& entries);
+    virtual void ReplayListItem(TMusicListViewItem* item, const TPlayItemChoice& choice);
+    // Appends entry's group (FileId -1, kind 0) to list, duplicates included.
+    virtual void AddGroupDbId(const TDbId& entry, TDbIdList& list);
     virtual void ApplyViewMode() {}
     virtual void EmptyListEditHook() {}
-    virtual void RemoveFromFavourites() {}
-    virtual void EmptyFavouriteList() {}
-    virtual void HideListEntries() {}
-    virtual void UnhideListEntries() {}
-    virtual void RenameLists() {}
-    virtual void CreateListAfter() {}
+    virtual void RemoveFromFavourites(const TDbIdList& entries);
+    // The entries of the first list go through RemoveFromFavourites.
+    virtual void EmptyFavouriteList(const TDbIdList& lists);
+    virtual void HideListEntries(const TDbIdList& entries);
+    virtual void UnhideListEntries(const TDbIdList& entries);
+    // Writes the names the DbIds carry into their favourite lists.
+    virtual void RenameLists(const TDbIdList& lists);
+    // newList := a new empty favourite list after after (the root id when none was made).
+    virtual void CreateListAfter(const TDbId& after, TDbId& newList);
     virtual int32_t GetRandomScope() { return 0; }
     virtual int32_t GetLoadTitlesThreshold() { return -1; }
     virtual int32_t GetLoadAlbumsThreshold() { return -1; }
@@ -890,6 +982,10 @@ protected:
     TDbIdList m_ActiveListEntries;
     TDbIdList m_WorkEntriesA;
     TDbIdList m_WorkEntriesB;
+    // Where playing starts, for a browser program to fill (empty in the base).
+    TDbIdList m_StartPath;
+    // Handed by the keys to the Default group steps (0 in the base).
+    int32_t m_StepLevel = 0;
 
     // ---- presentation ----
     uint8_t m_DisplayMode = 0;
@@ -978,6 +1074,58 @@ protected:
     void RepaintListHost(TMusicListView* list);
     // Random play starts over in a new group.
     void ResetRandomPlay();
+
+    // ---- stepping ----
+    // The flags of an entry step (PlayNextEntry, PlayPreviousEntry).
+    struct TEntryStep {
+        bool InLists, ContinueWithGroup, FoldGroups, Wrap, FollowRandom, Scroll, Animate, PassOn, Reserved;
+        bool Forward;
+    };
+    // The flags of a group step; Forward: PlayNextGroup (KeepFileCentred
+    // read), else PlayPreviousGroup (FromEnd read).
+    struct TGroupStep {
+        bool InLists, CollapseOld, ExpandNew, KeepFileCentred, FromEnd, Scroll, Animate;
+        bool Forward;
+    };
+    // How a step turns a pane to the playing position's view: the call of
+    // the presentation, or the TV call and, while list A still marks no
+    // group, the PC call (ListA: only list A is asked; else neither may the
+    // playing list be list B's).
+    enum class TViewTurn : uint8_t { Presentation, TvThenPc, TvThenPcListA };
+    // Raised while a step repeats after it turned a pane to the playing
+    // position's view: a view that still marks nothing ends the step there.
+    bool m_StepViewTurned = false;
+    // Where the last entry step left the playing file among its group's
+    // rows (checked before use): a step in a long group finds it at once.
+    int32_t m_StepChildHint = -1;
+    // The entry a step aims at when no file of the lists is marked.
+    TDbId StepTarget() const;
+    void StepEntry(const TEntryStep& step);
+    void StepWithoutMarks(const TEntryStep& step, const TDbId& target);
+    void StepInOpenGroup(const TEntryStep& step, TMusicListViewItem* group, TMusicListViewItem* file);
+    void StepInClosedGroup(const TEntryStep& step, TMusicListViewItem* group, const TDbId& target);
+    // The InLists-clear walk over GroupEntries from index; a refused entry
+    // is skipped, one pass at most.
+    void StepThroughGroupEntries(const TEntryStep& step, int32_t index, bool wrapped, bool fromRandom);
+    // Random play's say in a forward step: false when it has none (off, or
+    // not followed); true with index set, or with the step handed to a hook
+    // (index then -2).
+    bool RandomStepIndex(const TEntryStep& step, const TDbId& target, TMusicListViewItem* parent,
+                         int32_t& index);
+    void PlayStepChild(const TEntryStep& step, TMusicListViewItem* child);
+    void StepToTarget(const TEntryStep& step, const TDbId& target, TMusicListViewItem* parent);
+    void StepPastGroup(const TEntryStep& step);
+    // Turns pane to view and runs repeat; once per step.
+    void TurnViewAndRepeat(TViewTurn turn, bool inLists, const TDbId& view, bool scroll,
+                           TMusicListViewEx* pane, const std::function<void()>& repeat);
+    void StepGroup(const TGroupStep& step);
+    // The next (previous) group from the row at start that has entries;
+    // closed: the row was closed when chosen. nullptr: none to step to.
+    TMusicListViewItem* FindStepGroup(TMusicListView* list, int32_t start, bool forward, bool& closed);
+    // Folds old (may be nullptr or item), opens and marks item, plays its
+    // first (FromEnd: last) entry.
+    void EnterStepGroup(const TGroupStep& step, TMusicListViewItem* item, TMusicListViewItem* old,
+                        bool closed);
 
 private:
     void ViewLayoutChanged(void* data, bool changing);

@@ -91,21 +91,21 @@ void TVirtualMusicForm::CompleteListChange(const TDbId& target, TPresent present
         if (list->SelectedItem)
             FindEntryInView(m_CurrentPosition, target, selection);
         if (steps.Activate) {
-            // The list keeps no position per view yet: the reference is the
-            // view itself, or the current entry in its own view.
-            TDbId reference = list->ContentDbId;
+            // The reference is the position the list remembers for the view
+            // (the view itself when none), the current entry in its own view.
+            const int remembered = list->FormListB.IndexOfViewId(list->ContentDbId.ViewId);
+            TDbId reference = remembered >= 0 ? list->FormListB[remembered] : list->ContentDbId;
             if (reference.ViewId == m_CurrentPosition.ViewId)
                 reference = m_CurrentPosition;
-            // The selection hand-over answers nothing yet, so the counterpart
-            // is shown in any case.
-            if (steps.Extra)
-                TakeOverSelection();
-            TGroupChildChoice choice;
-            choice.Present = present == TPresent::Yes;
-            choice.Expand = selection.IsRoot() || TDbId::SameGroup(selection, m_CurrentPosition);
-            choice.Centre = false;
-            choice.Animate = true;
-            ShowCounterpart(m_CurrentPosition, reference, list, choice);
+            // A program that places the selection itself takes it over here.
+            if (!(steps.Extra && TakeOverSelection(true, -1))) {
+                TGroupChildChoice choice;
+                choice.Present = present == TPresent::Yes;
+                choice.Expand = selection.IsRoot() || TDbId::SameGroup(selection, m_CurrentPosition);
+                choice.Centre = false;
+                choice.Animate = true;
+                ShowCounterpart(m_CurrentPosition, reference, list, choice);
+            }
         }
     } catch (...) {
         finish();

@@ -303,6 +303,11 @@ public:
     TMusicListView* DropSourceList = nullptr;
     std::vector<TMusicListViewItem*> MarkedItems;
     std::vector<TMusicListViewItem*> OpenItems;
+    // The browser form's position memory for this list, never read by the
+    // list itself: entry i of FormListB is the last position in the view at
+    // entry i of FormListA.
+    TDbIdList FormListA;
+    TDbIdList FormListB;
     // Whether a networked media drive marks positions on the scroll track
     // (product type 2 with the drive available); the browser form sets it.
     bool TrackMarkersEnabled = false;
