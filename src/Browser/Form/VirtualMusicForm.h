@@ -909,7 +909,9 @@ protected:
     TDbId m_PendingFavourite;
     TDbId m_LastActiveGroup;
     TDbId m_LastActiveFile;
-    TDbId m_ColourBookmark;
+    // Colour (GroupId 1..4) and file that played last from a colour list;
+    // all ids 0 until one has played.
+    TDbId m_ColourBookmark{0, 0, 0};
     bool m_AnimationsEnabled = true;
     bool m_DeferredChangeQueued = false;
     int32_t m_PlayingItemKey = -1;
