@@ -755,7 +755,7 @@ public:
     virtual void DoChangeListView(const TDbId& target, TMusicListViewEx* pane, const TViewChange& change);
     // Turns pane to entry's view unless it shows it already.
     virtual void ShowViewInPane(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane);
-    // DoChangeListView with loading, the selection left to the caller.
+    // DoChangeListView with loading; the caller's Extra is passed on.
     virtual void ChangeListViewTo(const TDbId& target, bool extra, TMusicListViewEx* pane);
     // Select: the entry to select afterwards (the root id: none).
     virtual void ChangeListViewUp(const TDbId& target, const TDbId& select, TMusicListViewEx* pane,
