@@ -771,7 +771,7 @@ public:
     virtual void DoChangeListView(const TDbId& target, TMusicListViewEx* pane, const TViewChange& change);
     // Turns pane to entry's view unless it shows it already.
     virtual void ShowViewInPane(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane);
-    // DoChangeListView with loading, the selection left to the caller.
+    // DoChangeListView with loading; the caller's Extra is passed on.
     virtual void ChangeListViewTo(const TDbId& target, bool extra, TMusicListViewEx* pane);
     // Select: the entry to select afterwards (the root id: none).
     virtual void ChangeListViewUp(const TDbId& target, const TDbId& select, TMusicListViewEx* pane,
@@ -970,7 +970,9 @@ protected:
     TDbId m_PendingFavourite;
     TDbId m_LastActiveGroup;
     TDbId m_LastActiveFile;
-    TDbId m_ColourBookmark;
+    // Colour (GroupId 1..4) and file that played last from a colour list;
+    // all ids 0 until one has played.
+    TDbId m_ColourBookmark{0, 0, 0};
     bool m_AnimationsEnabled = true;
     bool m_DeferredChangeQueued = false;
     int32_t m_PlayingItemKey = -1;
