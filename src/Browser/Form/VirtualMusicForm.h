@@ -42,8 +42,9 @@
 // transition between views, the menu and footer buttons),
 // VirtualMusicForm_Play.cpp (playing and locating entries, refreshing both
 // panes), VirtualMusicForm_Complete.cpp (completing list changes, changed
-// entries refreshed in place), VirtualMusicForm_Edits.cpp (favourite-list
-// edits, hiding and removing entries).
+// entries refreshed in place), VirtualMusicForm_Steps.cpp (stepping through
+// the playing sequence), VirtualMusicForm_Edits.cpp (favourite-list edits,
+// hiding and removing entries).
 
 #include <array>
 #include <cstdint>
@@ -655,7 +656,8 @@ public:
     virtual void PrepareViewChange() {}
     // The player's entry of to's view nearest to from; the root id without a player.
     virtual void FindNearestEntry(const TDbId& from, const TDbId& to, TDbId& entry);
-    virtual void BeforeShowView() {}
+    // Before a pane turns to the playing position's view (viewId).
+    virtual void BeforeShowView(int32_t /*viewId*/) {}
     virtual void AfterCreateHook(TMusicListViewEx*) {}
     virtual int32_t GetRootIndexOfEntry(const TDbId& entry) { return GetRootIndexOf(entry); }
     virtual int32_t GetStartRootIndex() { return 2; }
@@ -685,7 +687,9 @@ public:
     virtual bool RemovalAffectsCurrent(const TDbIdList& /*entries*/) { return false; }
     virtual bool CanAddToColourList(const TDbId& /*entry*/) { return true; }
     virtual void CommitColourNumber() {}
-    virtual bool CanRandomInView() { return false; }
+    // Whether random play may pick the next entry while the playing file
+    // belongs to viewId.
+    virtual bool CanRandomInView(int32_t /*viewId*/) { return true; }
     // RemoveEntries calls it after each pane it refreshed.
     virtual void AfterListRefresh() {}
     virtual int32_t GetDropMode() { return 0; }
@@ -726,8 +730,10 @@ public:
     // child); the root id when there is none.
     virtual void FindEntryInView(const TDbId& entry, const TDbId& view, TDbId& result);
     virtual bool NeedsViewSwitch(const TDbId& entry, TMusicListViewEx* pane);
-    virtual void ShowViewInPaneTv() {}
-    virtual void ShowViewInPanePc() {}
+    // Pane must show view (the playing position's view) in TV resp. PC
+    // presentation; both show it through ShowViewInPane.
+    virtual void ShowViewInPaneTv(bool inLists, const TDbId& view, bool scroll, TMusicListViewEx* pane);
+    virtual void ShowViewInPanePc(bool inLists, const TDbId& view, bool scroll, TMusicListViewEx* pane);
     // Turns pane to entry's view unless it shows it already; large views
     // (the thresholds) load after the transition.
     virtual void ShowPlayingView(const TDbId& entry, TListMotion motion, TMusicListViewEx* pane,
@@ -760,22 +766,54 @@ public:
     // and current.
     virtual bool ShowEntry(const TDbId& entry, const TDbId& where, TFirstIfNone firstIfNone, TPresent present,
                            EScrollMotion motion);
-    virtual void PlayRandomEntry() {}
+    // ---- stepping through the playing sequence ----
+    // InLists: work through the panes (switch a pane to the playing view,
+    // mark, scroll); clear: on GroupEntries and the model alone.
+    // ContinueWithGroup: at a group's end go on into the neighbouring group.
+    // FoldGroups: fold the group left, open the one entered. Wrap: wrap
+    // inside the group. FollowRandom: the next entry comes from random play
+    // when it is on. PassOn goes unchanged to PlayListItem.
+    // An entry random play picked while Wrap is clear; nothing in the base.
+    virtual void PlayRandomEntry(bool /*inLists*/, bool /*collapseOld*/, bool /*expandNew*/,
+                                 bool /*keepFileCentred*/, bool /*scroll*/, bool /*animate*/,
+                                 const TDbId& /*entry*/) {}
+    // The playing list does not hold the playing position's view: may a
+    // pane turn to it anyway?
     virtual bool CanShowForeignView() { return false; }
-    virtual bool IsPositionOutsideActiveList() { return false; }
-    virtual bool CanShowPositionView() { return false; }
-    virtual void PlayNextEntry() {}
-    virtual void PlayPreviousEntry() {}
-    virtual void PlayNextGroup() {}
-    virtual void PlayNextGroupDefault() {}
-    virtual void PlayPreviousGroup() {}
-    virtual void PlayPreviousGroupDefault() {}
-    virtual void PlayRandomGroup() {}
+    // The playing position lies in another view than the playing list's.
+    virtual bool IsPositionOutsideActiveList();
+    virtual bool CanShowPositionView(bool inLists);
+    // Reserved is for the browser programs; the base does not read it.
+    virtual void PlayNextEntry(bool inLists, bool continueWithGroup, bool foldGroups, bool wrap,
+                               bool followRandom, bool scroll, bool animate, bool passOn,
+                               bool reserved = false);
+    virtual void PlayPreviousEntry(bool inLists, bool continueWithGroup, bool foldGroups, bool scroll,
+                                   bool animate, bool passOn, bool wrap);
+    virtual void PlayNextGroup(bool inLists, bool collapseOld, bool expandNew, bool keepFileCentred,
+                               bool scroll, bool animate);
+    // The group steps of the keys: PlayNextGroup's (resp. PlayPreviousGroup's)
+    // flags, then the form's step level and a flag, both for the browser
+    // programs (the base forwards the six flags and ignores them).
+    virtual void PlayNextGroupDefault(bool inLists, bool collapseOld, bool expandNew, bool keepFileCentred,
+                                      bool scroll, bool animate, int32_t stepLevel, bool extra);
+    // FromEnd: enter the previous group at its last entry.
+    virtual void PlayPreviousGroup(bool inLists, bool collapseOld, bool expandNew, bool fromEnd, bool scroll,
+                                   bool animate);
+    virtual void PlayPreviousGroupDefault(bool inLists, bool collapseOld, bool expandNew, bool fromEnd,
+                                          bool scroll, bool animate, int32_t stepLevel, bool extra);
+    // Only while random play is on: a random group (GroupJump) or the next entry.
+    virtual void PlayRandomGroup(bool inLists, bool foldGroups, bool scroll, bool animate, bool passOn,
+                                 bool groupJump);
     virtual int32_t AfterStartGroupAtPath() { return 0; }
-    virtual void StartGroupAtPath(const std::string& /*path*/) {}
-    virtual void StepToTargetForward() {}
-    virtual void StepToTargetBackward() {}
-    virtual void StepToRandomTarget() {}
+    // A group step entered a group whose first child is neither a file nor
+    // a colour-list entry.
+    virtual void StartGroupAtPath(const TDbIdList& /*startPath*/) {}
+    // A step met a target that is not an entry of the group (a file of kind
+    // 2 to 4, or a kind-4 item at the group's edge); parent may be nullptr.
+    virtual void StepToTargetForward(const TDbId& /*target*/, TMusicListViewItem* /*parent*/) {}
+    virtual void StepToTargetBackward(const TDbId& /*target*/, TMusicListViewItem* /*parent*/) {}
+    // Random play is on but may not pick in the playing file's view.
+    virtual void StepToRandomTarget(const TDbId& /*target*/, TMusicListViewItem* /*parent*/) {}
     // Shows in list the entry of its view that stands for entry; choice's
     // Present, Expand, Centre and Animate go on to SelectGroupChild.
     virtual void ShowCounterpart(const TDbId& entry, const TDbId& reference, TMusicListView* list,
@@ -913,6 +951,10 @@ protected:
     TDbIdList m_ActiveListEntries;
     TDbIdList m_WorkEntriesA;
     TDbIdList m_WorkEntriesB;
+    // Where playing starts, for a browser program to fill (empty in the base).
+    TDbIdList m_StartPath;
+    // Handed by the keys to the Default group steps (0 in the base).
+    int32_t m_StepLevel = 0;
 
     // ---- presentation ----
     uint8_t m_DisplayMode = 0;
