@@ -42,8 +42,8 @@ bool ActiveIdOf(const TDbId& entry, TDbId& id) {
 
 // The replay of a removed current entry: centred, animated, presented by the
 // player, the header allowed.
-constexpr TPlayItemChoice ReplayChoice{.Mode = 4, .Follow = false, .Animate = true, .Present = false,
-                                       .AllowHeader = true};
+constexpr TPlayItemChoice ReplayChoice{
+    .Mode = 4, .Follow = false, .Animate = true, .Present = false, .AllowHeader = true};
 
 }  // namespace
 

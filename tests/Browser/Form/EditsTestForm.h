@@ -88,7 +88,8 @@ public:
 
 class TEditsTestForm : public TPlayTestForm {
 public:
-    TEditsTestForm(TComponent* owner, TTestBrowserOptions options) : TPlayTestForm(owner, std::move(options)) {
+    TEditsTestForm(TComponent* owner, TTestBrowserOptions options)
+        : TPlayTestForm(owner, std::move(options)) {
         ListAInvalidations = &Invalidations;
     }
     ~TEditsTestForm() override { ListAInvalidations = nullptr; }
@@ -105,7 +106,8 @@ public:
         Calls.push_back("SelectItem");
         TVirtualMusicForm::SelectItem(refresh);
     }
-    void AddListItem(TMusicListViewItem* child, const TDbIdList& entries, int32_t index, uint8_t kind) override {
+    void AddListItem(TMusicListViewItem* child, const TDbIdList& entries, int32_t index,
+                     uint8_t kind) override {
         TVirtualMusicForm::AddListItem(child, entries, index, kind);
     }
     void PlayListItem(TMusicListViewItem* item, const TPlayItemChoice& choice) override {

@@ -107,8 +107,9 @@ TEST_F(VirtualMusicFormEditsTest, TheNextSurvivingEntryPlaysCentredWhenThePlayin
         EXPECT_EQ(Ids(m_Edits->CurrentPosition()), Ids(c.Next));
         EXPECT_EQ(Ids(m_Model->Played[m_Model->Played.Count() - 1]), Ids(c.Next));
         EXPECT_EQ(m_Edits->PlayModes, std::vector<uint8_t>{4});
-        ASSERT_NE(ListA()->ActiveFileItem, nullptr);
-        EXPECT_EQ(Ids(ListA()->ActiveFileItem->DbId()), Ids(c.Next));
+        const int32_t next = group->IndexOfChildDbId(c.Next);
+        ASSERT_GE(next, 0);
+        EXPECT_TRUE(group->GetChild(next)->IsActive());
         EXPECT_EQ(group->GetChildCount(), 3);
         ASSERT_FALSE(m_Edits->Cursors.empty());
         EXPECT_EQ(m_Edits->Cursors.back(), CursorArrowId);
@@ -317,10 +318,12 @@ TEST_F(VirtualMusicFormEditsTest, ANewListAfterAnotherOpensInPaneB) {
 TEST_F(VirtualMusicFormEditsTest, MarkedIdsComeInMarkedOrderAndAListEmptiesThroughTheRemoval) {
     BuildEdits();
     ShowView(ListA(), 1);
-    for (int32_t index : {2, 0, 1}) ListA()->MarkItem(ListA()->GetItem(index), EMarkNotify::Silent, EMarkScope::Any);
+    TMusicListViewItem* group = OpenGroup(ListA(), 1, 1);
+    for (int32_t index : {2, 0, 1})
+        ListA()->MarkItem(group->GetChild(index), EMarkNotify::Silent, EMarkScope::Any);
     TDbIdList marked;
     m_Edits->GetMarkedDbIds(ListA(), TClearMarks::No, marked);
-    EXPECT_EQ(Ids(marked), (std::vector<std::string>{"1/3/-1", "1/1/-1", "1/2/-1"}));
+    EXPECT_EQ(Ids(marked), (std::vector<std::string>{"1/1/3", "1/1/1", "1/1/2"}));
     EXPECT_EQ(ListA()->GetMarkedCount(), 3);
     m_Edits->GetMarkedDbIds(ListA(), TClearMarks::Yes, marked);
     EXPECT_EQ(marked.Count(), 3);
