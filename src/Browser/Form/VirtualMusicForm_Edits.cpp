@@ -170,8 +170,8 @@ void TVirtualMusicForm::AddToListAndRefresh(const TDbIdList& entries, const TDbI
         return;
     TDbIdList added = entries;
     const TDbId& first = entries[0];
-    // A list group gives its entries; in the PC look other groups go in as
-    // groups (the list then follows the group).
+    // A favourite list (or, in the TV look, any group) goes in as its
+    // entries; in the PC look other groups go in as groups.
     if (m_Player && first.IsGroup() && (m_PresentationMode == 1 || first.ViewId == FavouritesViewId))
         m_Player->GetChildren(first, added);
     AddEntriesToList(added, target, position, 0);
@@ -236,7 +236,7 @@ void TVirtualMusicForm::RunRemoval(const TDbIdList& entries, TRemoval removal) {
                 favourites.Add(entry);
                 taken = true;
             }
-        } else if (m_Player->CanHideEntry(entry) && takesHideables) {
+        } else if (takesHideables && m_Player->CanHideEntry(entry)) {
             hideables.Add(entry);
             taken = true;
         }
