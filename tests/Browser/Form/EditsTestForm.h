@@ -118,6 +118,9 @@ public:
         Calls.push_back("CurrentEntryRemapped " + TEditsModel::Ids(entry));
         return 0;
     }
+    // What RemovalAffectsCurrent answers.
+    bool RemovalHitsCurrent = false;
+    bool RemovalAffectsCurrent(const TDbIdList&) override { return RemovalHitsCurrent; }
     void CreatePendingFavourite() override { Calls.push_back("CreatePendingFavourite"); }
     void AfterListRefresh() override { Calls.push_back("AfterListRefresh"); }
     void ApplyViewMode() override { Calls.push_back("ApplyViewMode"); }

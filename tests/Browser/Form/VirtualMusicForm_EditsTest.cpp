@@ -274,6 +274,35 @@ TEST_F(VirtualMusicFormEditsTest, RemovingFromFavouritesRepaintsPaneAAlsoWhenThe
     }
 }
 
+TEST_F(VirtualMusicFormEditsTest, RemovedFavouritesForgetThePendingListAndTheCurrentEntryWhenTheyHitThem) {
+    struct TCase {
+        const char* Name;
+        TDbId Removed;
+        bool HitsCurrent;
+        const char* Pending;
+        const char* Current;
+    };
+    const std::vector<TCase> cases = {
+        {"the pending list", TDbId(FavouritesViewId, 5, -1), false, "-1/-1/-1", "7/1/102"},
+        {"an entry of the pending list", TDbId(FavouritesViewId, 5, 201), false, "7/5/-1", "7/1/102"},
+        {"the program says the current entry goes", TDbId(FavouritesViewId, 1, 101), true, "7/5/-1",
+         "-1/-1/-1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BuildEdits();
+        m_Edits->SetPendingFavourite(TDbId(FavouritesViewId, 5, -1));
+        m_Edits->CurrentPosition() = TDbId(FavouritesViewId, 1, 102);
+        m_Edits->CurrentGroup() = TDbId(FavouritesViewId, 1, -1);
+        m_Edits->RemovalHitsCurrent = c.HitsCurrent;
+        m_Edits->RemoveEntries(List({c.Removed}));
+        EXPECT_EQ(Ids(m_Edits->PendingFavourite()), c.Pending);
+        EXPECT_EQ(Ids(m_Edits->CurrentPosition()), c.Current);
+        EXPECT_EQ(Children(TDbId(FavouritesViewId, 1, -1)).size(), c.HitsCurrent ? 4u : 5u);
+        FreeForm();
+    }
+}
+
 TEST_F(VirtualMusicFormEditsTest, RenamingThePendingListStartsANewPendingList) {
     struct TCase {
         const char* Name;
