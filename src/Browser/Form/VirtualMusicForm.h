@@ -1129,6 +1129,24 @@ protected:
     void EnterStepGroup(const TGroupStep& step, TMusicListViewItem* item, TMusicListViewItem* old,
                         bool closed);
 
+    // ---- list edits ----
+    // Which entries an operation of the removal family takes.
+    enum class TRemoval : uint8_t { All, Favourites, Hideables };
+    void RunRemoval(const TDbIdList& entries, TRemoval removal);
+    // [group, playing child, the children after it] of the active list, or
+    // empty when it plays no child of its open group.
+    TDbIdList TakePlayingTail() const;
+    // Plays the first child of the tail's group that list still holds, when
+    // the current entry went; hooked: through ReplayListItem.
+    void ReplayTail(TMusicListView* list, const TDbIdList& tail, bool hooked);
+    // A favourite list (a group of the favourites, not the place before the
+    // first one) that can take a name.
+    bool IsNamedFavouriteList(const TDbId& entry);
+    // The changed groups of a favourite edit; a view as target is replaced
+    // by a new list named after the first entry's group.
+    void PrepareFavouriteTarget(const TDbIdList& entries, TDbId& target, TDbIdList& changed);
+    void RefreshAfterFavouriteEdit(const TDbIdList& changed, bool select);
+
 private:
     void ViewLayoutChanged(void* data, bool changing);
     // A pane of listClass in the main host's object list, bound and looked.
