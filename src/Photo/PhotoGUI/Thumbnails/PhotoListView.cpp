@@ -4,6 +4,7 @@
 #include "Photo/PhotoGUI/Thumbnails/PhotoListView.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Graphics/ApplicationGlobal.h"
 #include "Graphics/Assets/MusicListViewStates.h"
@@ -37,7 +38,7 @@ void EnterAndBegin(TBegin begin) {
 // ---- film strip ----
 
 void PaintFilmStrip(TKivBitmap* target, const TRect& band, uint32_t colour, int32_t copyTop) {
-    if (!target || target->PixelFormat() != pf24bit)
+    if (!target || target->PixelFormat() != pf24bit || !target->Routines())
         return;
     const TRect image = target->GetImageRect();
     // Every fill stays inside the band, and the band inside the image: the
@@ -46,20 +47,23 @@ void PaintFilmStrip(TKivBitmap* target, const TRect& band, uint32_t colour, int3
                   std::min(band.Right, image.Right), std::min(band.Bottom, image.Bottom)};
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
-    auto fill = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-        left = std::max(left, r.Left);
-        top = std::max(top, r.Top);
-        right = std::min(right, r.Right);
-        bottom = std::min(bottom, r.Bottom);
-        if (right > left && bottom > top)
-            target->FillRect(TRect{left, top, right, bottom}, colour);
-    };
-    target->FillRect(r, 0xFFFFFF);
+    // The band in the bars' colour, then the white gaps of the rows between
+    // the edge rows written straight into the pixels: a row of a video costs
+    // about as much as a photo's. White is 0xFF in every byte of a pixel.
+    const TKivBitmapData& data = target->GetWritableImageData();
+    const TKivBlitRoutines* routines = target->Routines();
+    routines->FillRect(&data, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, colour);
     const int32_t edge = TPhotoListViewItem::StripEdgeRows;
-    fill(band.Left, band.Top, band.Right, band.Top + edge);
-    fill(band.Left, band.Bottom - edge, band.Right, band.Bottom);
-    for (int32_t x = band.Left; x < band.Right; x += TPhotoListViewItem::StripStep)
-        fill(x, band.Top, x + TPhotoListViewItem::StripBar, band.Bottom);
+    const int32_t step = TPhotoListViewItem::StripStep, bar = TPhotoListViewItem::StripBar;
+    for (int32_t y = std::max(r.Top, band.Top + edge); y < std::min(r.Bottom, band.Bottom - edge); ++y) {
+        uint8_t* row = data.Row(y);
+        for (int32_t x = band.Left + bar; x < r.Right; x += step) {
+            const int32_t left = std::max(x, r.Left), right = std::min(x + step - bar, r.Right);
+            if (right > left)
+                std::memset(row + ptrdiff_t(left) * 3, 0xFF, size_t(right - left) * 3);
+        }
+    }
+    target->Invalidate();
 
     // The bottom band is the top one's copy: its rows where they fit.
     TRect d = Bounds(r.Left, copyTop + (r.Top - band.Top), r.Right - r.Left, r.Bottom - r.Top);

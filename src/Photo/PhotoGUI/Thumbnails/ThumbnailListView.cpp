@@ -5,17 +5,22 @@
 
 namespace {
 
-// The record's image as a pixel block: edge x edge pixels at 24 bits, rows
-// bottom-up, each padded to 4 bytes.
-TKivBitmapData RecordImage(PKivThumbnail thumbnail, int32_t edge) {
+// Bytes of a 24-bit pixel block with rows padded to 4 bytes.
+size_t PixelBlockSize(int32_t width, int32_t height) {
+    return size_t((width * 3 + 3) & ~3) * size_t(height);
+}
+
+// bits as a pixel block: width x height pixels at 24 bits, rows bottom-up,
+// each padded to 4 bytes (a record's image, a scaled copy).
+TKivBitmapData PixelBlock(uint8_t* bits, int32_t width, int32_t height) {
     TKivBitmapData data;
-    data.Width = edge;
-    data.Height = edge;
+    data.Width = width;
+    data.Height = height;
     data.BytesPerPixel = 3;
-    data.Stride = (edge * 3 + 3) & ~3;
-    data.Size = data.Stride * edge;
+    data.Stride = (width * 3 + 3) & ~3;
+    data.Size = data.Stride * height;
     data.PixelFormat = pf24bit;
-    data.Bits = thumbnail->Image();
+    data.Bits = bits;
     data.ScanLine0 = data.Bits + static_cast<ptrdiff_t>(data.Size - data.Stride);
     return data;
 }
@@ -74,6 +79,35 @@ void TThumbnailListView::RemoveWaitingItem(TThumbnailListViewItem* item) {
     last->m_WaitingIndex = index;
     m_WaitingItems.pop_back();
     item->m_WaitingIndex = -1;
+}
+
+void TThumbnailListView::UnlinkScaled(TThumbnailListViewItem* item) {
+    (item->m_ScaledNewer ? item->m_ScaledNewer->m_ScaledOlder : m_ScaledNewest) = item->m_ScaledOlder;
+    (item->m_ScaledOlder ? item->m_ScaledOlder->m_ScaledNewer : m_ScaledOldest) = item->m_ScaledNewer;
+    item->m_ScaledNewer = item->m_ScaledOlder = nullptr;
+}
+
+void TThumbnailListView::KeepScaled(TThumbnailListViewItem* item) {
+    if (m_ScaledNewest != item) {
+        if (item->m_ScaledNewer || item->m_ScaledOlder || m_ScaledOldest == item)
+            UnlinkScaled(item);
+        else
+            m_ScaledBytes += item->m_Scaled.size();
+        item->m_ScaledOlder = m_ScaledNewest;
+        (m_ScaledNewest ? m_ScaledNewest->m_ScaledNewer : m_ScaledOldest) = item;
+        m_ScaledNewest = item;
+    }
+    // The row just drawn keeps its copy even alone over the budget.
+    while (m_ScaledBytes > ScaledCopyBudget && m_ScaledOldest != item) DropScaled(m_ScaledOldest);
+}
+
+void TThumbnailListView::DropScaled(TThumbnailListViewItem* item) {
+    if (item->m_Scaled.empty())
+        return;
+    UnlinkScaled(item);
+    m_ScaledBytes -= item->m_Scaled.size();
+    std::vector<uint8_t>().swap(item->m_Scaled);
+    item->m_ScaledWidth = item->m_ScaledHeight = 0;
 }
 
 // ------------------------------------------------------ TThumbnailListViewItem
@@ -153,6 +187,8 @@ TMusicListViewItem* TThumbnailListViewItem::CreateChild() {
 }
 
 void TThumbnailListViewItem::ReleaseThumbnail() {
+    if (m_ThumbnailListView)
+        m_ThumbnailListView->DropScaled(this);
     PKivThumbnail old = std::exchange(m_Thumbnail, nullptr);
     TKivThumbnailsRef<IThumbnailContainer> store = std::move(m_Store);
     m_Store.reset();
@@ -232,13 +268,31 @@ void TThumbnailListViewItem::DrawThumbnail(const TKivBitmapData& target, int32_t
     const bool whole = edge > 0 && m_Store->GetPixelFormat() == pf24bit &&
                        uint32_t(m_Store->GetImageSize()) >= ThumbnailImageSize(edge, edge, 24);
     if (PixelFormat() == pf24bit && target.PixelFormat == pf24bit && inside && whole) {
-        const TKivBitmapData source = RecordImage(m_Thumbnail, edge);
-        if (edge == width && edge == height)
+        const TKivBitmapData source = PixelBlock(m_Thumbnail->Image(), edge, edge);
+        if (edge == width && edge == height) {
             routines->Copy(&target, &source, x, y, width, height, 0, 0);
-        else
-            routines->StretchBilinear(&target, &source, x, y, width, height, 0, 0, edge, edge, 0);
+        } else {
+            const TKivBitmapData scaled = ScaledImage(routines, source, width, height);
+            routines->Copy(&target, &scaled, x, y, width, height, 0, 0);
+        }
     }
     if (marked)
         FillClipped(routines, target, x, y, width, height,
                     StateColour(EStateTable::Plain, GetFlags() | lfActive, 2) | (MarkedCoverAlpha << 24));
+}
+
+TKivBitmapData TThumbnailListViewItem::ScaledImage(const TKivBlitRoutines* routines,
+                                                   const TKivBitmapData& source, int32_t width,
+                                                   int32_t height) {
+    if (m_Scaled.empty() || m_ScaledWidth != width || m_ScaledHeight != height) {
+        m_ThumbnailListView->DropScaled(this);
+        m_Scaled.resize(PixelBlockSize(width, height));
+        m_ScaledWidth = width;
+        m_ScaledHeight = height;
+        const TKivBitmapData scaled = PixelBlock(m_Scaled.data(), width, height);
+        routines->StretchBilinear(&scaled, &source, 0, 0, width, height, 0, 0, source.Width, source.Height,
+                                  0);
+    }
+    m_ThumbnailListView->KeepScaled(this);
+    return PixelBlock(m_Scaled.data(), width, height);
 }

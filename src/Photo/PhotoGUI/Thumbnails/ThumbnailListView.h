@@ -23,6 +23,12 @@
 // list, so joining and leaving cost the same in a list of any size; the order
 // of the rows in it is not kept.
 //
+// Scaled copies: a box that differs from the thumbnail's edge shows the
+// record smoothly scaled. A row keeps its scaled picture while it holds the
+// same record and the box keeps its size, so a repaint is a plain copy; the
+// list bounds the bytes all rows keep (ScaledCopyBudget) and drops the copies
+// of the rows drawn longest ago first.
+//
 // Ownership: as TMarkIconListView / THierarchicalListViewItem; the list owns
 // WaitingItems (not the rows in it). Thread: main thread, like every node.
 
@@ -59,12 +65,27 @@ public:
     int32_t ThumbnailCellWidth() const { return NumberWidth(); }
     int32_t ThumbnailCellHeight() const { return RowHeight(); }
 
+    // The bytes of scaled thumbnails all rows of the list keep at most.
+    static constexpr size_t ScaledCopyBudget = size_t(4) << 20;
+    // The bytes of scaled thumbnails the rows keep now.
+    size_t ScaledCopyBytes() const { return m_ScaledBytes; }
+
 private:
     friend class TThumbnailListViewItem;
     void AddWaitingItem(TThumbnailListViewItem* item);
     void RemoveWaitingItem(TThumbnailListViewItem* item);
+    // The row's scaled copy was just drawn: it becomes the newest, and the
+    // oldest copies of other rows go while the budget is exceeded.
+    void KeepScaled(TThumbnailListViewItem* item);
+    // Frees the row's scaled copy (nothing when it has none).
+    void DropScaled(TThumbnailListViewItem* item);
+    void UnlinkScaled(TThumbnailListViewItem* item);
 
     std::vector<TThumbnailListViewItem*> m_WaitingItems;
+    // The rows with a scaled copy, newest first, and the bytes they keep.
+    TThumbnailListViewItem* m_ScaledNewest = nullptr;
+    TThumbnailListViewItem* m_ScaledOldest = nullptr;
+    size_t m_ScaledBytes = 0;
     TKivThumbnailsRef<IThumbnailContainer> m_Container;
     bool m_Destroying = false;
 };
@@ -126,6 +147,8 @@ public:
     // leaves the same margin on the far sides of the cell; only with a
     // container. Nothing of the box is drawn outside target.
     void DrawThumbnail(const TKivBitmapData& target, int32_t x, EThumbnailMark mark, int32_t y);
+    // The row keeps the record scaled to its box (for tests and benchmarks).
+    bool HasScaledCopy() const { return !m_Scaled.empty(); }
 
 private:
     friend class TThumbnailListView;
@@ -134,6 +157,10 @@ private:
     void ReleaseThumbnail();
     // Joins WaitingItems with a record of its own, leaves it otherwise.
     void UpdateWaiting();
+    // The record's image (source) scaled to width x height, made when the
+    // row has no copy of that size.
+    TKivBitmapData ScaledImage(const TKivBlitRoutines* routines, const TKivBitmapData& source, int32_t width,
+                               int32_t height);
 
     TThumbnailListView* m_ThumbnailListView;  // not owned
     PKivThumbnail m_Thumbnail = nullptr;
@@ -143,4 +170,11 @@ private:
     TKivThumbnailsRef<IThumbnailContainer> m_Store;
     // The row's place in the list's WaitingItems, -1 when not in it.
     int32_t m_WaitingIndex = -1;
+    // The record scaled to the box last drawn (24 bits, rows padded to 4
+    // bytes) and its size; empty when none. Linked into the list's copies.
+    std::vector<uint8_t> m_Scaled;
+    int32_t m_ScaledWidth = 0;
+    int32_t m_ScaledHeight = 0;
+    TThumbnailListViewItem* m_ScaledNewer = nullptr;
+    TThumbnailListViewItem* m_ScaledOlder = nullptr;
 };

@@ -36,15 +36,28 @@ TPixel RecordAt(PKivThumbnail record, int32_t x, int32_t y) {
     return {p[0], p[1], p[2]};
 }
 
-// A pattern no scaling keeps pixel for pixel.
-void Pattern(PKivThumbnail record) {
+// The record's image as a pixel block.
+TKivBitmapData RecordBlock(PKivThumbnail record) {
+    TKivBitmapData source;
+    source.Width = source.Height = Side;
+    source.BytesPerPixel = 3;
+    source.Stride = (Side * 3 + 3) & ~3;
+    source.Size = source.Stride * Side;
+    source.PixelFormat = pf24bit;
+    source.Bits = record->Image();
+    source.ScanLine0 = source.Bits + source.Size - source.Stride;
+    return source;
+}
+
+// A pattern no scaling keeps pixel for pixel; seed tells records apart.
+void Pattern(PKivThumbnail record, uint8_t seed = 0) {
     const int32_t stride = (Side * 3 + 3) & ~3;
     for (int32_t y = 0; y < Side; ++y)
         for (int32_t x = 0; x < Side; ++x) {
             uint8_t* p = record->Image() + (Side - 1 - y) * stride + x * 3;
             p[0] = uint8_t(x * 4);
             p[1] = uint8_t(y * 4);
-            p[2] = uint8_t((x * y) & 0xFF);
+            p[2] = uint8_t(((x * y) & 0xFF) ^ seed);
         }
 }
 
@@ -155,14 +168,7 @@ TEST_F(ThumbnailListViewPaintTest, UnscaledCopyAgainstScaledThumbnail) {
         ExpectCellOnly(data, c.Cell, c.Cell, inset, 0x969696);
 
         // The expected box: the record itself, or the toolkit's scaling of it.
-        TKivBitmapData source;
-        source.Width = source.Height = Side;
-        source.BytesPerPixel = 3;
-        source.Stride = (Side * 3 + 3) & ~3;
-        source.Size = source.Stride * Side;
-        source.PixelFormat = pf24bit;
-        source.Bits = row->Thumbnail()->Image();
-        source.ScanLine0 = source.Bits + source.Size - source.Stride;
+        const TKivBitmapData source = RecordBlock(row->Thumbnail());
         auto expected = Buffer(box);
         const TKivBitmapData& e = expected->GetWritableImageData();
         GetBlitRoutines(e)->StretchBilinear(&e, &source, 0, 0, box, box, 0, 0, Side, Side, 0);
@@ -182,6 +188,86 @@ TEST_F(ThumbnailListViewPaintTest, UnscaledCopyAgainstScaledThumbnail) {
         }
         m_List.reset();
     }
+}
+
+// A scaled box is painted from the row's kept copy, which follows the row's
+// record and the box's size; the list keeps no more copies than its budget,
+// dropping those of the rows painted longest ago.
+TEST_F(ThumbnailListViewPaintTest, KeptScaledPictureFollowsTheRecordAndTheBox) {
+    TThumbnailerSeam seam;
+    auto store = MakeStore();
+    const int32_t count =
+        int32_t(TThumbnailListView::ScaledCopyBudget / (size_t((45 * 3 + 3) & ~3) * 45)) + 50;
+    MakeList(store.get(), 47, 47, count);
+    auto* row = Row(0);
+    PKivThumbnail first = store->GetThumbnail(Put("a.jpg", "1"));
+    PKivThumbnail second = store->GetThumbnail(Put("b.jpg", "2"));
+    // The test's own locks keep both records while lists come and go.
+    store->Lock(first);
+    store->Lock(second);
+    row->SetThumbnail(first);
+    Row(1)->SetThumbnail(second);
+    ASSERT_TRUE(PumpUntil([&] { return row->IsThumbnailReady() && Row(1)->IsThumbnailReady(); }));
+    Pattern(first);
+    Pattern(second, 0x55);
+    // The row's box against the toolkit's scaling of record to it.
+    auto expectScaled = [&](PKivThumbnail record, int32_t cell) {
+        const int32_t box = cell - 2;
+        auto buffer = Buffer(cell + 5);
+        row->PaintThumbnail(buffer.get(), 0);
+        const TKivBitmapData source = RecordBlock(record);
+        auto expected = Buffer(box);
+        const TKivBitmapData& e = expected->GetWritableImageData();
+        GetBlitRoutines(e)->StretchBilinear(&e, &source, 0, 0, box, box, 0, 0, Side, Side, 0);
+        for (int32_t y = 0; y < box; ++y)
+            for (int32_t x = 0; x < box; ++x)
+                ASSERT_EQ(At(buffer->GetImageData(), FlapWidth + 1 + x, 1 + y), At(e, x, y)) << x << "," << y;
+    };
+    {
+        SCOPED_TRACE("first, twice");
+        expectScaled(first, 47);
+        EXPECT_TRUE(row->HasScaledCopy());
+        expectScaled(first, 47);
+    }
+    {
+        SCOPED_TRACE("another record");
+        row->SetThumbnail(second);
+        EXPECT_FALSE(row->HasScaledCopy());
+        expectScaled(second, 47);
+    }
+    {
+        SCOPED_TRACE("a larger box");
+        auto old = std::move(m_Skin);
+        m_Skin = MakeSkin(53, 53);
+        m_List->SetBitmaps(m_Skin.get());
+        old.reset();
+        expectScaled(second, 53);
+        MakeList(store.get(), 47, 47, count);
+        row = Row(0);
+    }
+    {
+        SCOPED_TRACE("the budget");
+        auto buffer = Buffer(52);
+        for (int32_t i = 0; i < count; ++i) {
+            Row(i)->SetThumbnail(second);
+            Row(i)->PaintThumbnail(buffer.get(), 0);
+            ASSERT_LE(m_List->ScaledCopyBytes(), TThumbnailListView::ScaledCopyBudget);
+        }
+        EXPECT_FALSE(Row(0)->HasScaledCopy());
+        EXPECT_TRUE(Row(count - 1)->HasScaledCopy());
+        // A row painted again is the newest: the next row over the budget
+        // takes the copy of the oldest one instead.
+        Row(60)->PaintThumbnail(buffer.get(), 0);
+        Row(0)->PaintThumbnail(buffer.get(), 0);
+        EXPECT_TRUE(Row(60)->HasScaledCopy());
+        EXPECT_TRUE(Row(0)->HasScaledCopy());
+        Row(0)->SetThumbnail(nullptr);
+        EXPECT_FALSE(Row(0)->HasScaledCopy());
+        m_List->Clear();
+        EXPECT_EQ(m_List->ScaledCopyBytes(), 0u);
+    }
+    store->UnLock(first);
+    store->UnLock(second);
 }
 
 // Marked, the thumbnail is covered at alpha 0x7F with the colour of the row's
