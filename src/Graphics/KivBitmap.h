@@ -142,6 +142,7 @@ public:
     virtual void SetTransparent(bool value);
     virtual void Invalidate();
     virtual void InvalidateChildren();
+    // The node's area changed in its parent (it moved, showed, hid ...).
     void InvalidateParent();
     virtual void UpdateBuffer();
     virtual void AsyncPaintToControl();
@@ -432,9 +433,32 @@ private:
     void ReleaseStorage();
     bool NeedsGdiPath(const TKivBitmap* target) const;
     bool PaintsWholeArea() const;
+    void PaintBufferBackground(const TRect& destRect, const TRect& srcRect, const TRect& clipRect);
     void StretchPart(const TKivBitmapData& dst, int32_t dstX, int32_t dstY, int32_t width, int32_t height,
                      int32_t srcLeft, int32_t srcTop);
     static bool HasDirtyOutside(const TKivBitmap* node, const TKivBitmap* except);
+    // The mark of the parent chain, without an area.
+    void MarkParent();
+    // The node's whole area, or area of its children's coordinates, to the
+    // host of the tree (KivBitmap_Paint.cpp). False when an asynchronous
+    // ancestor took it instead.
+    bool ReportOwnArea();
+    // Where the marks of the change start: at this node (it recomposes), or
+    // at its parent (this node is not marked).
+    enum class TAreaMark : uint8_t { FromThisNode, FromParent };
+    bool ReportChildArea(TRect area, TAreaMark mark = TAreaMark::FromThisNode);
+    // Holds the node's own area report while a child's move reports its two
+    // places instead.
+    class TAreaHold {
+    public:
+        explicit TAreaHold(TKivBitmap* node) : m_Node(node) { ++m_Node->m_AreaHold; }
+        ~TAreaHold() { --m_Node->m_AreaHold; }
+        TAreaHold(const TAreaHold&) = delete;
+        TAreaHold& operator=(const TAreaHold&) = delete;
+
+    private:
+        TKivBitmap* m_Node;
+    };
     void PaintCallback();
     bool FindAt(int32_t x, int32_t y, int32_t& originX, int32_t& originY, TKivBitmap*& node, bool mouse);
 
@@ -442,6 +466,8 @@ private:
     bool m_FullRepaint = false;
     bool m_ChildrenChanged = false;
     bool m_PaintPending = false;
+    bool m_AreaReported = false;  // the whole area went to the host since the node was last drawn
+    int32_t m_AreaHold = 0;
     bool m_KeepPixelFormat = true;
     bool m_ParentCursor = true;
     bool m_ParentColor = true;

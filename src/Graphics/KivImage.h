@@ -147,8 +147,15 @@ public:
     int32_t GrabX() const { return m_GrabX; }
     int32_t GrabY() const { return m_GrabY; }
 
+    // Invalidate and Repaint paint the whole window; the tree's changes
+    // (InvalidateRect, InvalidateMarked) paint the union of their areas
+    // only, onto the surface that still holds the last paint.
     void Invalidate() override;
+    void InvalidateRect(const TRect& rect) override;
+    void InvalidateMarked() override;
     void Repaint() override;
+    void PaintInvalid() override;
+    bool HasInvalidAreas() const override { return !m_InvalidAreas.empty() || m_PaintAll; }
     bool IsWindowVisible() const override;
     TRect GetClientRect() const override;
     void PaintToCanvas(TKivBitmap* source, const TRect& destRect, const TRect& srcRect) override;
@@ -182,6 +189,9 @@ public:
     int16_t GetDefaultCursor() const { return m_DefaultCursor; }
     void SetDefaultCursor(int16_t value);
     uint32_t PaintCount() const { return m_PaintCount; }
+    // The areas the last paint drew (client coordinates) and their pixels.
+    const std::vector<TRect>& LastPaintAreas() const { return m_LastPaintAreas; }
+    int64_t LastPaintPixels() const { return m_LastPaintPixels; }
 
     // Sees every message of the window first (the form over the window
     // handles activation and close requests); Handled ends its routing.
@@ -241,6 +251,16 @@ private:
     bool m_RecheckMouseInside = false;
     bool m_MouseTracking = false;
     uint32_t m_PaintCount = 0;
+    // The next paint: everything, or the union of the reported areas.
+    bool m_PaintAll = true;
+    static constexpr size_t MaxInvalidAreas = 8;
+    std::vector<TRect> m_InvalidAreas;
+    std::vector<TRect> m_LastPaintAreas;
+    int64_t m_LastPaintPixels = 0;
+    int32_t m_PaintedWidth = -1;
+    int32_t m_PaintedHeight = -1;
+    // While the tree is drawn: what drawing marks is no change.
+    bool m_Drawing = false;
     int16_t m_DefaultCursor = 0;
     uint32_t m_Color = 0x000000;
     bool m_Visible = false;

@@ -78,9 +78,9 @@ TVideoPlayerEx::~TVideoPlayerEx() {
 void TVideoPlayerEx::SetPanelBounds(TKivBitmap* parent, const TRect& rect) {
     if (!parent)
         return;
+    // A new place or parent repaints both places; the same ones nothing.
     m_Panel->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
     m_Panel->SetParent(parent);
-    m_Panel->Invalidate();
 }
 
 void TVideoPlayerEx::AttachVideo() {
@@ -182,8 +182,9 @@ void TVideoPlayerEx::SlideBars(bool show) {
             const int64_t elapsed = std::min<int64_t>(int64_t(clock.Ticks() - start), SlideDuration);
             m_TopBarWindow->SetTop(t0 + d * KivAccelerate(elapsed, SlideDuration, topHeight));
             m_BottomBarWindow->SetTop(b0 - d * KivAccelerate(elapsed, SlideDuration, bottomHeight));
-            m_Panel->Repaint();
-            RepaintVideo();
+            // Each step shows at once what the bars left and entered; the
+            // video node recomposes its kept frame there.
+            PaintSlideStep();
             if (elapsed >= SlideDuration)
                 break;
             clock.Sleep(SlideStepMs);
@@ -193,8 +194,12 @@ void TVideoPlayerEx::SlideBars(bool show) {
     // must end at top 0, which the next slide's test relies on.
     m_TopBarWindow->SetTop(t0 + d * topHeight);
     m_BottomBarWindow->SetTop(b0 - d * bottomHeight);
-    m_TopBarWindow->Repaint();
-    m_BottomBarWindow->Repaint();
+    PaintSlideStep();
+}
+
+void TVideoPlayerEx::PaintSlideStep() {
+    if (TKivBitmapHost* host = m_Panel->GetControl())
+        host->PaintInvalid();
 }
 
 void TVideoPlayerEx::FreeOverlay(TKivBitmap*& window, TKivBitmap*& root) {
