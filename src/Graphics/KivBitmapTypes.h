@@ -156,6 +156,10 @@ public:
     // message in posting order. The item belongs to owner: when owner goes
     // first (OwnerGone), the item is dropped and never runs.
     virtual void PostCallback(const void* owner, const TKivCallbackMethod& method) = 0;
+    // The repaint of an asynchronous node, queued as PostCallback queues: a
+    // host that repaints by area also learns which nodes wait to paint
+    // themselves.
+    virtual void PostPaint(TKivBitmap* node, const TKivCallbackMethod& method) { PostCallback(node, method); }
     // Drops every queued item of owner (the owner is going).
     virtual void RemoveCallbacks(const void* owner) = 0;
 

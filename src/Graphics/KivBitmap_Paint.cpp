@@ -9,6 +9,8 @@
 // coordinate maps all follow this one rule.
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
 #include "Graphics/KivBitmap.h"
 #include "Graphics/KivBitmapGlobals.h"
@@ -178,18 +180,37 @@ bool TKivBitmap::ReportChildArea(TRect area, TAreaMark mark) {
         const bool marked = p != this || mark == TAreaMark::FromThisNode;
         if (marked && p->AsyncPaint && p->m_Control)
             return false;
-        if (p->m_Buffered) {
-            area = Intersect(area, Intersect(p->GetImageRect(), p->GetClientRect()));
-            area = OffsetRectTo(area, p->m_ImageLeft, p->m_ImageTop);
-        }
-        area = Intersect(area, p->GetClientRect());
+        area = p->ChildAreaInParent(area);
         if (area.IsEmpty())
             return true;
-        area = OffsetRectTo(area, p->m_Left, p->m_Top);
         if (!p->m_Parent && p->m_Control)
             p->m_Control->InvalidateRect(area);
     }
     return true;
+}
+
+TRect TKivBitmap::ChildAreaInParent(TRect area) const {
+    if (m_Buffered) {
+        area = Intersect(area, Intersect(GetImageRect(), GetClientRect()));
+        area = OffsetRectTo(area, m_ImageLeft, m_ImageTop);
+    }
+    area = Intersect(area, GetClientRect());
+    return area.IsEmpty() ? TRect{} : OffsetRectTo(area, m_Left, m_Top);
+}
+
+TRect TKivBitmap::ShownArea() const {
+    if (!m_Visible)
+        return TRect{};
+    TRect area = GetBoundsRect();
+    const TKivBitmap* p = this;
+    for (; p->m_Parent; p = p->m_Parent) {
+        if (!p->m_Parent->m_Visible)
+            return TRect{};
+        area = p->m_Parent->ChildAreaInParent(area);
+        if (area.IsEmpty())
+            return TRect{};
+    }
+    return p->m_Control ? area : TRect{};
 }
 
 void TKivBitmap::SetTransparent(bool value) {
@@ -231,12 +252,20 @@ void TKivBitmap::UpdateBuffer() {
 // A buffer is recomposed over itself, so what it held must go first: a
 // transparent node has no background of its own and starts the area from
 // black, as a new buffer does; otherwise a child that moved or left would stay
-// drawn in it.
+// drawn in it. A node that composes over what it keeps says so first. The
+// clear is part of the drawing, not a change: it leaves the marks as they
+// were (a background painted onto the node's own image marks it), so what the
+// children's composition reads of them still tells what changed.
 void TKivBitmap::PaintBufferBackground(const TRect& destRect, const TRect& srcRect, const TRect& clipRect) {
-    if (m_Transparent)
-        FillRect(destRect, 0);
-    else
-        PaintBackgroundTo(this, destRect, srcRect, clipRect);
+    if (KeepsBufferFor(destRect))
+        return;
+    if (m_Transparent) {
+        FillImageRect(destRect, 0);
+        return;
+    }
+    const bool full = m_FullRepaint;
+    PaintBackgroundTo(this, destRect, srcRect, clipRect);
+    m_FullRepaint = full;
 }
 
 void TKivBitmap::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
@@ -390,18 +419,36 @@ int32_t ScaleSpan(int32_t v, int32_t image, int32_t drawn) {
 // has exactly the pixels of the same part of a full draw. Both pf24bit.
 void TKivBitmap::StretchPart(const TKivBitmapData& dst, int32_t dstX, int32_t dstY, int32_t width,
                              int32_t height, int32_t srcLeft, int32_t srcTop) {
+    if (width <= 0 || height <= 0)
+        return;
     const TKivBitmapData& src = GetImageData();
     const int64_t stepX = (int64_t(src.Width) << 16) / m_ImageDrawWidth;
     const int64_t stepY = (int64_t(src.Height) << 16) / m_ImageDrawHeight;
+    // Every row reads the same source columns: their offsets once. A row that
+    // reads the same source row as the one above (every enlarged picture has
+    // them) is a copy of it.
+    std::vector<size_t> columns(static_cast<size_t>(width));
+    for (int32_t i = 0; i < width; ++i)
+        columns[size_t(i)] = size_t(((int64_t(srcLeft) + i) * stepX) >> 16) * 3;
+    const size_t rowBytes = size_t(width) * 3;
+    const uint8_t* lastIn = nullptr;
+    const uint8_t* lastOut = nullptr;
     for (int32_t j = 0; j < height; ++j) {
         const int64_t sy = ((int64_t(srcTop) + j) * stepY) >> 16;
         const uint8_t* srcRow = src.Row(int32_t(sy));
         uint8_t* out = dst.Row(dstY + j) + int64_t(dstX) * 3;
-        for (int32_t i = 0; i < width; ++i, out += 3) {
-            const uint8_t* in = srcRow + (((int64_t(srcLeft) + i) * stepX) >> 16) * 3;
+        if (srcRow == lastIn) {
+            std::memcpy(out, lastOut, rowBytes);
+            continue;
+        }
+        lastIn = srcRow;
+        lastOut = out;
+        for (const size_t column : columns) {
+            const uint8_t* in = srcRow + column;
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
+            out += 3;
         }
     }
 }
@@ -513,7 +560,7 @@ void TKivBitmap::AsyncPaintToControl() {
     if (!m_Control)
         return;
     m_PaintPending = true;
-    m_Control->PostCallback(this, TKivCallbackMethod::Bind(this, &TKivBitmap::PaintCallback));
+    m_Control->PostPaint(this, TKivCallbackMethod::Bind(this, &TKivBitmap::PaintCallback));
 }
 
 void TKivBitmap::PaintCallback() {

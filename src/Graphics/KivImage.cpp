@@ -173,31 +173,37 @@ void TKivImage::Invalidate() {
         m_Window->Invalidate();
 }
 
-void TKivImage::InvalidateRect(const TRect& rect) {
-    if (m_Drawing || m_PaintAll || !m_Window)
-        return;
-    TRect area = IntersectRects(rect, GetClientRect());
+// A few separate areas (the bars at the top and the bottom are two); areas
+// that meet become one, and too many become their bounding box.
+void TKivImage::AddArea(std::vector<TRect>& areas, TRect area) {
     if (area.IsEmpty())
         return;
-    // A few separate areas (the bars at the top and the bottom are two);
-    // areas that meet become one, and too many become their bounding box.
-    for (size_t i = 0; i < m_InvalidAreas.size();) {
-        const TRect& other = m_InvalidAreas[i];
+    for (size_t i = 0; i < areas.size();) {
+        const TRect& other = areas[i];
         if (area.Left <= other.Right && other.Left <= area.Right && area.Top <= other.Bottom &&
             other.Top <= area.Bottom) {
             area = UnionRects(area, other);
-            m_InvalidAreas.erase(m_InvalidAreas.begin() + std::ptrdiff_t(i));
+            areas.erase(areas.begin() + std::ptrdiff_t(i));
             i = 0;
         } else {
             ++i;
         }
     }
-    m_InvalidAreas.push_back(area);
-    if (m_InvalidAreas.size() > MaxInvalidAreas) {
-        TRect all = m_InvalidAreas.front();
-        for (const TRect& other : m_InvalidAreas) all = UnionRects(all, other);
-        m_InvalidAreas.assign(1, all);
+    areas.push_back(area);
+    if (areas.size() > MaxInvalidAreas) {
+        TRect all = areas.front();
+        for (const TRect& other : areas) all = UnionRects(all, other);
+        areas.assign(1, all);
     }
+}
+
+void TKivImage::InvalidateRect(const TRect& rect) {
+    if (m_Drawing || m_PaintAll || !m_Window)
+        return;
+    const TRect area = IntersectRects(rect, GetClientRect());
+    if (area.IsEmpty())
+        return;
+    AddArea(m_InvalidAreas, area);
     m_Window->Invalidate();
 }
 
@@ -392,6 +398,11 @@ void TKivImage::PostCallback(const void* owner, const TKivCallbackMethod& method
     Platform::PostMessage(Handle(), WM_KIVCALLBACK, 0, 0);
 }
 
+void TKivImage::PostPaint(TKivBitmap* node, const TKivCallbackMethod& method) {
+    PostCallback(static_cast<const void*>(node), method);
+    m_PostedCallbacks.back()->PaintNode = node;
+}
+
 void TKivImage::PostIdleCallback(TKivObjects* owner, const TKivCallbackMethod& method) {
     auto* item = new TKivCallbackItem(owner, owner, &m_IdleCallbacks, method);
     item->Deferred = true;
@@ -471,13 +482,18 @@ void TKivImage::Paint() {
     if (m_Bitmap && m_Bitmap->Visible())
         CheckMouseInside();
     // The surface keeps the last paint, so the changed areas alone are drawn
-    // again, unless the surface is new, a whole paint was asked for, or a
-    // node's own repaint is still queued (a part drawn here would clear the
-    // marks it waits on).
+    // again, unless the surface is new or a whole paint was asked for. A node
+    // whose own repaint is still queued is drawn whole with them: a part
+    // drawn here (or a buffer above it recomposed) would clear the marks its
+    // repaint waits on, and the rest of its change would never show.
     const TRect client{0, 0, width, height};
     std::vector<TRect> areas{client};
-    if (!m_PaintAll && width == m_PaintedWidth && height == m_PaintedHeight && m_PostedCallbacks.empty())
+    if (!m_PaintAll && width == m_PaintedWidth && height == m_PaintedHeight) {
         areas.swap(m_InvalidAreas);
+        for (const TKivCallbackItem* item : m_PostedCallbacks)
+            if (item->PaintNode && item->PaintNode->Dirty())
+                AddArea(areas, IntersectRects(item->PaintNode->ShownArea(), client));
+    }
     m_PaintAll = false;
     m_InvalidAreas.clear();
     m_PaintedWidth = width;

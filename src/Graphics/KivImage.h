@@ -50,6 +50,7 @@ public:
     const void* OwnerKey;  // the owner as the node tree names it (a node, or Owner)
     std::vector<TKivCallbackItem*>* List;
     TKivCallbackMethod Method;
+    TKivBitmap* PaintNode = nullptr;  // the node whose own repaint this is (PostPaint)
 };
 
 class TKivCustomHook : public TObject {
@@ -171,6 +172,7 @@ public:
     void RemoveCallbacks(TKivObjects* owner, const TKivCallbackMethod& method);
     // The node tree's forms: the owner is a node.
     void PostCallback(const void* owner, const TKivCallbackMethod& method) override;
+    void PostPaint(TKivBitmap* node, const TKivCallbackMethod& method) override;
     void RemoveCallbacks(const void* owner) override;
     int PostedCount() const { return static_cast<int>(m_PostedCallbacks.size()); }
     int IdleCount() const { return static_cast<int>(m_IdleCallbacks.size()); }
@@ -254,6 +256,7 @@ private:
     // The next paint: everything, or the union of the reported areas.
     bool m_PaintAll = true;
     static constexpr size_t MaxInvalidAreas = 8;
+    static void AddArea(std::vector<TRect>& areas, TRect area);
     std::vector<TRect> m_InvalidAreas;
     std::vector<TRect> m_LastPaintAreas;
     int64_t m_LastPaintPixels = 0;

@@ -73,4 +73,57 @@ TEST_F(KivBitmapBufferTest, AChildThatGoesLeavesNoTraceInTheBuffer) {
     }
 }
 
+// A node that records what its composition finds: whether it is marked for a
+// full repaint, and the buffer's pixel at (1, 1) before the children paint.
+class TWatchedNode : public TKivBitmap {
+public:
+    void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                         const TRect& clipRect) override {
+        if (target == this) {
+            SawFullRepaint = FullRepaint();
+            SawPixel = GetPixel(1, 1) & 0xFFFFFF;
+        }
+        TKivBitmap::PaintChildrenTo(target, destRect, srcRect, clipRect);
+    }
+    bool KeepsBufferFor(const TRect&) override { return Keep; }
+    bool Keep = false;
+    bool SawFullRepaint = false;
+    uint32_t SawPixel = 0;
+};
+
+// The clear before a recomposition is drawing, not a change: the composition
+// still tells a child's change from the node's own, and a node that builds on
+// what its buffer holds finds it there.
+TEST_F(KivBitmapBufferTest, TheClearMarksNothingAndIsSkippedForAKeptBuffer) {
+    constexpr uint32_t NodeColor = 0x2040A0, ChildColor = 0xE01010, Kept = 0x123456;
+    for (const bool transparent : {true, false}) {
+        const std::string label = transparent ? "transparent" : "opaque";
+        TFakeHost host(40, 20);
+        TOwned<TWatchedNode> node(new TWatchedNode());
+        node->SetBounds(0, 0, 40, 20);
+        node->SetColor(NodeColor);
+        node->SetTransparent(transparent);
+        node->SetBuffered(true);
+        TOwned<TKivBitmap> child = Node(node.get(), Bounds(10, 10, 6, 6), ChildColor);
+        host.SetBitmap(node.get());
+        host.ProcessMessages();
+        EXPECT_TRUE(node->SawFullRepaint) << label << ": the first composition is whole";
+
+        child->SetColor(0x10E010);
+        host.ProcessMessages();
+        EXPECT_FALSE(node->SawFullRepaint) << label << ": only a child changed";
+        EXPECT_FALSE(node->Dirty()) << label;
+        EXPECT_EQ(node->SawPixel, transparent ? 0u : NodeColor) << label << ": cleared first";
+
+        // A kept buffer is composed over as it stands.
+        node->Keep = true;
+        node->FillRect(Bounds(0, 0, 4, 4), Kept);
+        child->SetColor(0x1010E0);
+        host.ProcessMessages();
+        EXPECT_EQ(node->SawPixel, Kept) << label;
+        EXPECT_EQ(node->GetPixel(1, 1) & 0xFFFFFF, Kept) << label;
+        EXPECT_EQ(node->GetPixel(12, 12) & 0xFFFFFF, 0x1010E0u) << label;
+    }
+}
+
 }  // namespace

@@ -191,10 +191,12 @@ void TVideoPlayerEx::SlideBars(bool show) {
         }
     }
     // The last step lands exactly, whatever ticks the loop saw: a slide in
-    // must end at top 0, which the next slide's test relies on.
+    // must end at top 0, which the next slide's test relies on. It is painted
+    // by the loop, with what the rest of the change touches (the owner moves
+    // the bars' contents in or out around the slide): one paint of the bars'
+    // places rather than two.
     m_TopBarWindow->SetTop(t0 + d * topHeight);
     m_BottomBarWindow->SetTop(b0 - d * bottomHeight);
-    PaintSlideStep();
 }
 
 void TVideoPlayerEx::PaintSlideStep() {

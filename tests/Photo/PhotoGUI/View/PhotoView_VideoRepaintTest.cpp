@@ -109,26 +109,37 @@ TEST_F(PhotoViewVideoRepaintTest, AreaRepaintsOverAVideoEqualAWholeRepaint) {
     EXPECT_GT(paintedPixels, 0);
 }
 
-// Hiding the bars over a paused video repaints the bars' places, not the
-// window. (Showing them still paints the window whole once: the slide's
-// synchronous paint finds the bar root's own repaint queued.)
-TEST_F(PhotoViewVideoRepaintTest, HiddenBarsRepaintTheirOwnPlaces) {
+// Counts what the window's paints draw.
+class TPaintedPixels : public TObject {
+public:
+    void Painted(TObject* sender) { Pixels += static_cast<TKivImage*>(sender)->LastPaintPixels(); }
+    int64_t Pixels = 0;
+};
+
+// Showing or hiding the bars at once over a paused video repaints the bars'
+// places, not the window: the bar roots' own queued repaints join the paint of
+// the changed areas.
+TEST_F(PhotoViewVideoRepaintTest, BarsShownOrHiddenRepaintTheirOwnPlaces) {
     MakeView();
     OpenAndStart("C:\\clip.avi");
     PresentFrame(1, 0);
     Pump();
     const int64_t bars =
         int64_t(ImageWidth) * (m_View->HeaderBar()->Height() + m_View->FooterBar()->Height());
-    for (int round = 0; round < 2; ++round) {
-        m_View->ShowBars(true);
-        Pump();
+    TPaintedPixels painted;
+    m_Image->OnPaint = TNotifyEvent::Bind(&painted, &TPaintedPixels::Painted);
+    for (int round = 0; round < 4; ++round) {
+        const bool show = round % 2 == 0;
         const uint32_t paints = m_Image->PaintCount();
-        m_View->ShowBars(false);
+        painted.Pixels = 0;
+        m_View->ShowBars(show);
         Pump();
-        ASSERT_GT(m_Image->PaintCount(), paints);
-        EXPECT_LE(m_Image->LastPaintPixels(), 2 * bars) << round;
+        ASSERT_GT(m_Image->PaintCount(), paints) << round;
+        EXPECT_LE(painted.Pixels, 2 * bars) << "round " << round << (show ? " shown" : " hidden");
+        EXPECT_EQ(m_View->BarsShown(), show);
         EXPECT_TRUE(Compare().empty()) << round;
     }
+    m_Image->OnPaint = TNotifyEvent();
 }
 
 }  // namespace
