@@ -1,8 +1,8 @@
 #pragma once
 // The photo view as the root of a 1920 x 1080 headless window, for the photo
 // view's benchmarks, with a window that counts what it puts on its surface:
-// whole-window paints and the nodes' own partial repaints, in pixels and in
-// paint operations.
+// the window's paints (of the changed areas or whole) and the nodes' own
+// partial repaints, in pixels and in paint operations.
 
 #include <cstdint>
 
@@ -22,8 +22,9 @@ public:
         ++Paints;
         TKivImage::PaintToCanvas(source, destRect, srcRect);
     }
+    // A window paint draws the changed areas (the whole window at times).
     void Painted(TObject*) {
-        Pixels += int64_t(Width()) * Height();
+        Pixels += LastPaintPixels();
         ++Paints;
     }
     int64_t Pixels = 0;

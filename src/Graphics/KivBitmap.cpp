@@ -216,11 +216,16 @@ void TKivBitmap::AddChild(TKivBitmap* child) {
         m_Children.resize(grown, nullptr);
     }
     m_Children[size_t(m_ChildCount++)] = child;
-    ChildChanged(child);
+    {
+        TAreaHold hold(this);
+        ChildChanged(child);
+    }
+    if (child->m_Visible)
+        ReportChildArea(child->GetBoundsRect(), m_Buffered ? TAreaMark::FromThisNode : TAreaMark::FromParent);
     if (m_Buffered)
         Invalidate();
     else
-        InvalidateParent();
+        MarkParent();
 }
 
 void TKivBitmap::RemoveChild(TKivBitmap* child) {
@@ -241,10 +246,11 @@ void TKivBitmap::RemoveChild(TKivBitmap* child) {
         auto takesSpace = [](uint8_t code) { return code == 1 || code == 3 || code == 8 || code == 10; };
         if (takesSpace(child->m_HorzAlign) || takesSpace(child->m_VertAlign))
             AlignChildren();
+        ReportChildArea(child->GetBoundsRect(), m_Buffered ? TAreaMark::FromThisNode : TAreaMark::FromParent);
         if (m_Buffered)
             Invalidate();
         else
-            InvalidateParent();
+            MarkParent();
     }
 }
 
@@ -260,6 +266,8 @@ void TKivBitmap::MoveInParent(int32_t newIndex) {
     if (newIndex > index)
         --newIndex;
     list.insert(list.begin() + newIndex, this);
+    if (m_Visible)
+        ReportOwnArea();
     parent->InvalidateChildren();
     parent->AlignChildren();
 }

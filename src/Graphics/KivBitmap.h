@@ -142,6 +142,7 @@ public:
     virtual void SetTransparent(bool value);
     virtual void Invalidate();
     virtual void InvalidateChildren();
+    // The node's area changed in its parent (it moved, showed, hid ...).
     void InvalidateParent();
     virtual void UpdateBuffer();
     virtual void AsyncPaintToControl();
@@ -210,6 +211,9 @@ public:
     TRect GetBoundsRect() const { return Bounds(m_Left, m_Top, m_Width, m_Height); }
     TRect GetClientRect() const { return TRect{0, 0, m_Width, m_Height}; }
     TRect GetImageRect() const { return TRect{0, 0, m_Image.Width, m_Image.Height}; }
+    // Where the node shows in its host's client area, cut by its ancestors
+    // as the paint cuts it; empty when it does not show or has no host.
+    TRect ShownArea() const;
 
     // ---- inherited look ----
     void SetFont(TKivFont* value);
@@ -416,6 +420,13 @@ protected:
 
     [[noreturn]] void Fatal(const std::string& text) const;
 
+    // Whether the composition of area (buffer coordinates) into the node's own
+    // buffer builds on what the buffer holds now and paints every other pixel
+    // itself, so the buffer must not be cleared first (a list that moves its
+    // kept lines in place). Asked before the clear, with the node's marks as
+    // they stand.
+    virtual bool KeepsBufferFor(const TRect&) { return false; }
+
 private:
     void RunDestroyChecks();
     void DetachAll();
@@ -432,9 +443,38 @@ private:
     void ReleaseStorage();
     bool NeedsGdiPath(const TKivBitmap* target) const;
     bool PaintsWholeArea() const;
+    void PaintBufferBackground(const TRect& destRect, const TRect& srcRect, const TRect& clipRect);
+    // Fills an area of the pixels alone: no mark, no area reported. False
+    // when nothing of it lies on the image.
+    bool FillImageRect(const TRect& rect, uint32_t color);
     void StretchPart(const TKivBitmapData& dst, int32_t dstX, int32_t dstY, int32_t width, int32_t height,
                      int32_t srcLeft, int32_t srcTop);
     static bool HasDirtyOutside(const TKivBitmap* node, const TKivBitmap* except);
+    // The mark of the parent chain, without an area.
+    void MarkParent();
+    // The node's whole area, or area of its children's coordinates, to the
+    // host of the tree (KivBitmap_Paint.cpp). False when an asynchronous
+    // ancestor took it instead.
+    bool ReportOwnArea();
+    // Where the marks of the change start: at this node (it recomposes), or
+    // at its parent (this node is not marked).
+    enum class TAreaMark : uint8_t { FromThisNode, FromParent };
+    bool ReportChildArea(TRect area, TAreaMark mark = TAreaMark::FromThisNode);
+    // An area of the children's coordinates as it shows in this node's
+    // parent (cut at this node, moved by its buffer's image offset).
+    TRect ChildAreaInParent(TRect area) const;
+    // Holds the node's own area report while a child's move reports its two
+    // places instead.
+    class TAreaHold {
+    public:
+        explicit TAreaHold(TKivBitmap* node) : m_Node(node) { ++m_Node->m_AreaHold; }
+        ~TAreaHold() { --m_Node->m_AreaHold; }
+        TAreaHold(const TAreaHold&) = delete;
+        TAreaHold& operator=(const TAreaHold&) = delete;
+
+    private:
+        TKivBitmap* m_Node;
+    };
     void PaintCallback();
     bool FindAt(int32_t x, int32_t y, int32_t& originX, int32_t& originY, TKivBitmap*& node, bool mouse);
 
@@ -442,6 +482,8 @@ private:
     bool m_FullRepaint = false;
     bool m_ChildrenChanged = false;
     bool m_PaintPending = false;
+    bool m_AreaReported = false;  // the whole area went to the host since the node was last drawn
+    int32_t m_AreaHold = 0;
     bool m_KeepPixelFormat = true;
     bool m_ParentCursor = true;
     bool m_ParentColor = true;

@@ -48,6 +48,16 @@ inline TRect OffsetRectTo(const TRect& r, int32_t dx, int32_t dy) {
 inline bool RectsEqual(const TRect& a, const TRect& b) {
     return a == b;
 }
+// The common part (empty when they do not meet) and the smallest rectangle
+// holding both.
+inline TRect IntersectRects(const TRect& a, const TRect& b) {
+    return TRect{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
+                 a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+}
+inline TRect UnionRects(const TRect& a, const TRect& b) {
+    return TRect{a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+                 a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+}
 
 // The platform's shift-state set, as bits.
 using TShiftState = uint8_t;
@@ -121,8 +131,19 @@ public:
 
     // Whole client area invalid, no erase; the paint comes from the loop.
     virtual void Invalidate() = 0;
+    // A changed area of the tree, in client coordinates: a host that repaints
+    // by area keeps it for its next paint; others ignore it.
+    virtual void InvalidateRect(const TRect&) {}
+    // The root's marks changed; the changed areas came through InvalidateRect.
+    // A host that ignores areas repaints everything.
+    virtual void InvalidateMarked() { Invalidate(); }
+    // Whether reported areas wait for the next paint.
+    virtual bool HasInvalidAreas() const { return false; }
     // Paints the whole tree now.
     virtual void Repaint() = 0;
+    // Paints now what is invalid: the reported areas (everything for a host
+    // that ignores areas).
+    virtual void PaintInvalid() { Repaint(); }
     virtual bool IsWindowVisible() const = 0;
     // The client rectangle (0, 0, width, height).
     virtual TRect GetClientRect() const = 0;
@@ -135,6 +156,10 @@ public:
     // message in posting order. The item belongs to owner: when owner goes
     // first (OwnerGone), the item is dropped and never runs.
     virtual void PostCallback(const void* owner, const TKivCallbackMethod& method) = 0;
+    // The repaint of an asynchronous node, queued as PostCallback queues: a
+    // host that repaints by area also learns which nodes wait to paint
+    // themselves.
+    virtual void PostPaint(TKivBitmap* node, const TKivCallbackMethod& method) { PostCallback(node, method); }
     // Drops every queued item of owner (the owner is going).
     virtual void RemoveCallbacks(const void* owner) = 0;
 

@@ -259,6 +259,11 @@ void TKivBitmap::SetPixel(int32_t x, int32_t y, uint32_t color) {
 }
 
 void TKivBitmap::FillRect(const TRect& rect, uint32_t color) {
+    if (FillImageRect(rect, color))
+        Invalidate();
+}
+
+bool TKivBitmap::FillImageRect(const TRect& rect, uint32_t color) {
     TRect r = rect;
     if (r.Left < 0)
         r.Left = 0;
@@ -269,7 +274,7 @@ void TKivBitmap::FillRect(const TRect& rect, uint32_t color) {
     if (r.Bottom > m_Image.Height)
         r.Bottom = m_Image.Height;
     if (r.IsEmpty())
-        return;
+        return false;
     if (m_Routines) {
         m_Routines->FillRect(&GetWritableImageData(), r.Left, r.Top, r.Width(), r.Height(), color);
     } else {
@@ -277,7 +282,7 @@ void TKivBitmap::FillRect(const TRect& rect, uint32_t color) {
         SetStorage(0);
         m_GdiStorage->FillRect(r, color);
     }
-    Invalidate();
+    return true;
 }
 
 void TKivBitmap::FrameRect(const TRect& rect, int32_t sideWidth, int32_t bandHeight, uint32_t color) {

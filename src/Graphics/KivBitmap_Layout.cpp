@@ -19,13 +19,20 @@ void TKivBitmap::SetBounds(int32_t left, int32_t top, int32_t width, int32_t hei
     const bool resized = width != m_Width || height != m_Height;
     if (!moved && !resized)
         return;
+    const TRect before = GetBoundsRect();
     m_Left = left;
     m_Top = top;
     m_Width = width;
     m_Height = height;
-    if (m_Parent)
+    if (m_Parent) {
+        // The two places change, not the whole parent.
+        if (m_Visible) {
+            m_Parent->ReportChildArea(before);
+            m_Parent->ReportChildArea(GetBoundsRect());
+        }
+        TAreaHold hold(m_Parent);
         m_Parent->ChildChanged(this);
-    else if (m_Control)
+    } else if (m_Control)
         m_Control->Invalidate();
     if (m_SizeMode == smImageFollowsBounds)
         ChangeImageSize(m_Image.Width, m_Image.Height, m_Image.PixelFormat);
@@ -46,8 +53,10 @@ void TKivBitmap::SetVisible(bool value) {
     if (value == m_Visible)
         return;
     m_Visible = value;
-    if (m_Parent)
+    if (m_Parent) {
+        TAreaHold hold(m_Parent);
         m_Parent->ChildChanged(this);
+    }
     InvalidateParent();
 }
 
@@ -96,9 +105,11 @@ void TKivBitmap::SetAlignEx(uint8_t horz, uint8_t vert, float horzFactor, float 
     m_VertAlign = vert;
     m_HorzFactor = horzFactor;
     m_VertFactor = vertFactor;
-    if (m_Parent)
+    if (m_Parent) {
+        // What moves reports its places.
+        TAreaHold hold(m_Parent);
         m_Parent->ChildChanged(this);
-    else if (m_Control)
+    } else if (m_Control)
         m_Control->Invalidate();
 }
 
@@ -109,8 +120,10 @@ void TKivBitmap::SetMargins(int32_t left, int32_t top, int32_t right, int32_t bo
     m_MarginTop = top;
     m_MarginRight = right;
     m_MarginBottom = bottom;
-    if (m_Parent)
+    if (m_Parent) {
+        TAreaHold hold(m_Parent);
         m_Parent->ChildChanged(this);
+    }
 }
 
 void TKivBitmap::SetPadding(int32_t left, int32_t top, int32_t right, int32_t bottom) {

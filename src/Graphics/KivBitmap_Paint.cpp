@@ -9,6 +9,8 @@
 // coordinate maps all follow this one rule.
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
 #include "Graphics/KivBitmap.h"
 #include "Graphics/KivBitmapGlobals.h"
@@ -58,11 +60,11 @@ bool Overlaps(const TRect& a, const TRect& b) {
 // draws marks it again, and clears them afterwards.
 class TDrawingMarks {
 public:
-    TDrawingMarks(bool& dirty, bool& full, bool& children)
-        : m_Dirty(dirty), m_Full(full), m_Children(children) {
-        m_Dirty = m_Full = m_Children = true;
+    TDrawingMarks(bool& dirty, bool& full, bool& children, bool& reported)
+        : m_Dirty(dirty), m_Full(full), m_Children(children), m_Reported(reported) {
+        m_Dirty = m_Full = m_Children = m_Reported = true;
     }
-    ~TDrawingMarks() { m_Dirty = m_Full = m_Children = false; }
+    ~TDrawingMarks() { m_Dirty = m_Full = m_Children = m_Reported = false; }
     TDrawingMarks(const TDrawingMarks&) = delete;
     TDrawingMarks& operator=(const TDrawingMarks&) = delete;
 
@@ -70,6 +72,7 @@ private:
     bool& m_Dirty;
     bool& m_Full;
     bool& m_Children;
+    bool& m_Reported;
 };
 
 }  // namespace
@@ -110,15 +113,27 @@ bool TKivBitmap::ClipBlitRectsToClip(TRect& dest, TRect& src, TRect& clip) {
 
 // ---- marks ----
 
+// The marks say what must be recomposed; the areas tell a host that repaints
+// by area where the window changed. Every change reports its area once, in the
+// window's coordinates, even when the marks above it are set already: a
+// host's paint of the reported areas draws every changed pixel. A change an
+// asynchronous node takes (its own or an ancestor's) is painted by that node
+// and reports nothing; while a node is drawn, or its whole area waits to be
+// drawn, its own changes report nothing either.
 void TKivBitmap::Invalidate() {
     m_FullRepaint = true;
+    if (!m_AreaReported && m_AreaHold == 0) {
+        m_AreaReported = true;
+        if (m_Visible && !(AsyncPaint && m_Control))
+            ReportOwnArea();
+    }
     if (m_Dirty)
         return;
     m_Dirty = true;
     if (AsyncPaint && m_Control)
         AsyncPaintToControl();
     else
-        InvalidateParent();
+        MarkParent();
 }
 
 void TKivBitmap::InvalidateChildren() {
@@ -129,14 +144,73 @@ void TKivBitmap::InvalidateChildren() {
     if (AsyncPaint && m_Control)
         AsyncPaintToControl();
     else
-        InvalidateParent();
+        MarkParent();
 }
 
 void TKivBitmap::InvalidateParent() {
+    ReportOwnArea();
+    MarkParent();
+}
+
+void TKivBitmap::MarkParent() {
     if (m_Parent)
         m_Parent->InvalidateChildren();
     else if (m_Control)
-        m_Control->Invalidate();
+        m_Control->InvalidateMarked();
+}
+
+bool TKivBitmap::ReportOwnArea() {
+    if (m_Parent)
+        return m_Parent->ReportChildArea(GetBoundsRect());
+    if (m_Control)
+        m_Control->InvalidateRect(GetBoundsRect());
+    return true;
+}
+
+// area: in the coordinates of this node's children. It is cut and moved as
+// the paint cuts and moves it on the way to the window (a buffered node shows
+// its buffer at the image offset; every node cuts its children at its own
+// rectangle); under a hidden node nothing shows.
+bool TKivBitmap::ReportChildArea(TRect area, TAreaMark mark) {
+    for (TKivBitmap* p = this; p; p = p->m_Parent) {
+        if (!p->m_Visible)
+            return true;
+        // An asynchronous node paints what its marks reach: a change marked
+        // from this node's parent on passes this node's own flag by.
+        const bool marked = p != this || mark == TAreaMark::FromThisNode;
+        if (marked && p->AsyncPaint && p->m_Control)
+            return false;
+        area = p->ChildAreaInParent(area);
+        if (area.IsEmpty())
+            return true;
+        if (!p->m_Parent && p->m_Control)
+            p->m_Control->InvalidateRect(area);
+    }
+    return true;
+}
+
+TRect TKivBitmap::ChildAreaInParent(TRect area) const {
+    if (m_Buffered) {
+        area = Intersect(area, Intersect(GetImageRect(), GetClientRect()));
+        area = OffsetRectTo(area, m_ImageLeft, m_ImageTop);
+    }
+    area = Intersect(area, GetClientRect());
+    return area.IsEmpty() ? TRect{} : OffsetRectTo(area, m_Left, m_Top);
+}
+
+TRect TKivBitmap::ShownArea() const {
+    if (!m_Visible)
+        return TRect{};
+    TRect area = GetBoundsRect();
+    const TKivBitmap* p = this;
+    for (; p->m_Parent; p = p->m_Parent) {
+        if (!p->m_Parent->m_Visible)
+            return TRect{};
+        area = p->m_Parent->ChildAreaInParent(area);
+        if (area.IsEmpty())
+            return TRect{};
+    }
+    return p->m_Control ? area : TRect{};
 }
 
 void TKivBitmap::SetTransparent(bool value) {
@@ -162,16 +236,36 @@ void TKivBitmap::SetBuffered(bool value) {
 void TKivBitmap::UpdateBuffer() {
     if (!m_Dirty)
         return;
+    // Painting into its own buffer changes nothing the window has not been told of.
+    m_AreaReported = true;
     if (m_Buffered && !IsDestroying()) {
         TRect c = GetClientRect(), s = c, i = GetImageRect();
         if (ClipBlitRectsToClip(c, s, i)) {
-            if (!m_Transparent)
-                PaintBackgroundTo(this, c, s, i);
+            PaintBufferBackground(c, s, i);
             if (m_ChildCount > 0)
                 PaintChildrenTo(this, c, s, i);
         }
     }
-    m_Dirty = m_FullRepaint = m_ChildrenChanged = false;
+    m_Dirty = m_FullRepaint = m_ChildrenChanged = m_AreaReported = false;
+}
+
+// A buffer is recomposed over itself, so what it held must go first: a
+// transparent node has no background of its own and starts the area from
+// black, as a new buffer does; otherwise a child that moved or left would stay
+// drawn in it. A node that composes over what it keeps says so first. The
+// clear is part of the drawing, not a change: it leaves the marks as they
+// were (a background painted onto the node's own image marks it), so what the
+// children's composition reads of them still tells what changed.
+void TKivBitmap::PaintBufferBackground(const TRect& destRect, const TRect& srcRect, const TRect& clipRect) {
+    if (KeepsBufferFor(destRect))
+        return;
+    if (m_Transparent) {
+        FillImageRect(destRect, 0);
+        return;
+    }
+    const bool full = m_FullRepaint;
+    PaintBackgroundTo(this, destRect, srcRect, clipRect);
+    m_FullRepaint = full;
 }
 
 void TKivBitmap::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
@@ -180,7 +274,7 @@ void TKivBitmap::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& 
         Fatal("BitBlt: Target must be different from Source");
     if (m_Dirty)
         UpdateBuffer();
-    TDrawingMarks marks(m_Dirty, m_FullRepaint, m_ChildrenChanged);
+    TDrawingMarks marks(m_Dirty, m_FullRepaint, m_ChildrenChanged, m_AreaReported);
     if (m_Buffered) {
         PaintImageTo(target, destRect, srcRect, clipRect);
         return;
@@ -207,7 +301,7 @@ void TKivBitmap::BitBlt(TKivBitmap* target, const TRect& destRect, const TRect& 
 void TKivBitmap::BitBltToDC(HDC dc, const TRect& destRect, const TRect& srcRect, const TRect& clipRect) {
     if (m_Dirty)
         UpdateBuffer();
-    TDrawingMarks marks(m_Dirty, m_FullRepaint, m_ChildrenChanged);
+    TDrawingMarks marks(m_Dirty, m_FullRepaint, m_ChildrenChanged, m_AreaReported);
     if (m_Buffered) {
         PaintImageToDC(dc, destRect, srcRect, clipRect);
         return;
@@ -325,18 +419,36 @@ int32_t ScaleSpan(int32_t v, int32_t image, int32_t drawn) {
 // has exactly the pixels of the same part of a full draw. Both pf24bit.
 void TKivBitmap::StretchPart(const TKivBitmapData& dst, int32_t dstX, int32_t dstY, int32_t width,
                              int32_t height, int32_t srcLeft, int32_t srcTop) {
+    if (width <= 0 || height <= 0)
+        return;
     const TKivBitmapData& src = GetImageData();
     const int64_t stepX = (int64_t(src.Width) << 16) / m_ImageDrawWidth;
     const int64_t stepY = (int64_t(src.Height) << 16) / m_ImageDrawHeight;
+    // Every row reads the same source columns: their offsets once. A row that
+    // reads the same source row as the one above (every enlarged picture has
+    // them) is a copy of it.
+    std::vector<size_t> columns(static_cast<size_t>(width));
+    for (int32_t i = 0; i < width; ++i)
+        columns[size_t(i)] = size_t(((int64_t(srcLeft) + i) * stepX) >> 16) * 3;
+    const size_t rowBytes = size_t(width) * 3;
+    const uint8_t* lastIn = nullptr;
+    const uint8_t* lastOut = nullptr;
     for (int32_t j = 0; j < height; ++j) {
         const int64_t sy = ((int64_t(srcTop) + j) * stepY) >> 16;
         const uint8_t* srcRow = src.Row(int32_t(sy));
         uint8_t* out = dst.Row(dstY + j) + int64_t(dstX) * 3;
-        for (int32_t i = 0; i < width; ++i, out += 3) {
-            const uint8_t* in = srcRow + (((int64_t(srcLeft) + i) * stepX) >> 16) * 3;
+        if (srcRow == lastIn) {
+            std::memcpy(out, lastOut, rowBytes);
+            continue;
+        }
+        lastIn = srcRow;
+        lastOut = out;
+        for (const size_t column : columns) {
+            const uint8_t* in = srcRow + column;
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
+            out += 3;
         }
     }
 }
@@ -361,8 +473,14 @@ void TKivBitmap::StretchDrawToDC(HDC dc, const TRect& destRect, const TRect& src
     if (m_Routines && PixelFormat() == pf24bit) {
         // The same pixels as a stretch into a node, passed through a block of
         // the part's size.
-        TKivGdiBitmapRef part = TKivGdiBitmapRef::Make();
-        part->SetSize(destRect.Width(), destRect.Height(), false, pf24bit);
+        // One block kept for every such paint (main thread only, as every
+        // node): a new one for each frame of a video cost more than the
+        // stretch, zeroing megabytes and faulting its pages in.
+        static TKivGdiBitmapRef* const Scratch = new TKivGdiBitmapRef(TKivGdiBitmapRef::Make());
+        TKivGdiBitmapRef& part = *Scratch;
+        if (part->GetWidth() != destRect.Width() || part->GetHeight() != destRect.Height() ||
+            part->GetPixelFormat() != pf24bit)
+            part->SetSize(destRect.Width(), destRect.Height(), false, pf24bit);
         TKivBitmapData data;
         data.Width = destRect.Width();
         data.Height = destRect.Height();
@@ -442,7 +560,7 @@ void TKivBitmap::AsyncPaintToControl() {
     if (!m_Control)
         return;
     m_PaintPending = true;
-    m_Control->PostCallback(this, TKivCallbackMethod::Bind(this, &TKivBitmap::PaintCallback));
+    m_Control->PostPaint(this, TKivCallbackMethod::Bind(this, &TKivBitmap::PaintCallback));
 }
 
 void TKivBitmap::PaintCallback() {
@@ -497,6 +615,12 @@ bool TKivBitmap::HasDirtyOutside(const TKivBitmap* node, const TKivBitmap* excep
 void TKivBitmap::PaintToControl() {
     if (!m_Visible || IsDestroying() || !m_Control || !m_Control->IsWindowVisible())
         return;
+    // Other changes wait for the window's paint: this one joins them, so that
+    // the tree is recomposed once, from its root, over all of them.
+    if (m_Control->HasInvalidAreas() && ReportOwnArea()) {
+        m_Control->PaintInvalid();
+        return;
+    }
     if (m_Dirty)
         UpdateBuffer();
     // r: the changed area in the coordinates of the children of the current
@@ -508,9 +632,14 @@ void TKivBitmap::PaintToControl() {
     for (TKivBitmap* p = m_Parent; p; c = p, p = p->m_Parent) {
         if (!p->m_Visible)
             return;
+        // p waits to be recomposed: the window paints its changed areas, this
+        // node's among them (the whole window when it does not take areas,
+        // or when an asynchronous ancestor stands between).
         auto delegate = [&]() {
             if (p->AsyncPaint)
                 p->PaintToControl();
+            else if (ReportOwnArea())
+                m_Control->PaintInvalid();
             else
                 m_Control->Repaint();
         };
@@ -555,14 +684,13 @@ void TKivBitmap::PaintToControl() {
             if (!AsyncPaint) {
                 p->UpdateBuffer();
             } else {
-                TDrawingMarks marks(p->m_Dirty, p->m_FullRepaint, p->m_ChildrenChanged);
+                TDrawingMarks marks(p->m_Dirty, p->m_FullRepaint, p->m_ChildrenChanged, p->m_AreaReported);
                 if (alone) {
                     src->BitBlt(p, r, s, p->GetImageRect());
                 } else {
                     TRect d = r, ds = r, clip = shown;
                     if (ClipBlitRectsToClip(d, ds, clip)) {
-                        if (!p->m_Transparent)
-                            p->PaintBackgroundTo(p, d, ds, clip);
+                        p->PaintBufferBackground(d, ds, clip);
                         p->PaintChildrenTo(p, d, ds, clip);
                     }
                 }

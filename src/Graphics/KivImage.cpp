@@ -168,15 +168,66 @@ void TKivImage::SetFocus() {
 }
 
 void TKivImage::Invalidate() {
+    m_PaintAll = true;
     if (m_Window)
         m_Window->Invalidate();
+}
+
+// A few separate areas (the bars at the top and the bottom are two); areas
+// that meet become one, and too many become their bounding box.
+void TKivImage::AddArea(std::vector<TRect>& areas, TRect area) {
+    if (area.IsEmpty())
+        return;
+    for (size_t i = 0; i < areas.size();) {
+        const TRect& other = areas[i];
+        if (area.Left <= other.Right && other.Left <= area.Right && area.Top <= other.Bottom &&
+            other.Top <= area.Bottom) {
+            area = UnionRects(area, other);
+            areas.erase(areas.begin() + std::ptrdiff_t(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    areas.push_back(area);
+    if (areas.size() > MaxInvalidAreas) {
+        TRect all = areas.front();
+        for (const TRect& other : areas) all = UnionRects(all, other);
+        areas.assign(1, all);
+    }
+}
+
+void TKivImage::InvalidateRect(const TRect& rect) {
+    if (m_Drawing || m_PaintAll || !m_Window)
+        return;
+    const TRect area = IntersectRects(rect, GetClientRect());
+    if (area.IsEmpty())
+        return;
+    AddArea(m_InvalidAreas, area);
+    m_Window->Invalidate();
+}
+
+void TKivImage::InvalidateMarked() {
+    // Every change that shows reported its area, which asks for the paint;
+    // marks that reach the root while the tree is drawn came from no reported
+    // change: the whole window is painted again, as before areas were known.
+    if (!m_Drawing || !m_Window)
+        return;
+    m_PaintAll = true;
+    m_Window->Invalidate();
 }
 
 void TKivImage::Repaint() {
     if (!m_Window)
         return;
+    m_PaintAll = true;
     m_Window->Invalidate();
     m_Window->Update();
+}
+
+void TKivImage::PaintInvalid() {
+    if (m_Window)
+        m_Window->Update();
 }
 
 bool TKivImage::IsWindowVisible() const {
@@ -190,7 +241,14 @@ TRect TKivImage::GetClientRect() const {
 void TKivImage::PaintToCanvas(TKivBitmap* source, const TRect& destRect, const TRect& srcRect) {
     if (!m_Window || !source)
         return;
-    source->BitBltToDC(m_Window->GetDC(), destRect, srcRect, GetClientRect());
+    m_Drawing = true;
+    try {
+        source->BitBltToDC(m_Window->GetDC(), destRect, srcRect, GetClientRect());
+    } catch (...) {
+        m_Drawing = false;
+        throw;
+    }
+    m_Drawing = false;
     m_Window->PresentNow(Platform::Gdi::RECT{destRect.Left, destRect.Top, destRect.Right, destRect.Bottom});
 }
 
@@ -340,6 +398,11 @@ void TKivImage::PostCallback(const void* owner, const TKivCallbackMethod& method
     Platform::PostMessage(Handle(), WM_KIVCALLBACK, 0, 0);
 }
 
+void TKivImage::PostPaint(TKivBitmap* node, const TKivCallbackMethod& method) {
+    PostCallback(static_cast<const void*>(node), method);
+    m_PostedCallbacks.back()->PaintNode = node;
+}
+
 void TKivImage::PostIdleCallback(TKivObjects* owner, const TKivCallbackMethod& method) {
     auto* item = new TKivCallbackItem(owner, owner, &m_IdleCallbacks, method);
     item->Deferred = true;
@@ -416,18 +479,55 @@ void TKivImage::Paint() {
             Platform::Gdi::FillRect(dc, &rect, brush.get());
         }
     };
-    if (m_Bitmap && m_Bitmap->Visible()) {
+    if (m_Bitmap && m_Bitmap->Visible())
         CheckMouseInside();
-        TRect r = m_Bitmap->GetBoundsRect();
-        m_Bitmap->BitBltToDC(dc, r, m_Bitmap->GetClientRect(), GetClientRect());
-        if (r.Left > 0 || r.Top > 0 || r.Right < width || r.Bottom < height) {
-            fill(0, 0, width, r.Top);
-            fill(0, r.Bottom, width, height);
-            fill(0, r.Top, r.Left, r.Bottom);
-            fill(r.Right, r.Top, width, r.Bottom);
+    // The surface keeps the last paint, so the changed areas alone are drawn
+    // again, unless the surface is new or a whole paint was asked for. A node
+    // whose own repaint is still queued is drawn whole with them: a part
+    // drawn here (or a buffer above it recomposed) would clear the marks its
+    // repaint waits on, and the rest of its change would never show.
+    const TRect client{0, 0, width, height};
+    std::vector<TRect> areas{client};
+    if (!m_PaintAll && width == m_PaintedWidth && height == m_PaintedHeight) {
+        areas.swap(m_InvalidAreas);
+        for (const TKivCallbackItem* item : m_PostedCallbacks)
+            if (item->PaintNode && item->PaintNode->Dirty())
+                AddArea(areas, IntersectRects(item->PaintNode->ShownArea(), client));
+    }
+    m_PaintAll = false;
+    m_InvalidAreas.clear();
+    m_PaintedWidth = width;
+    m_PaintedHeight = height;
+    m_LastPaintAreas.clear();
+    m_LastPaintPixels = 0;
+    for (const TRect& area : areas) {
+        if (area.IsEmpty())
+            continue;
+        m_LastPaintAreas.push_back(area);
+        m_LastPaintPixels += int64_t(area.Width()) * area.Height();
+        auto fillOutside = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+            const TRect band = IntersectRects(TRect{l, t, r, b}, area);
+            fill(band.Left, band.Top, band.Right, band.Bottom);
+        };
+        if (m_Bitmap && m_Bitmap->Visible()) {
+            TRect r = m_Bitmap->GetBoundsRect();
+            m_Drawing = true;
+            try {
+                m_Bitmap->BitBltToDC(dc, r, m_Bitmap->GetClientRect(), area);
+            } catch (...) {
+                m_Drawing = false;
+                throw;
+            }
+            m_Drawing = false;
+            if (r.Left > 0 || r.Top > 0 || r.Right < width || r.Bottom < height) {
+                fillOutside(0, 0, width, r.Top);
+                fillOutside(0, r.Bottom, width, height);
+                fillOutside(0, r.Top, r.Left, r.Bottom);
+                fillOutside(r.Right, r.Top, width, r.Bottom);
+            }
+        } else {
+            fillOutside(0, 0, width, height);
         }
-    } else {
-        fill(0, 0, width, height);
     }
     if (OnPaint)
         OnPaint(this);

@@ -50,6 +50,7 @@ public:
     const void* OwnerKey;  // the owner as the node tree names it (a node, or Owner)
     std::vector<TKivCallbackItem*>* List;
     TKivCallbackMethod Method;
+    TKivBitmap* PaintNode = nullptr;  // the node whose own repaint this is (PostPaint)
 };
 
 class TKivCustomHook : public TObject {
@@ -147,8 +148,15 @@ public:
     int32_t GrabX() const { return m_GrabX; }
     int32_t GrabY() const { return m_GrabY; }
 
+    // Invalidate and Repaint paint the whole window; the tree's changes
+    // (InvalidateRect, InvalidateMarked) paint the union of their areas
+    // only, onto the surface that still holds the last paint.
     void Invalidate() override;
+    void InvalidateRect(const TRect& rect) override;
+    void InvalidateMarked() override;
     void Repaint() override;
+    void PaintInvalid() override;
+    bool HasInvalidAreas() const override { return !m_InvalidAreas.empty() || m_PaintAll; }
     bool IsWindowVisible() const override;
     TRect GetClientRect() const override;
     void PaintToCanvas(TKivBitmap* source, const TRect& destRect, const TRect& srcRect) override;
@@ -164,6 +172,7 @@ public:
     void RemoveCallbacks(TKivObjects* owner, const TKivCallbackMethod& method);
     // The node tree's forms: the owner is a node.
     void PostCallback(const void* owner, const TKivCallbackMethod& method) override;
+    void PostPaint(TKivBitmap* node, const TKivCallbackMethod& method) override;
     void RemoveCallbacks(const void* owner) override;
     int PostedCount() const { return static_cast<int>(m_PostedCallbacks.size()); }
     int IdleCount() const { return static_cast<int>(m_IdleCallbacks.size()); }
@@ -182,6 +191,9 @@ public:
     int16_t GetDefaultCursor() const { return m_DefaultCursor; }
     void SetDefaultCursor(int16_t value);
     uint32_t PaintCount() const { return m_PaintCount; }
+    // The areas the last paint drew (client coordinates) and their pixels.
+    const std::vector<TRect>& LastPaintAreas() const { return m_LastPaintAreas; }
+    int64_t LastPaintPixels() const { return m_LastPaintPixels; }
 
     // Sees every message of the window first (the form over the window
     // handles activation and close requests); Handled ends its routing.
@@ -241,6 +253,17 @@ private:
     bool m_RecheckMouseInside = false;
     bool m_MouseTracking = false;
     uint32_t m_PaintCount = 0;
+    // The next paint: everything, or the union of the reported areas.
+    bool m_PaintAll = true;
+    static constexpr size_t MaxInvalidAreas = 8;
+    static void AddArea(std::vector<TRect>& areas, TRect area);
+    std::vector<TRect> m_InvalidAreas;
+    std::vector<TRect> m_LastPaintAreas;
+    int64_t m_LastPaintPixels = 0;
+    int32_t m_PaintedWidth = -1;
+    int32_t m_PaintedHeight = -1;
+    // While the tree is drawn: what drawing marks is no change.
+    bool m_Drawing = false;
     int16_t m_DefaultCursor = 0;
     uint32_t m_Color = 0x000000;
     bool m_Visible = false;

@@ -510,6 +510,9 @@ protected:
     // no longer holds.
     void AddChild(TKivBitmap* child) override;
     void RemoveChild(TKivBitmap* child) override;
+    // A composition that moves the kept lines builds on the buffer: it is not
+    // cleared first.
+    bool KeepsBufferFor(const TRect& area) override;
 
 private:
     static void RegisterList(TMusicListView* list);
@@ -535,6 +538,9 @@ private:
     TKivCallbackMethod EndRenameMethod();
     // The editor holds the window focus (or is taking it).
     bool EditorHasFocus() const;
+    // How far the kept lines move for the next whole composition; 0 when it
+    // cannot move them.
+    int32_t ScrollShift() const;
     bool ScrollComposed();
     bool PanelCoversView(int32_t panelTop) const;
     void NoteComposed();

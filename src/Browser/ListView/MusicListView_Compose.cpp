@@ -116,38 +116,50 @@ bool TMusicListView::PanelCoversView(int32_t panelTop) const {
     return true;
 }
 
-bool TMusicListView::ScrollComposed() {
+bool TMusicListView::KeepsBufferFor(const TRect& area) {
+    return area == GetImageRect() && ScrollShift() != 0;
+}
+
+int32_t TMusicListView::ScrollShift() const {
     if (!m_ComposedValid || m_Destroying || FullRepaint() || Darken() != 0 || m_RenameEditor ||
         m_RenameKeyboard || !m_Panel || !m_RowBuffer)
-        return false;
+        return 0;
     const int32_t W = ImageWidth(), H = ImageHeight();
     if (m_ComposedSize != TPoint{W, H} || W != Width() || H != Height() || ImageLeft() != 0 ||
         ImageTop() != 0 || PixelFormat() != pf24bit || !Routines() || ChildCount() != ComposedParts)
-        return false;
+        return 0;
     if (m_RowBuffer->Visible() || m_RowBuffer->ImageWidth() <= 0 || m_RowBuffer->ImageHeight() <= 0 ||
         m_RowBuffer->PixelFormat() != pf24bit || m_Panel->Buffered() || !m_Panel->Transparent() ||
         !m_Panel->IsEmpty())
-        return false;
+        return 0;
     int32_t delta = 0;
     for (int32_t i = 0; i < ComposedParts; ++i) {
-        TKivBitmap* child = Children(i);
+        const TKivBitmap* child = Children(i);
         const TComposedPart& was = m_Composed[size_t(i)];
         if (child != was.Node || (child->Visible() && child->Dirty()))
-            return false;
+            return 0;
         if (child == m_Panel) {
             const TRect now = child->GetBoundsRect();
             if (!child->Visible() || !was.Visible || now.Left != was.Bounds.Left ||
                 now.Right != was.Bounds.Right || now.Height() != was.Bounds.Height())
-                return false;
+                return 0;
             delta = now.Top - was.Bounds.Top;
         } else if (child != m_TrackMarker && child != m_ScrollBar &&
                    (child->Visible() != was.Visible || child->GetBoundsRect() != was.Bounds)) {
-            return false;
+            return 0;
         }
     }
     if (delta == 0 || std::abs(delta) >= H || !PanelCoversView(m_Panel->Top()) ||
         !PanelCoversView(m_Panel->Top() - delta))
+        return 0;
+    return delta;
+}
+
+bool TMusicListView::ScrollComposed() {
+    const int32_t delta = ScrollShift();
+    if (delta == 0)
         return false;
+    const int32_t W = ImageWidth(), H = ImageHeight();
 
     // The kept lines: line y shows what line y - delta showed.
     const TKivBitmapData& image = GetWritableImageData();

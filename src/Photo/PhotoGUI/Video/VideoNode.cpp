@@ -182,8 +182,15 @@ void TVideoNode::PlacePicture() {
     }
     width = std::max<int64_t>(width, 1);
     height = std::max<int64_t>(height, 1);
-    m_Picture->SetBounds(area.Left + int32_t((area.Width() - width) / 2),
-                         area.Top + int32_t((area.Height() - height) / 2), int32_t(width), int32_t(height));
+    const TRect placed =
+        Bounds(area.Left + int32_t((area.Width() - width) / 2),
+               area.Top + int32_t((area.Height() - height) / 2), int32_t(width), int32_t(height));
+    // The same place for a frame of the same size changes no pixel: a
+    // re-attach or a bars' layout pass must not repaint the whole picture.
+    if (placed == m_Picture->GetBoundsRect() && m_Picture->ImageDrawWidth() == placed.Width() &&
+        m_Picture->ImageDrawHeight() == placed.Height())
+        return;
+    m_Picture->SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());
     m_Picture->AlignImage();
     Invalidate();
 }

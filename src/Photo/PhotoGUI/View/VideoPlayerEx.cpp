@@ -78,9 +78,9 @@ TVideoPlayerEx::~TVideoPlayerEx() {
 void TVideoPlayerEx::SetPanelBounds(TKivBitmap* parent, const TRect& rect) {
     if (!parent)
         return;
+    // A new place or parent repaints both places; the same ones nothing.
     m_Panel->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
     m_Panel->SetParent(parent);
-    m_Panel->Invalidate();
 }
 
 void TVideoPlayerEx::AttachVideo() {
@@ -182,19 +182,26 @@ void TVideoPlayerEx::SlideBars(bool show) {
             const int64_t elapsed = std::min<int64_t>(int64_t(clock.Ticks() - start), SlideDuration);
             m_TopBarWindow->SetTop(t0 + d * KivAccelerate(elapsed, SlideDuration, topHeight));
             m_BottomBarWindow->SetTop(b0 - d * KivAccelerate(elapsed, SlideDuration, bottomHeight));
-            m_Panel->Repaint();
-            RepaintVideo();
+            // Each step shows at once what the bars left and entered; the
+            // video node recomposes its kept frame there.
+            PaintSlideStep();
             if (elapsed >= SlideDuration)
                 break;
             clock.Sleep(SlideStepMs);
         }
     }
     // The last step lands exactly, whatever ticks the loop saw: a slide in
-    // must end at top 0, which the next slide's test relies on.
+    // must end at top 0, which the next slide's test relies on. It is painted
+    // by the loop, with what the rest of the change touches (the owner moves
+    // the bars' contents in or out around the slide): one paint of the bars'
+    // places rather than two.
     m_TopBarWindow->SetTop(t0 + d * topHeight);
     m_BottomBarWindow->SetTop(b0 - d * bottomHeight);
-    m_TopBarWindow->Repaint();
-    m_BottomBarWindow->Repaint();
+}
+
+void TVideoPlayerEx::PaintSlideStep() {
+    if (TKivBitmapHost* host = m_Panel->GetControl())
+        host->PaintInvalid();
 }
 
 void TVideoPlayerEx::FreeOverlay(TKivBitmap*& window, TKivBitmap*& root) {

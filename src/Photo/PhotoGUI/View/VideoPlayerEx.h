@@ -94,6 +94,7 @@ public:
 
 private:
     void FreeOverlay(TKivBitmap*& window, TKivBitmap*& root);
+    void PaintSlideStep();
 
     TTransparentPanel* m_Panel = nullptr;  // owned
     bool m_Display = false;
