@@ -9,9 +9,9 @@
 // - Mixing works per byte in unsigned (or, for differences, signed) 32-bit
 //   integers with the exact rounding given at each routine.
 // - Lookup tables (256 bytes each) live on the routine's stack; only FillRect
-//   of a row longer than 4096 bytes takes a scratch heap block, and a nearest
-//   stretch that changes the width (or tints with a vector form) keeps its
-//   column offsets and vector plan on the heap.
+//   and a coloured CopyTint of a row longer than 4096 bytes take a scratch
+//   heap block, and a nearest stretch that changes the width (or tints with a
+//   vector form) keeps its column offsets and vector plan on the heap.
 
 #include "Graphics/KivBitmapBlt24.h"
 
@@ -195,19 +195,27 @@ void CopyTint24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t ds
         return Copy24(dst, src, dstX, dstY, width, height, srcX, srcY);
     if (width <= 0 || height <= 0)
         return;
-    uint8_t t0[256], t1[256], t2[256];
-    MakeTintTable(t0, (color >> 16) & 0xFF, a);
-    MakeTintTable(t1, (color >> 8) & 0xFF, a);
-    MakeTintTable(t2, color & 0xFF, a);
-    for (int32_t r = height - 1; r >= 0; --r) {
-        uint8_t* d = PixelAt(dst, dstX, dstY + r);
-        const uint8_t* s = PixelAt(src, srcX, srcY + r);
-        for (int32_t i = 0; i < width; ++i, d += 3, s += 3) {
-            d[0] = t0[s[0]];
-            d[1] = t1[s[1]];
-            d[2] = t2[s[2]];
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const uint16_t keep = static_cast<uint16_t>(255 - a), take = static_cast<uint16_t>(a);
+    alignas(16) uint8_t stackBuffer[KivScratchStackSize];
+    // Black adds nothing: the darkness needs no colour row.
+    uint8_t* colour = nullptr;
+    if ((color & 0xFFFFFF) != 0) {
+        colour = static_cast<uint8_t*>(AllocScratch(rowBytes, stackBuffer));
+        ColorToPixel24(color, colour);
+        for (size_t filled = 3; filled < rowBytes;) {
+            size_t n = filled < rowBytes - filled ? filled : rowBytes - filled;
+            std::memcpy(colour + filled, colour, n);
+            filled += n;
         }
     }
+    // The blend of FillRect24 with the source in place of the target: the
+    // tint table's bytes, computed in 16-bit lanes (KivBitmapBlt24_Simd).
+    for (int32_t r = height - 1; r >= 0; --r)
+        KivBlt24TintRun(PixelAt(dst, dstX, dstY + r), PixelAt(src, srcX, srcY + r), colour, rowBytes, keep,
+                        take);
+    if (colour)
+        FreeScratch(colour, stackBuffer);
 }
 
 void CopyKeyed24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,

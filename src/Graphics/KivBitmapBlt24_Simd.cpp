@@ -1,5 +1,5 @@
-// The vector forms of the nearest stretch's row gather (see
-// KivBitmapBlt24_Simd.h). A stretch is bound by instructions per pixel once
+// The vector forms of the nearest stretch's row gather and of the tint of a
+// copy (see KivBitmapBlt24_Simd.h). A stretch is bound by instructions per pixel once
 // its rows are read in address order: one shuffle places up to 5 (Ssse3),
 // 10 (Avx2) or 21 (Avx512Vbmi) pixels, and the tint is applied to the
 // register before the store instead of in a second pass over the row.
@@ -159,6 +159,49 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void RowAvx512(
         _mm512_mask_storeu_epi8(target + group[g].Target, masks[2], pixels);
     }
 }
+
+// The tint of a run of bytes (CopyTint): 32 (Avx2) or 64 (Avx512) bytes a
+// step, widened to 16-bit lanes; the rest of the run goes to the portable
+// loop. colour nullptr is black: the constant term is then only the rounding.
+__attribute__((target("avx2"))) size_t TintRunAvx2(uint8_t* d, const uint8_t* s, const uint8_t* colour,
+                                                   size_t bytes, uint16_t keep, uint16_t take) {
+    const __m256i zero = _mm256_setzero_si256(), scale = _mm256_set1_epi16(257),
+                  factor = _mm256_set1_epi16(static_cast<int16_t>(keep)),
+                  weight = _mm256_set1_epi16(static_cast<int16_t>(take)), round = _mm256_set1_epi16(128);
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i biasLow = round, biasHigh = round;
+        if (colour) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour + i));
+            biasLow = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), weight), round);
+            biasHigh = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), weight), round);
+        }
+        __m256i lo = _mm256_unpacklo_epi8(pixels, zero), hi = _mm256_unpackhi_epi8(pixels, zero);
+        lo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(lo, factor), biasLow), scale);
+        hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(hi, factor), biasHigh), scale);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+__attribute__((target("avx512f,avx512bw"))) size_t TintRunAvx512(uint8_t* d, const uint8_t* s,
+                                                                 const uint8_t* colour, size_t bytes,
+                                                                 uint16_t keep, uint16_t take) {
+    const __m512i zero = _mm512_setzero_si512(), factor = _mm512_set1_epi16(static_cast<int16_t>(keep)),
+                  weight = _mm512_set1_epi16(static_cast<int16_t>(take)), round = _mm512_set1_epi16(128);
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        __m512i biasLow = round, biasHigh = round;
+        if (colour) {
+            const __m512i c = _mm512_loadu_si512(colour + i);
+            biasLow = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(c, zero), weight), round);
+            biasHigh = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(c, zero), weight), round);
+        }
+        _mm512_storeu_si512(d + i, Tint512(_mm512_loadu_si512(s + i), factor, biasLow, biasHigh));
+    }
+    return i;
+}
 #endif
 
 }  // namespace
@@ -274,4 +317,34 @@ void TKivBlt24RowGather::Row(uint8_t* target, const uint8_t* source, const uint8
     (void)source;
     (void)next;
 #endif
+}
+
+void KivBlt24TintRun(uint8_t* d, const uint8_t* s, const uint8_t* colour, size_t bytes, uint16_t keep,
+                     uint16_t take) {
+    size_t done = 0;
+#if KIV_BLT24_X86
+    const TKivBlt24Vector level = KivBlt24VectorLevel();
+    if (level == TKivBlt24Vector::Avx512Vbmi)
+        done = TintRunAvx512(d, s, colour, bytes, keep, take);
+    else if (level == TKivBlt24Vector::Avx2)
+        done = TintRunAvx2(d, s, colour, bytes, keep, take);
+#endif
+    d += done;
+    s += done;
+    bytes -= done;
+    // The same arithmetic as the vector forms: (v + (v shr 8)) shr 8 is
+    // (v * 257) shr 16 over the lane's range, and the compiler widens this
+    // loop into the baseline's vectors by itself.
+    if (!colour) {
+        for (size_t i = 0; i < bytes; ++i) {
+            const uint16_t v = static_cast<uint16_t>(s[i] * keep + 128);
+            d[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+        }
+        return;
+    }
+    colour += done;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint16_t v = static_cast<uint16_t>(s[i] * keep + colour[i] * take + 128);
+        d[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+    }
 }

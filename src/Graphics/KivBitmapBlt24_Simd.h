@@ -1,7 +1,7 @@
 #pragma once
 // Unit KivBitmapBlt24, continued in KivBitmapBlt24_Simd.cpp: the
-// processor-specific forms of the nearest stretch's row gather. Only the
-// unit's own files and its tests include this header.
+// processor-specific forms of the nearest stretch's row gather and of the
+// tint of a copy. Only the unit's own files and its tests include this header.
 //
 // Every form writes exactly the bytes of the portable one (same columns, same
 // tint arithmetic); they differ in speed only. The form is chosen once from
@@ -82,3 +82,10 @@ private:
     // uses slots 0-7 and 32-39.
     uint16_t m_Bias[64] = {};
 };
+
+// One run of CopyTint: bytes bytes of d from s, each
+// ((s * keep + colour * take + 128) * 257) shr 16, colour the run of the tint
+// colour's bytes or nullptr for black; keep + take is 255. In the widest form
+// the current level allows (a run is memory-bound once it is vectorised).
+void KivBlt24TintRun(uint8_t* d, const uint8_t* s, const uint8_t* colour, size_t bytes, uint16_t keep,
+                     uint16_t take);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
+#include "Graphics/MusicDisplay.h"
 #include "KivMediaCommunication/KivUtils.h"
 #include "Platform/Classes/Exception.h"
 
@@ -235,6 +237,20 @@ void TKivRotateBitmap::PaintFace(TKivBitmap* target, const TKivBlitRoutines& rou
         return;
     TKivBitmap* bitmap = m_Faces[static_cast<size_t>(face.Face)];
     bitmap->UpdateBuffer();
+    // A face that dims only when copied out turns as it is shown, dimmed.
+    struct TFree {
+        void operator()(TKivBitmap* node) const { TObject::Free(node); }
+    };
+    std::unique_ptr<TKivBitmap, TFree> shown;
+    auto* darkened = dynamic_cast<TKivDarkenBitmap*>(bitmap);
+    if (darkened && darkened->DarkensOnCopy() && darkened->Darken() > 0 && bitmap->PixelFormat() == pf24bit) {
+        shown.reset(new TKivBitmap());
+        shown->ChangeImageSize(bitmap->ImageWidth(), bitmap->ImageHeight(), pf24bit);
+        if (shown->ImageWidth() > 0 && shown->ImageHeight() > 0)
+            darkened->CopyShown(shown->GetWritableImageData(), 0, 0, bitmap->ImageWidth(),
+                                bitmap->ImageHeight(), 0, 0);
+        bitmap = shown.get();
+    }
     const TKivBitmapData& src = bitmap->GetImageData();
     const TKivBitmapData& dst = target->GetWritableImageData();
     if (src.Width <= 0 || src.Height <= 0 || !src.ScanLine0 || src.PixelFormat != dst.PixelFormat)

@@ -297,6 +297,60 @@ TEST_F(BltRoutinesTest, CopyTintWeightsTheColour) {
     EXPECT_EQ(out.Get(0, 0), 0x0000FFu);
 }
 
+// The tint is computed in lanes, not looked up: every byte value at every
+// weight must still be the table's, for black (the darkness of the panes) and
+// for colours, on rows short and past the stack scratch.
+TEST_F(BltRoutinesTest, CopyTintIsTheTintTableForEveryByteAndWeight) {
+    auto table = [](uint32_t i, uint32_t c, uint32_t a) {
+        return ((i * (255 - a) + c * a + 128) * 257) >> 16;
+    };
+    // 257 px: every byte value, and a row whose end no vector width divides.
+    TImage src(257, 1);
+    for (int x = 0; x < 257; ++x)
+        src.Set(x, 0, uint32_t(x & 255) << 16 | uint32_t(255 - (x & 255)) << 8 | uint32_t(x * 7 & 255));
+    const TKivBlt24Vector best = KivBlt24VectorSupported();
+    for (int level = 0; level <= int(best); ++level) {
+        SetKivBlt24VectorLevel(TKivBlt24Vector(level));
+        for (uint32_t color : {0x000000u, 0xFF8001u, 0x123456u})
+            for (uint32_t a = 1; a < 256; ++a) {
+                TImage dst(257, 1);
+                R.CopyTint(&dst.Data, &src.Data, 0, 0, 257, 1, 0, 0, color | a << 24);
+                for (int x = 0; x < 257; ++x) {
+                    const uint32_t s = src.Get(x, 0);
+                    uint32_t want = 0;
+                    for (int shift : {0, 8, 16})
+                        want |= table((s >> shift) & 0xFF, (color >> shift) & 0xFF, a) << shift;
+                    ASSERT_EQ(dst.Get(x, 0), want)
+                        << std::hex << color << std::dec << " a=" << a << " x=" << x << " level " << level;
+                }
+            }
+    }
+    SetKivBlt24VectorLevel(best);
+    // 1366 px is past the stack scratch: a coloured row takes a heap block,
+    // black needs none; the rectangle lands where asked and nowhere else.
+    for (uint32_t color : {0x80000000u, 0x80123456u}) {
+        TImage wide(1370, 3), from(1370, 3);
+        from.Random(7);
+        wide.Fill(0x010203);
+        const uint64_t before = KivScratchHeapBlocks();
+        R.CopyTint(&wide.Data, &from.Data, 2, 1, 1366, 1, 1, 2, color);
+        EXPECT_EQ(KivScratchHeapBlocks() - before, (color & 0xFFFFFF) ? 1u : 0u);
+        for (int x = 0; x < 1370; ++x) {
+            ASSERT_EQ(wide.Get(x, 0), 0x010203u);
+            ASSERT_EQ(wide.Get(x, 2), 0x010203u);
+            if (x < 2 || x >= 1368) {
+                ASSERT_EQ(wide.Get(x, 1), 0x010203u) << x;
+                continue;
+            }
+            const uint32_t s = from.Get(x - 1, 2);
+            uint32_t want = 0;
+            for (int shift : {0, 8, 16})
+                want |= table((s >> shift) & 0xFF, (color >> shift) & 0xFF, 128) << shift;
+            ASSERT_EQ(wide.Get(x, 1), want) << x;
+        }
+    }
+}
+
 TEST_F(BltRoutinesTest, KeyedCopiesSkipTheKeyColour) {
     TImage src(4, 1), dst(4, 1), blend(4, 1);
     src.Set(0, 0, 0x00FF00);

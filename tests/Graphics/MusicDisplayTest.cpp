@@ -1,5 +1,6 @@
 // Dimming of composed pixels and the presented flag.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,93 @@ TEST_F(MusicDisplayTest, RepaintsOfAChangedChildAreDimmedOnce) {
     Platform::Windowing::SetBackend(nullptr);
 }
 
+// A buffered view that dims only while its buffer is copied out shows, in a
+// real window, the pixels of one that dims its buffer: at every level, after
+// a repaint of a changed child, and inside a buffered parent (the copy into
+// a node) as well as straight in the window (the copy into the surface).
+class TDimScene {
+public:
+    TDimScene(bool onCopy, bool bufferedHolder) : m_Image(new TKivImage()) {
+        m_Image->SetBounds(0, 0, 40, 20);
+        Root->SetBounds(0, 0, 40, 20);
+        Root->SetColor(0x00405060);
+        Holder->SetParent(Root.get());
+        Holder->SetBounds(2, 0, 36, 20);
+        Holder->SetColor(0x00102030);
+        if (bufferedHolder)
+            Holder->SetBuffered(true);
+        View->SetParent(Holder.get());
+        View->SetBounds(8, 0, 20, 20);
+        View->SetColor(0x000000C8);
+        View->SetBuffered(true);
+        View->AsyncPaint = true;  // repaints of its own go the list's way
+        View->SetDarkenOnCopy(onCopy);
+        Child->SetParent(View.get());
+        Child->SetBounds(10, 0, 10, 10);
+        Child->SetColor(0x0064C832);
+        m_Image->SetBitmap(Root.get());
+        m_Image->SetVisible(true);
+        Platform::Windowing::PumpMessages();
+    }
+    ~TDimScene() {
+        m_Image->SetBitmap(nullptr);
+        Child.reset();
+        View.reset();
+        Holder.reset();
+        Root.reset();
+        TObject::Free(m_Image);
+    }
+    std::vector<uint32_t> Shown() {
+        Platform::Windowing::PumpMessages();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                pixels.push_back(Platform::Windowing::THeadlessBackend::Pixel(*m_Image->Window(), x, y));
+        return pixels;
+    }
+
+    TOwned<TKivBitmap> Root{new TKivBitmap()}, Holder{new TKivBitmap()};
+    TOwned<TKivDarkenBitmap> View{new TKivDarkenBitmap()};
+    TOwned<TKivBitmap> Child{new TKivBitmap()};
+
+private:
+    TKivImage* m_Image;
+};
+
+TEST_F(MusicDisplayTest, DimmingOnCopyShowsWhatDimmingTheBufferShows) {
+    Platform::TScopedFakeClock clock;
+    Platform::Windowing::THeadlessBackend backend;
+    Platform::Windowing::SetBackend(&backend);
+    for (bool bufferedHolder : {false, true}) {
+        TDimScene buffer(false, bufferedHolder), copy(true, bufferedHolder);
+        auto step = [&](const std::string& what, const std::function<void(TDimScene&)>& change) {
+            change(buffer);
+            change(copy);
+            const std::vector<uint32_t> want = buffer.Shown(), got = copy.Shown();
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << what << " at (" << i % 40 << ", " << i / 40 << ")"
+                                           << (bufferedHolder ? " in a buffered parent" : "");
+        };
+        step("undimmed", [](TDimScene&) {});
+        for (uint8_t darken : {1, 128, 200, 255, 90})
+            step("level " + std::to_string(darken), [&](TDimScene& s) { s.View->SetDarken(darken); });
+        ASSERT_EQ(copy.Shown()[5 * 40 + 22], (Kept(0x32, 165) | Kept(0xC8, 165) << 8 | Kept(0x64, 165) << 16))
+            << "the child at 90";
+        step("a child changed", [](TDimScene& s) { s.Child->SetColor(0x00000064); });
+        step("the view's own colour", [](TDimScene& s) { s.View->SetColor(0x00C80000); });
+        step("undimmed again", [](TDimScene& s) { s.View->SetDarken(0); });
+        step("dimmed after", [](TDimScene& s) { s.View->SetDarken(40); });
+        // The buffer itself keeps the composed pixels; CopyShown gives what is shown.
+        EXPECT_EQ(copy.View->GetPixel(12, 5), 0x000064u);
+        TOwned<TKivBitmap> shown(new TKivBitmap());
+        shown->SetImageSize(20, 20);
+        copy.View->CopyShown(shown->GetWritableImageData(), 0, 0, 20, 20, 0, 0);
+        EXPECT_EQ(shown->GetPixel(12, 5), Kept(0x64, 215)) << "red 100 at 40";
+        EXPECT_EQ(shown->GetPixel(2, 15), Kept(0xC8, 215) << 16) << "the view's blue 200 at 40";
+    }
+    Platform::Windowing::SetBackend(nullptr);
+}
+
 TEST_F(MusicDisplayTest, SetDarkenRepaintsOnlyOnAChange) {
     TFakeHost host(10, 10);
     TOwned<TKivDarkenBitmap> root(new TKivDarkenBitmap());
@@ -106,6 +194,22 @@ TEST_F(MusicDisplayTest, SetDarkenRepaintsOnlyOnAChange) {
     EXPECT_EQ(root->Darken(), 40);
     EXPECT_TRUE(root->FullRepaint());
     EXPECT_TRUE(host.IsInvalid());
+    // Dimming on copy, the buffer is kept: only the places it is shown repaint.
+    host.ProcessMessages();
+    TOwned<TKivDarkenBitmap> view(new TKivDarkenBitmap());
+    view->SetParent(root.get());
+    view->SetBounds(0, 0, 5, 5);
+    view->SetBuffered(true);
+    view->SetDarkenOnCopy(true);
+    host.ProcessMessages();
+    ASSERT_FALSE(view->Dirty());
+    view->SetDarken(40);
+    EXPECT_FALSE(view->Dirty()) << "not composed again";
+    EXPECT_TRUE(root->ChildrenChanged());
+    EXPECT_TRUE(host.IsInvalid());
+    host.ProcessMessages();
+    view->SetDarkenOnCopy(false);
+    EXPECT_TRUE(view->FullRepaint()) << "the buffer is dimmed from now on";
     host.SetBitmap(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/MusicDisplay.h"
 #include "KivBitmapTestHost.h"
 #include "KivTest.h"
 #include "Platform/Classes/Exception.h"
@@ -257,6 +258,38 @@ TEST_F(MusicRotatePaintTest, FramesShowTintedFacesAndSideBandsInTheColour) {
     target->FillRect(TRect{0, 0, 120, 20}, Sentinel);
     m_Rotate.PaintTo(target.get(), 0, 0, Fill);
     EXPECT_EQ(Runs(*target, 5), (TRuns{{0, Fill}, {8, New}, {108, Fill}, {116, Sentinel}}));
+}
+
+// A face that dims only when copied out turns as it is shown: the frames are
+// those of the same face dimming its buffer.
+TEST_F(MusicRotateTest, ADimmedFaceTurnsAsShown) {
+    auto face = [&](uint32_t color, bool onCopy) {
+        auto* view = new TKivDarkenBitmap(&m_Objects);
+        view->SetBounds(0, 0, 100, 20);
+        view->SetColor(color);
+        view->SetBuffered(true);
+        view->SetDarkenOnCopy(onCopy);
+        auto* child = new TKivBitmap(&m_Objects);
+        child->SetParent(view);
+        child->SetBounds(0, 0, 30, 20);
+        child->SetColor(0x00306090);
+        view->SetDarken(100);
+        return view;
+    };
+    std::vector<uint32_t> frames[2];
+    for (bool onCopy : {false, true}) {
+        TKivRotateBitmap rotate;
+        rotate.AddBitmap(face(0x00A0B0C0, onCopy));
+        rotate.AddBitmap(face(0x00102030, onCopy));
+        TOwned<TKivBitmap> target(new TKivBitmap());
+        target->SetImageSize(116, 20);
+        for (int32_t position : {0, 300, 500, 1000}) {
+            rotate.PaintTo(target.get(), position, 1000, 0x00112233);
+            for (int32_t x = 0; x < 116; ++x) frames[onCopy].push_back(target->GetPixel(x, 10));
+        }
+    }
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[1][40], Tint(0x00A0B0C0, 0, 100)) << "the first face, flat and dimmed";
 }
 
 TEST_F(MusicRotatePaintTest, ATargetSmallerThanTheFrameIsLeftUntouched) {

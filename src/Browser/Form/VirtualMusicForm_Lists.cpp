@@ -101,16 +101,14 @@ struct TFreeObject {
 };
 using TOwnedBitmap = std::unique_ptr<TKivBitmap, TFreeObject>;
 
-// A copy of node's composed image, the transition's outgoing face.
-TOwnedBitmap Snapshot(TKivBitmap* node) {
+// A copy of node's image as shown (dimmed by the darkness), the
+// transition's outgoing face.
+TOwnedBitmap Snapshot(TKivDarkenBitmap* node) {
     node->UpdateBuffer();
     TOwnedBitmap copy(new TKivBitmap());
     copy->ChangeImageSize(node->ImageWidth(), node->ImageHeight(), node->PixelFormat());
-    if (copy->ImageWidth() > 0 && copy->ImageHeight() > 0 && copy->Routines()) {
-        const TKivBitmapData& dst = copy->GetWritableImageData();
-        copy->Routines()->Copy(&dst, &node->GetImageData(), 0, 0, node->ImageWidth(), node->ImageHeight(), 0,
-                               0);
-    }
+    if (copy->ImageWidth() > 0 && copy->ImageHeight() > 0 && copy->Routines())
+        node->CopyShown(copy->GetWritableImageData(), 0, 0, node->ImageWidth(), node->ImageHeight(), 0, 0);
     return copy;
 }
 

@@ -87,6 +87,7 @@ void TMusicListViewEx::CreateParts() {
     if (m_Header) {
         m_Header->SetAlign(AlignFill, AlignStart);
         m_Header->SetBuffered(true);
+        m_Header->SetDarkenOnCopy(true);
         m_Header->SetFonts(m_OwnFonts);
         m_Header->SetBitmaps(m_OwnBitmaps);
         m_Header->OnMouseDown = TKivMouseButtonEvent::Bind(this, &TMusicListViewEx::PartMouseDown);
@@ -97,6 +98,7 @@ void TMusicListViewEx::CreateParts() {
     if (m_Footer) {
         m_Footer->SetAlign(AlignFill, AlignEnd);
         m_Footer->SetBuffered(true);
+        m_Footer->SetDarkenOnCopy(true);
         m_Footer->SetFonts(m_OwnFonts);
         m_Footer->SetBitmaps(m_OwnBitmaps);
         m_Footer->OnMouseDown = TKivMouseButtonEvent::Bind(this, &TMusicListViewEx::PartMouseDown);
@@ -104,6 +106,9 @@ void TMusicListViewEx::CreateParts() {
     }
     if (m_List) {
         m_List->SetAlign(AlignFill, AlignFill);
+        // A darkness fade over the panes copies the parts' buffers out dimmed
+        // instead of composing them again at every frame.
+        m_List->SetDarkenOnCopy(true);
         m_List->OnEnter = TKivNodeEvent::Bind(this, &TMusicListViewEx::ListFocusChanged);
         m_List->OnExit = TKivNodeEvent::Bind(this, &TMusicListViewEx::ListFocusChanged);
         m_List->OnGetColourListName =

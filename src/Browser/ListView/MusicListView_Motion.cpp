@@ -40,8 +40,7 @@ void TMusicListView::Fade(int32_t arg, EFade direction) {
         const int64_t elapsed = static_cast<int64_t>(clock.Ticks() - t0);
         alpha = static_cast<int32_t>(std::min<int64_t>(elapsed * 255 / FadeDurationMs, 255));
         if (frame->ImageWidth() > 0 && frame->ImageHeight() > 0 && frame->PixelFormat() == PixelFormat()) {
-            const TKivBitmapData& dst = frame->GetWritableImageData();
-            frame->Routines()->Copy(&dst, &GetImageData(), 0, 0, ImageWidth(), ImageHeight(), 0, 0);
+            CopyShown(frame->GetWritableImageData(), 0, 0, ImageWidth(), ImageHeight(), 0, 0);
             // The fill's transparency byte is the weight of what lies below.
             const uint32_t keep = static_cast<uint32_t>(direction == EFade::In ? alpha : 255 - alpha);
             frame->FillRect(frame->GetImageRect(), (Color() & 0xFFFFFF) | (keep << 24));

@@ -193,6 +193,14 @@ protected:
         EXPECT_EQ(m_Modes->MenuOverlay(), nullptr);
     }
 
+    // The parts of both panes that take the darkness.
+    std::vector<TKivDarkenBitmap*> DimmedParts() const {
+        std::vector<TKivDarkenBitmap*> parts;
+        for (TMusicListViewEx* pane : {m_Modes->ListViewA(), m_Modes->ListViewB()})
+            parts.insert(parts.end(), {pane->Header(), pane->List(), pane->Footer()});
+        return parts;
+    }
+
     TXvfbServer m_Server;
     std::unique_ptr<W::TBackend> m_X11;
 };
@@ -203,6 +211,51 @@ TEST_F(VirtualMusicFormModesX11Test, BothPanesAndTheMenuOverlayInThePCLook) {
 
 TEST_F(VirtualMusicFormModesX11Test, BothPanesAndTheMenuOverlayInTheTVLook) {
     ShootBothPanesWithTheOverlay(true, "BrowserModesTV.bmp");
+}
+
+// The darkness over both panes as the server shows it: every pixel of the
+// panes' parts is the undimmed one keeping (255 - level)/255 of each channel,
+// and the window is the same whether the parts dim their copies (a fade's
+// one pass per frame) or compose their buffers dimmed.
+TEST_F(VirtualMusicFormModesX11Test, DarknessDimsThePanesPartsAsComposedDimmed) {
+    SetTVMode(true);
+    SetApplicationName("KivNetMusic.exe");
+    BuildModes<TPlacedModesForm>({.Player = Model()});
+    m_Modes->SetDisplayMode(3);
+    FillPanes();
+    ASSERT_TRUE(W::X11WaitMapped(*m_X11, *m_Modes->MainImage()->Window(), KivTestSupport::OutcomeBoundMs));
+    const std::vector<TKivDarkenBitmap*> parts = DimmedParts();
+    for (TKivDarkenBitmap* part : parts) ASSERT_TRUE(part && part->DarkensOnCopy());
+
+    const std::vector<uint32_t> plain = Capture();
+    for (uint8_t level : {128, 37}) {
+        m_Modes->SetDarknessLevel(level);
+        const std::vector<uint32_t> dimmed = Capture();
+        ASSERT_EQ(dimmed.size(), plain.size());
+        const uint32_t keep = 255u - level;
+        auto kept = [&](uint32_t c) {
+            uint32_t out = 0;
+            for (int shift : {0, 8, 16}) out |= ((((c >> shift) & 0xFF) * keep + 128) * 257 >> 16) << shift;
+            return out;
+        };
+        int wrong = 0;
+        for (TKivDarkenBitmap* part : parts) {
+            const TRect r = InImage(part);
+            ASSERT_GT(r.Width() * r.Height(), 0);
+            for (int32_t y = r.Top; y < r.Bottom; ++y)
+                for (int32_t x = r.Left; x < r.Right; ++x) {
+                    const size_t i = size_t(y) * FormWidth + size_t(x);
+                    wrong += (dimmed[i] & 0xFFFFFF) != kept(plain[i] & 0xFFFFFF) ? 1 : 0;
+                }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels of the parts not dimmed to level " << int(level);
+        for (TKivDarkenBitmap* part : parts) part->SetDarkenOnCopy(false);
+        const std::vector<uint32_t> composed = Capture();
+        for (TKivDarkenBitmap* part : parts) part->SetDarkenOnCopy(true);
+        int differences = 0;
+        for (size_t i = 0; i < plain.size(); ++i) differences += composed[i] != dimmed[i] ? 1 : 0;
+        EXPECT_EQ(differences, 0) << "dimming the buffers shows otherwise at level " << int(level);
+    }
 }
 
 }  // namespace
