@@ -105,23 +105,28 @@ void TKivBitmap::DetachAll() {
 }
 
 void TKivBitmap::RunDestroyChecks() {
-    const std::string name = ClassName();
+    // The class name is looked up only for a failure: demangling it for every
+    // node made freeing a long list mostly name lookups.
+    auto fail = [this](const char* what, bool named) {
+        const std::string name = ClassName();
+        throw EKivFatal(named ? Format(what, {name, name}) : Format(what, {name}));
+    };
     if (m_ChildCount > 0)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach %d children", {name, m_ChildCount}));
+        throw EKivFatal(Format("%s.Destroy: Failed to detach %d children", {ClassName(), m_ChildCount}));
     if (m_ChildrenLock > 0)
-        throw EKivFatal(Format("%s.Destroy: Children locked", {name}));
+        fail("%s.Destroy: Children locked", false);
     if (m_Font || m_ObservedFont)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Font", {name, name}));
+        fail("%s.Destroy: Failed to detach %s.Font", true);
     if (m_Fonts || m_ObservedFonts)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Fonts", {name, name}));
+        fail("%s.Destroy: Failed to detach %s.Fonts", true);
     if (m_Bitmaps || m_ObservedBitmaps)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Bitmaps", {name, name}));
+        fail("%s.Destroy: Failed to detach %s.Bitmaps", true);
     if (m_Colors || m_ObservedColors)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach %s.Colors", {name, name}));
+        fail("%s.Destroy: Failed to detach %s.Colors", true);
     if (m_Control)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach Control", {name}));
+        fail("%s.Destroy: Failed to detach Control", false);
     if (m_Parent)
-        throw EKivFatal(Format("%s.Destroy: Failed to detach Parent", {name}));
+        fail("%s.Destroy: Failed to detach Parent", false);
 }
 
 // ---- tree ----
@@ -260,12 +265,15 @@ void TKivBitmap::MoveInParent(int32_t newIndex) {
         return;
     if (parent->m_ChildrenLock > 0)
         throw EKivFatal(parent->ClassName() + ".Children: Children locked");
-    int32_t index = parent->IndexOfChild(this);
-    auto& list = parent->m_Children;
-    list.erase(list.begin() + index);
-    if (newIndex > index)
-        --newIndex;
-    list.insert(list.begin() + newIndex, this);
+    const int32_t index = parent->IndexOfChild(this);
+    // Only the entries between the old and the new place move; the spare
+    // slots past the used part stay untouched.
+    newIndex = std::clamp(newIndex > index ? newIndex - 1 : newIndex, 0, parent->m_ChildCount - 1);
+    auto first = parent->m_Children.begin();
+    if (newIndex < index)
+        std::rotate(first + newIndex, first + index, first + index + 1);
+    else if (newIndex > index)
+        std::rotate(first + index, first + index + 1, first + newIndex + 1);
     if (m_Visible)
         ReportOwnArea();
     parent->InvalidateChildren();

@@ -4,6 +4,8 @@
 #include "Graphics/KivBitmap.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "Graphics/KivBitmaps.h"
 #include "Graphics/KivColors.h"
@@ -110,6 +112,48 @@ TEST_F(KivBitmapTest, ZOrderOperations) {
     d->PlaceAbove(a.get());
     EXPECT_EQ(d->GetParent(), p.get());
     EXPECT_EQ(p->IndexOfChild(d.get()), 3);
+}
+
+// Moves over five children (eight slots, three of them spare) shift only the
+// children between the old and the new place, and never reach a spare slot.
+TEST_F(KivBitmapTest, MovesKeepTheOtherChildrenInOrder) {
+    enum EMove { Front, Back, Above, Below };
+    struct TCase {
+        int Node;
+        EMove Move;
+        int Sibling;
+        const char* Order;
+    };
+    const TCase cases[] = {{0, Front, 0, "bcdea"}, {4, Back, 0, "eabcd"},  {1, Above, 3, "acdbe"},
+                           {3, Below, 1, "adbce"}, {3, Above, 0, "adbce"}, {1, Below, 4, "acdbe"},
+                           {4, Front, 0, "abcde"}, {2, Above, 1, "abcde"}};
+    for (const TCase& c : cases) {
+        TOwned<TKivBitmap> p = Node();
+        std::vector<TOwned<TKivBitmap>> nodes;
+        for (int i = 0; i < 5; ++i) nodes.push_back(Node(p.get()));
+        TKivBitmap* node = nodes[size_t(c.Node)].get();
+        TKivBitmap* sibling = nodes[size_t(c.Sibling)].get();
+        switch (c.Move) {
+            case Front:
+                node->BringToFront();
+                break;
+            case Back:
+                node->SendToBack();
+                break;
+            case Above:
+                node->PlaceAbove(sibling);
+                break;
+            case Below:
+                node->PlaceBelow(sibling);
+                break;
+        }
+        std::string order;
+        for (int i = 0; i < p->ChildCount(); ++i)
+            for (int n = 0; n < 5; ++n)
+                if (p->Children(i) == nodes[size_t(n)].get())
+                    order += static_cast<char>('a' + n);
+        EXPECT_EQ(order, c.Order) << "case " << &c - cases;
+    }
 }
 
 // Records the order in which nodes leave their parent.

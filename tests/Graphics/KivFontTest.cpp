@@ -327,6 +327,43 @@ TEST_F(KivFontTest, ColourSetsFallBackToTheirParents) {
     child->GetObservers().Remove(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
 }
 
+TEST_F(KivFontTest, GdiColourChangeKeepsTheHandleAndReachesTheText) {
+    TOwned<TKivFont> font(new TKivFont());
+    font->GdiFont().SetName("Verdana");
+    font->GdiFont().SetHeight(-13);
+    font->GdiColor = 0x00FFFFFF;
+    TChangeCounter counter;
+    font->GetObservers().Add(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
+    auto paint = [&] {
+        TKivTextRect rect;
+        font->LayoutText("Colour", 0, 0, "", 200, 40, rect);
+        TOwned<TKivBitmap> target(new TKivBitmap());
+        target->SetImageSize(rect.Width, rect.Height);
+        font->PaintText(target.get(), rect, 0, 0);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < rect.Height; ++y)
+            for (int32_t x = 0; x < rect.Width; ++x) pixels.push_back(target->GetPixel(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    font->GdiFont().SetColor(0x000000);
+    const auto handle = font->GdiFont().GetHandle();
+    ASSERT_NE(handle, nullptr);
+    const int before = counter.Changes;
+    const std::vector<uint32_t> black = paint();
+    font->GdiFont().SetColor(0x0000FF);
+    EXPECT_EQ(counter.Changes, before + 1) << "a colour change is still a change";
+    EXPECT_EQ(font->GdiFont().GetHandle(), handle) << "the face is not matched again for a colour";
+    EXPECT_NE(paint(), black) << "the text takes the new colour";
+    font->GdiFont().SetColor(0x0000FF);
+    EXPECT_EQ(counter.Changes, before + 1) << "the same colour again changes nothing";
+    font->GdiFont().SetColor(0x000000);
+    EXPECT_EQ(paint(), black);
+    font->GdiFont().SetHeight(-15);
+    EXPECT_NE(font->GdiFont().GetHandle(), nullptr);
+    EXPECT_EQ(font->GetGdiFontHeight(), -15) << "a size change still makes a new face";
+    font->GetObservers().Remove(TNotifyEvent::Bind(&counter, &TChangeCounter::Changed), TNotifyEvent());
+}
+
 TEST_F(KivFontTest, FontSetsFallBackAndKeepTheKeyOfAFontThatWent) {
     TOwned<TKivFonts> parent(new TKivFonts()), child(new TKivFonts());
     TOwned<TKivFont> seven(new TKivFont()), normal(new TKivFont());

@@ -8,6 +8,12 @@
 
 namespace {
 
+// Asks the cache for an object's memory ahead of its use (64-byte lines).
+void PrefetchObject(const void* object, size_t size) {
+    const auto* bytes = static_cast<const char*>(object);
+    for (size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(bytes + offset, 1);
+}
+
 constexpr uint8_t AlignNone = 0, AlignStart = 1, AlignEnd = 3, AlignFill = 4, AlignFixedEnd = 6;
 
 template <class T>
@@ -327,6 +333,11 @@ void TMusicListView::Clear() {
     BeginUpdate();
     while (GetCount() > 0) {
         TMusicListViewItem* item = GetLastItem();
+        // The rows go last to first: fetching the memory of the row two places
+        // ahead while this one goes hides the cache misses of a list larger
+        // than the caches.
+        if (GetCount() > 2)
+            PrefetchObject(GetItem(GetCount() - 3), sizeof(TMusicListViewItem));
         TObject::Free(item);
     }
     EndUpdate();

@@ -77,6 +77,26 @@ void SetTextColours(TKivFont* font, uint32_t text, uint32_t background) {
     font->GdiColor = background;
 }
 
+// Holds the font's change notices while a row paints with it: the row turns
+// its colours several times, and every notice walks the font's users (the
+// whole list of rows), so the users hear one notice per row.
+class TFontUse {
+public:
+    explicit TFontUse(TKivFont* font) : m_Font(font) {
+        if (m_Font)
+            m_Font->BeginUpdate();
+    }
+    ~TFontUse() {
+        if (m_Font)
+            m_Font->EndUpdate();
+    }
+    TFontUse(const TFontUse&) = delete;
+    TFontUse& operator=(const TFontUse&) = delete;
+
+private:
+    TKivFont* m_Font;
+};
+
 }  // namespace
 
 uint32_t TMusicListViewItem::StateColour(EStateTable table, uint8_t state, int column) {
@@ -102,6 +122,7 @@ void TMusicListViewItem::UpdateStateImage() {
 
 void TMusicListViewItem::RenderState(TKivBitmap* rowBuffer, uint8_t state) {
     TKivFont* font = m_ListView ? m_ListView->Font() : nullptr;
+    const TFontUse use(font);
     const bool group = m_Kind != 0;
     if (group) {
         TObject::Free(m_NumberBitmap);

@@ -514,7 +514,11 @@ void TFont::SetColor(COLORREF value) {
     if (value == m_Color)
         return;
     m_Color = value;
-    Changed();
+    // The colour is applied when text is drawn, not held by the handle: the
+    // handle stays, so text drawn in turns of colours does not match the face
+    // again for every turn.
+    if (OnChange)
+        OnChange(this);
 }
 
 HFONT TFont::GetHandle() {

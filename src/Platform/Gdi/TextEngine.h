@@ -73,7 +73,8 @@ std::string ResolveFontFile(const std::string& face, bool bold, bool italic);
 void InstallTextEngine();
 
 // The class library's font: face, height, style and colour, with a change
-// event and a font handle made on demand (owned; remade after a change).
+// event and a font handle made on demand (owned; remade after a change of
+// face, height or style; the colour is applied at drawing).
 enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 class TFont : public TPersistent {
