@@ -40,9 +40,14 @@ std::string ReadText(TStream& stream, uint32_t length) {
     return text;
 }
 
-void WriteText(TStream& stream, const std::string& text) {
-    stream.WriteUInt32(static_cast<uint32_t>(text.size()));
-    stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+void AppendUInt32(std::vector<uint8_t>& out, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    out.insert(out.end(), b, b + 4);
+}
+
+void AppendText(std::vector<uint8_t>& out, const std::string& text) {
+    AppendUInt32(out, static_cast<uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
 }
 
 void ForceFolderOf(const std::string& native) {
@@ -67,7 +72,9 @@ TObject* CopyObject(TObject* object) {
 // --- TMusicStringItem -----------------------------------------------------------
 
 void TMusicStringItem::SaveToStream(TStream& stream) const {
-    WriteText(stream, Value);
+    std::vector<uint8_t> bytes;
+    AppendText(bytes, Value);
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void TMusicStringItem::LoadFromStream(TStream& stream) {
@@ -122,22 +129,30 @@ void TMusicStringList::Assign(TPersistent* source) {
 }
 
 void TMusicStringList::SaveToStream(TStream& stream) {
-    stream.WriteUInt32(static_cast<uint32_t>(Count()));
+    // One write of the whole list: a stream's writes are virtual calls, and
+    // entry by entry they cost more than building the bytes.
+    std::vector<uint8_t> bytes;
+    AppendTo(bytes);
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TMusicStringList::AppendTo(std::vector<uint8_t>& out) {
+    AppendUInt32(out, static_cast<uint32_t>(Count()));
     for (int i = 0; i < Count(); ++i) {
         TObject* object = GetObject(i);
         if (auto* list = dynamic_cast<TMusicStringList*>(object)) {
-            stream.WriteByte('L');
-            WriteText(stream, Get(i));
-            list->SaveToStream(stream);
+            out.push_back('L');
+            AppendText(out, Get(i));
+            list->AppendTo(out);
         } else if (auto* item = dynamic_cast<TMusicStringItem*>(object)) {
-            stream.WriteByte('S');
-            WriteText(stream, Get(i));
-            item->SaveToStream(stream);
+            out.push_back('S');
+            AppendText(out, Get(i));
+            AppendText(out, item->Value);
         } else {
             // Objects of other classes are not stored; the entry still is, so
             // that Count matches the entries written.
-            stream.WriteByte('N');
-            WriteText(stream, Get(i));
+            out.push_back('N');
+            AppendText(out, Get(i));
         }
     }
 }
@@ -311,14 +326,17 @@ TMusicStringList& TMusicStringOptions::GetList(const std::string& key) {
 // --- compressed lists ---------------------------------------------------------------
 
 void SaveCompressedStringList(TMusicStringList& list, TStream& stream) {
-    TMemoryStream plain;
-    list.SaveToStream(plain);
+    std::vector<uint8_t> plain;
+    list.AppendTo(plain);
     std::vector<uint8_t> packed;
-    if (!Compress(plain.Memory(), static_cast<size_t>(plain.GetSize()), packed))
+    if (!Compress(plain.data(), plain.size(), packed))
         throw EWriteError("SaveCompressedStringList: Compression failed");
-    stream.WriteUInt32(static_cast<uint32_t>(plain.GetSize()));
-    stream.WriteUInt32(static_cast<uint32_t>(packed.size()));
-    stream.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(8 + packed.size());
+    AppendUInt32(bytes, static_cast<uint32_t>(plain.size()));
+    AppendUInt32(bytes, static_cast<uint32_t>(packed.size()));
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void LoadCompressedStringList(TStream& stream, TMusicStringList& list) {

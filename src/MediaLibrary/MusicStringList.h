@@ -91,6 +91,9 @@ public:
     bool IsLocked() const { return m_Lock.Locked(); }
     const std::string& LockFileName() const { return m_LockFileName; }
 
+    // The bytes SaveToStream writes, appended to out.
+    void AppendTo(std::vector<uint8_t>& out);
+
 private:
     void LoadLevel(TStream& stream, int depth);
 

@@ -116,20 +116,53 @@ bool TSafeFile::Fail(int error) {
     return false;
 }
 
+bool TSafeFolder::Open(const std::string& folder) {
+    Close();
+    // As for a single file: the folder path itself may pass through links;
+    // only names inside it are created, relative to this descriptor.
+    m_Fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_Fd < 0)
+        return false;
+    m_Path = folder;
+    return true;
+}
+
+void TSafeFolder::Close() {
+    CloseFd(m_Fd);
+    m_Path.clear();
+}
+
 bool TSafeFile::Create(const std::string& target, int mode) {
     Discard();
     m_Error = 0;
     size_t slash = target.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    m_TargetName = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (m_TargetName.empty() || m_TargetName == "." || m_TargetName == "..")
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
         return Fail(EISDIR);
     // The folder path itself may pass through links (a home folder often does);
     // only names inside it are created here, relative to this descriptor.
     m_DirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_DirFd < 0)
         return Fail(errno);
+    m_OwnsDir = true;
+    return CreateIn(folder, name, mode);
+}
 
+bool TSafeFile::Create(const TSafeFolder& folder, const std::string& name, int mode) {
+    Discard();
+    m_Error = 0;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Fail(EISDIR);
+    if (!folder.IsOpen())
+        return Fail(EBADF);
+    m_DirFd = folder.Handle();
+    m_OwnsDir = false;
+    return CreateIn(folder.Path(), name, mode);
+}
+
+bool TSafeFile::CreateIn(const std::string& folder, const std::string& name, int mode) {
+    m_TargetName = name;
     int bits = mode;
     if (bits == DefaultMode) {
         struct stat st {};
@@ -208,7 +241,10 @@ void TSafeFile::Discard() {
     CloseFd(m_Fd);
     if (m_DirFd >= 0 && !m_TempName.empty())
         ::unlinkat(m_DirFd, m_TempName.c_str(), 0);
-    CloseFd(m_DirFd);
+    if (m_OwnsDir)
+        CloseFd(m_DirFd);
+    m_DirFd = -1;
+    m_OwnsDir = false;
     m_TempName.clear();
     m_TempPath.clear();
 }

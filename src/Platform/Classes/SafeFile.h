@@ -46,6 +46,31 @@ int OpenRegularFile(const std::string& path, int flags, int& error, struct stat&
 // mirror a folder skip such files and see the rename that completes them.
 bool IsSafeFileTemporaryName(const std::string& name);
 
+// An open folder that a batch of safe writes goes into (a copier filling one
+// folder): every TSafeFile created in it works relative to this handle, so the
+// folder's path is looked up once for the batch instead of once per file. The
+// files get the same exclusive temporaries and renames as by path. The handle
+// follows the folder: a folder renamed meanwhile receives the files under its
+// new name, so holders keep it only while nothing else moves folders.
+class TSafeFolder {
+public:
+    TSafeFolder() = default;
+    ~TSafeFolder() { Close(); }
+    TSafeFolder(const TSafeFolder&) = delete;
+    TSafeFolder& operator=(const TSafeFolder&) = delete;
+
+    // Opens the native folder (which must exist); false with errno set.
+    bool Open(const std::string& folder);
+    void Close();
+    bool IsOpen() const { return m_Fd >= 0; }
+    int Handle() const { return m_Fd; }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    int m_Fd = -1;
+    std::string m_Path;
+};
+
 class TSafeFile {
 public:
     // Keep the target's bits when it exists, else 0666 less the umask.
@@ -60,6 +85,9 @@ public:
     // Creates the temporary file for target (a native path whose folder must
     // exist). False with Error() set; nothing is left behind then.
     bool Create(const std::string& target, int mode = DefaultMode);
+    // The same for the file name (one name, no '/') inside an open folder,
+    // which must stay open until Commit or Discard.
+    bool Create(const TSafeFolder& folder, const std::string& name, int mode = DefaultMode);
     // Appends data; false with Error() set.
     bool Write(const void* data, size_t size);
     // The temporary file's descriptor (writers that copy with the kernel) and
@@ -79,9 +107,12 @@ public:
 
 private:
     bool Fail(int error);
+    // Creates the temporary file beside name in the folder m_DirFd.
+    bool CreateIn(const std::string& folder, const std::string& name, int mode);
 
     int m_Fd = -1;
     int m_DirFd = -1;
+    bool m_OwnsDir = false;    // false: the descriptor is a TSafeFolder's
     std::string m_TempName;    // inside the folder
     std::string m_TargetName;  // inside the folder
     std::string m_TempPath;

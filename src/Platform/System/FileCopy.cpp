@@ -101,8 +101,9 @@ namespace {
 
 // durable: the copy reaches the disk before it gets the target's name (a move
 // deletes its source right afterwards, so the copy must not be lost to a crash).
-TCopyResult CopyFileImpl(const std::string& source, const std::string& target, const TCopyProgress& progress,
-                         bool failIfExists, bool durable) {
+// folder: when given, target is a name inside it.
+TCopyResult CopyFileImpl(const std::string& source, const TSafeFolder* folder, const std::string& target,
+                         const TCopyProgress& progress, bool failIfExists, bool durable) {
     int error = 0;
     struct stat st {};
     TFd in(OpenRegularFile(source, O_RDONLY, error, st));
@@ -111,11 +112,13 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
     // Only spares copying a file that could not be put in place; the decision
     // itself is the exclusive rename of Commit.
     struct stat existing {};
-    if (failIfExists && ::fstatat(AT_FDCWD, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+    if (failIfExists &&
+        ::fstatat(folder ? folder->Handle() : AT_FDCWD, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return TCopyResult::TargetExists;
 
     TSafeFile out;
-    if (!out.Create(target, static_cast<int>(st.st_mode & 0777)))
+    const int mode = static_cast<int>(st.st_mode & 0777);
+    if (!(folder ? out.Create(*folder, target, mode) : out.Create(target, mode)))
         return TCopyResult::TargetFailed;
 
     const uint64_t total = static_cast<uint64_t>(st.st_size);
@@ -163,7 +166,12 @@ TCopyResult CopyFileImpl(const std::string& source, const std::string& target, c
 
 TCopyResult CopyNativeFile(const std::string& source, const std::string& target,
                            const TCopyProgress& progress, bool failIfExists) {
-    return CopyFileImpl(source, target, progress, failIfExists, false);
+    return CopyFileImpl(source, nullptr, target, progress, failIfExists, false);
+}
+
+TCopyResult CopyNativeFileInto(const std::string& source, const TSafeFolder& folder, const std::string& name,
+                               const TCopyProgress& progress, bool failIfExists) {
+    return CopyFileImpl(source, &folder, name, progress, failIfExists, false);
 }
 
 TCopyResult MoveNativeFile(const std::string& source, const std::string& target,
@@ -180,7 +188,7 @@ TCopyResult MoveNativeFile(const std::string& source, const std::string& target,
     }
     if (errno != EXDEV)
         return TCopyResult::TargetFailed;
-    const TCopyResult result = CopyFileImpl(source, target, progress, false, true);
+    const TCopyResult result = CopyFileImpl(source, nullptr, target, progress, false, true);
     if (result != TCopyResult::Ok)
         return result;
     if (::unlink(source.c_str()) != 0)

@@ -28,6 +28,8 @@
 
 namespace Platform {
 
+class TSafeFolder;
+
 // Answers false to cancel the copy. transferred <= total; total is the size of
 // the source when the copy started.
 using TCopyProgress = std::function<bool(uint64_t transferred, uint64_t total)>;
@@ -45,6 +47,11 @@ constexpr uint64_t CopyChunkSize = 1u << 20;
 // Copies source to target (replacing it unless failIfExists).
 TCopyResult CopyNativeFile(const std::string& source, const std::string& target,
                            const TCopyProgress& progress = {}, bool failIfExists = false);
+
+// The same for the file name (one name, no '/') inside an open folder: a
+// batch of copies into one folder looks the folder up once.
+TCopyResult CopyNativeFileInto(const std::string& source, const TSafeFolder& folder, const std::string& name,
+                               const TCopyProgress& progress = {}, bool failIfExists = false);
 
 // Moves source to target, replacing it. On the same file system this is a
 // rename (progress then reports the whole size once); across file systems

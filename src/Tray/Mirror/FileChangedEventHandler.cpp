@@ -30,7 +30,15 @@ void TFileChangedEventHandler::Run(TMyThreadList& commands, TMirrorCopyProgress&
         Executing(command);
         Execute(command);
     }
+    // Between runs other programs may move the folders about.
+    ForgetFolders();
     m_Progress = nullptr;
+}
+
+void TFileChangedEventHandler::ForgetFolders() {
+    m_Folder.Close();
+    m_TreeTarget.clear();
+    m_TreeTargetNative.clear();
 }
 
 void TFileChangedEventHandler::Execute(const TCommandRecord& command) {
@@ -39,6 +47,7 @@ void TFileChangedEventHandler::Execute(const TCommandRecord& command) {
             Add(command.Path1, command.Path2);
             break;
         case 2:
+            ForgetFolders();
             Delete(command.Path1);
             break;
         case 3:
@@ -46,6 +55,7 @@ void TFileChangedEventHandler::Execute(const TCommandRecord& command) {
             break;
         case 4:
         case 5:
+            ForgetFolders();
             Rename(command.Path1, command.Path2, command.Path3);
             break;
         default:
@@ -53,7 +63,30 @@ void TFileChangedEventHandler::Execute(const TCommandRecord& command) {
     }
 }
 
+bool TFileChangedEventHandler::CopiedWithTree(const std::string& Target) const {
+    if (m_TreeTarget.empty() || Target.size() <= m_TreeTarget.size() ||
+        Target.compare(0, m_TreeTarget.size(), m_TreeTarget) != 0)
+        return false;
+    // Only plain names below the tree's root: nothing can lead out of it.
+    std::string native = m_TreeTargetNative;
+    const std::string rest = WithoutTrailingBackslash(Target.substr(m_TreeTarget.size()));
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
+            return false;
+        native += '/';
+        native += part;
+        start = end + 1;
+    }
+    return Platform::NativeEntryKind(native) != Platform::TNativeEntryKind::None;
+}
+
 void TFileChangedEventHandler::Add(const std::string& Source, const std::string& Target) {
+    if (CopiedWithTree(Target))
+        return;
     const std::string source = Native(Source), target = Native(Target);
     if (source.empty() || target.empty() ||
         Platform::NativeEntryKind(target) != Platform::TNativeEntryKind::None)
@@ -63,8 +96,13 @@ void TFileChangedEventHandler::Add(const std::string& Source, const std::string&
             CopyNative(source, target);
             break;
         case Platform::TNativeEntryKind::Folder:
-            if (Platform::MakeNativeFolders(target))
+            if (Platform::MakeNativeFolders(target)) {
                 CopyTree(source, target);
+                if (m_Progress) {
+                    m_TreeTarget = WithoutTrailingBackslash(Target) + "\\";
+                    m_TreeTargetNative = target;
+                }
+            }
             break;
         default:
             break;
@@ -152,17 +190,21 @@ bool TFileChangedEventHandler::CopyFile(const std::string& Source, const std::st
 
 bool TFileChangedEventHandler::CopyNative(const std::string& source, const std::string& target) {
     const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash != std::string::npos && slash > 0 ? target.substr(0, slash) : std::string();
-    const auto makeFolder = [&folder] {
-        return folder.empty() || Platform::NativeEntryKind(folder) == Platform::TNativeEntryKind::Folder ||
-               Platform::MakeNativeFolders(folder);
+    if (slash == std::string::npos || slash + 1 == target.size())
+        return false;
+    const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+    const std::string name = target.substr(slash + 1);
+    const auto openFolder = [this, &folder] {
+        m_Folder.Close();
+        return (Platform::NativeEntryKind(folder) == Platform::TNativeEntryKind::Folder ||
+                Platform::MakeNativeFolders(folder)) &&
+               m_Folder.Open(folder);
     };
-    // A pass copies folder by folder: the folder the last copy went to is
-    // taken as still there, and a copy into it that fails is tried once more
-    // after the folder was checked (and made again if it went away).
-    const bool trusted = !folder.empty() && folder == m_LastFolder;
-    if (!trusted && !makeFolder())
+    // A pass copies folder by folder: the folder the last copy went to stays
+    // open, and a copy into it that fails is tried once more after the folder
+    // was checked (and made again if it went away).
+    const bool trusted = m_Folder.IsOpen() && m_Folder.Path() == folder;
+    if (!trusted && !openFolder())
         return false;
     TMirrorCopyProgress* progress = m_Progress;
     bool sized = false;
@@ -175,13 +217,14 @@ bool TFileChangedEventHandler::CopyNative(const std::string& source, const std::
         }
         return !progress->Cancel;
     };
-    Platform::TCopyResult result = Platform::CopyNativeFile(source, target, onChunk);
+    Platform::TCopyResult result = Platform::CopyNativeFileInto(source, m_Folder, name, onChunk);
     if (result == Platform::TCopyResult::TargetFailed && trusted) {
-        m_LastFolder.clear();
-        if (!makeFolder())
+        if (!openFolder())
             return false;
-        result = Platform::CopyNativeFile(source, target, onChunk);
+        result = Platform::CopyNativeFileInto(source, m_Folder, name, onChunk);
     }
-    m_LastFolder = result == Platform::TCopyResult::Ok ? folder : std::string();
+    // Outside a run nothing tells when other programs move the folder.
+    if (result != Platform::TCopyResult::Ok || !m_Progress)
+        m_Folder.Close();
     return result == Platform::TCopyResult::Ok;
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Classes/SafeFile.h"
 #include "Tray/Mirror/DirectoryMonitor.h"
 
 class TFileChangedEventHandler : public TObject, public IFileCommandExecutor {
@@ -49,7 +50,20 @@ private:
     // Copies the folder's contents on native paths (the drive paths were
     // checked once, for the folders; the names come from listings).
     void CopyTree(const std::string& source, const std::string& target);
+    // Whether Target lies inside the tree the last folder Add copied and
+    // exists: a first pass queues a folder, then each of its entries, which
+    // the folder's copy already brought over. Answers as Add's own test would,
+    // without converting the drive path again.
+    bool CopiedWithTree(const std::string& Target) const;
+    // Drops what stands for folders between commands: a command that moves
+    // or deletes folders may invalidate it.
+    void ForgetFolders();
 
     TMirrorCopyProgress* m_Progress = nullptr;  // during Run
-    std::string m_LastFolder;                   // the target folder of the last copy
+    // The target folder of the last copy, open while copies go into it.
+    Platform::TSafeFolder m_Folder;
+    // The last tree a folder Add copied: its drive path (with a trailing
+    // backslash) and native path.
+    std::string m_TreeTarget;
+    std::string m_TreeTargetNative;
 };

@@ -75,6 +75,16 @@ const TWriter Writers[] = {
          list.SetText(bytes);
          list.SaveToFile(path);
      }},
+    {"a name in an open folder",
+     [](const std::string& path, const std::string& bytes) {
+         const fs::path target(path);
+         TSafeFolder folder;
+         ASSERT_TRUE(folder.Open(target.parent_path().string()));
+         TSafeFile file;
+         ASSERT_TRUE(file.Create(folder, target.filename().string()));
+         ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+         ASSERT_TRUE(file.Commit());
+     }},
 };
 
 TEST_F(SafeFileTest, PlantedLinksAtTheTemporaryNamesAreNeverFollowed) {
@@ -153,6 +163,42 @@ TEST_F(SafeFileTest, AFailedOrAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
     // A missing folder is reported, never created on a guess.
     EXPECT_FALSE(SafeWriteFile(Root() + "/no/such/x", "x", 1));
     EXPECT_FALSE(fs::exists(Root() + "/no"));
+}
+
+// One open folder takes a batch of files; a name that is not a plain name
+// inside it is refused, never resolved.
+TEST_F(SafeFileTest, AnOpenFolderTakesPlainNamesOnly) {
+    const std::string batch = Root() + "/batch";
+    fs::create_directories(batch + "/sub");
+    TSafeFolder folder;
+    ASSERT_TRUE(folder.Open(batch));
+    for (const char* name : {"", ".", "..", "sub/x", "../x"}) {
+        TSafeFile file;
+        EXPECT_FALSE(file.Create(folder, name)) << name;
+    }
+    for (const std::string name : {"1.txt", "2.txt"}) {
+        TSafeFile file;
+        ASSERT_TRUE(file.Create(folder, name));
+        ASSERT_TRUE(file.Write(name.data(), name.size()));
+        ASSERT_TRUE(file.Commit(/*failIfExists=*/true, /*durable=*/false));
+    }
+    {
+        TSafeFile file;
+        ASSERT_TRUE(file.Create(folder, "1.txt"));
+        EXPECT_FALSE(file.Commit(/*failIfExists=*/true));
+        EXPECT_EQ(file.Error(), EEXIST);
+    }
+    // The files' own handles come and go; the folder's stays usable.
+    EXPECT_TRUE(folder.IsOpen());
+    EXPECT_EQ(KivTestSupport::ReadFile(batch + "/1.txt"), "1.txt");
+    EXPECT_EQ(KivTestSupport::ReadFile(batch + "/2.txt"), "2.txt");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(batch)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"1.txt", "2.txt", "sub"}));
+    TSafeFolder missing;
+    EXPECT_FALSE(missing.Open(batch + "/no/such"));
+    TSafeFile file;
+    EXPECT_FALSE(file.Create(missing, "x"));
 }
 
 TEST_F(SafeFileTest, PermissionBitsAreKeptOrGivenButNeverSetId) {

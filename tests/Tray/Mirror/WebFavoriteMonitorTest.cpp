@@ -169,6 +169,40 @@ TEST_F(WebFavoriteMonitorTest, ACopyIntoAFolderThatWentAwayMakesItAgain) {
     ASSERT_TRUE(handler.CopyFile(from + "3.txt", to + "3.txt"));
     EXPECT_TRUE(Holds(Share() + "/f/3.txt", "three"));
     EXPECT_FALSE(fs::exists(Share() + "/f/1.txt"));
+
+    // Within a run the folder stays open between copies. A folder the run
+    // itself moved to the trash, or that someone removed, is made again at its
+    // path: no copy follows the folder into the trash.
+    fs::remove_all(Share() + "/f");
+    class THookedHandler : public TFileChangedEventHandler {
+    public:
+        std::function<void(const TCommandRecord&)> Before;
+
+    protected:
+        void Executing(const TCommandRecord& command) override { Before(command); }
+    };
+    THookedHandler hooked;
+    hooked.Before = [&](const TCommandRecord& command) {
+        if (command.Path1 == from + "3.txt")
+            fs::remove_all(Share() + "/f");
+    };
+    TMyThreadList commands;
+    commands.AddAll({{1, from + "1.txt", to + "1.txt", {}},
+                     {2, to, {}, {}},
+                     {1, from + "2.txt", to + "2.txt", {}},
+                     {1, from + "3.txt", to + "3.txt", {}}});
+    TMirrorCopyProgress progress;
+    hooked.Run(commands, progress);
+    EXPECT_TRUE(Holds(Share() + "/f/3.txt", "three"));
+    EXPECT_FALSE(fs::exists(Share() + "/f/2.txt"));
+    const std::string trash = m_Home + "/.local/share/Trash/files";
+    int trashed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(trash)) {
+        EXPECT_NE(entry.path().filename(), "2.txt");
+        EXPECT_NE(entry.path().filename(), "3.txt");
+        trashed += entry.path().filename() == "1.txt";
+    }
+    EXPECT_EQ(trashed, 1);
 }
 
 TEST_F(WebFavoriteMonitorTest, ChangesOnEitherSideAreRepeatedOnTheOther) {
