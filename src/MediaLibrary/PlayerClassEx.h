@@ -201,14 +201,16 @@ public:
 
     // ---- operations ----
 
-    TSyncFilePairList GetSyncFilePairs();
+    // Virtual so that a program's model (and a test's) can answer from
+    // another store than the media database.
+    virtual TSyncFilePairList GetSyncFilePairs();
     bool GetLinkedFilePath(const std::string& path, std::string& linked);
     bool IsFileInList(const TDbId& dbId, const TStrings& list);
-    void GetFilePaths(const TDbId& dbId, TStrings& list);
-    void DeleteFiles(const TDbIdList& list);
+    virtual void GetFilePaths(const TDbId& dbId, TStrings& list);
+    virtual void DeleteFiles(const TDbIdList& list);
     void SetSizeToleranceLimit(int32_t value);
-    void RefreshFavoriteTypes(TDbIdList& list);
-    void ValidateFavorites(bool skipMarked);
+    virtual void RefreshFavoriteTypes(TDbIdList& list);
+    virtual void ValidateFavorites(bool skipMarked);
     bool IsFavoritesChangePending() const;
     void SetFavoritesChangePending(bool value);
     // Sends the pending favourites change; the flag is cleared in every case.
@@ -220,7 +222,7 @@ public:
     int32_t RegisterDeviceCopy(const TDbId& dbId);
     // Brings the database up to date after the copier worked off the first
     // count items of queue; new copies' tags are read by the reader.
-    void ApplyFileCopyQueue(TFileCopyQueue& queue, int count);
+    virtual void ApplyFileCopyQueue(TFileCopyQueue& queue, int count);
     // Bound by the concrete class to its search wrapper's file-information event.
     void DoFileInformationReady(TObject* sender);
     // Posts a volume change to the message window (any thread).
