@@ -70,12 +70,19 @@ void TVirtualMusicFormEx::BeforeDestruction() {
     // is still whole only here.
     if (m_FavoriteUpdates && m_FavoriteUpdates->Count() > 0)
         FlushFavoriteUpdates();
+    // Whatever the run's state, no other program may go on seeing a copy
+    // run; the node goes with the inherited step.
+    PublishCopyState(CopyStateFinished, 100);
+    // The sync client unregisters through the node's bus client.
+    if (g_SyncClient == m_SyncClient.get())
+        g_SyncClient = nullptr;
+    m_SyncClient.reset();
     TVirtualMusicForm::BeforeDestruction();
 }
 
 TVirtualMusicFormEx::~TVirtualMusicFormEx() {
     DWriteLn("[DEFECT] TVirtualMusicFormEx Destroy");
-    CloseDeleteWindowIfShown();
+    FreeDeleteWindow();
     if (m_MainImage && m_MainImage->GetTimer()) {
         m_MainImage->GetTimer()->Remove(
             TKivTimerEvent::Bind(this, &TVirtualMusicFormEx::ApplyFinishedCopies));
@@ -86,8 +93,6 @@ TVirtualMusicFormEx::~TVirtualMusicFormEx() {
     m_CopyQueue.reset();
     m_CopyQueueNames.clear();
     m_PendingIds.reset();
-    // Whatever the run's state, no other program may go on seeing a copy run.
-    PublishCopyState(CopyStateFinished, 100);
     if (g_SyncClient == m_SyncClient.get())
         g_SyncClient = nullptr;
     m_SyncClient.reset();

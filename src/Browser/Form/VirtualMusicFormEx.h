@@ -37,10 +37,12 @@
 #include <vector>
 
 #include "Browser/Form/VirtualMusicForm.h"
+#include "KivMediaCommunication/KivTimer.h"
 #include "MediaLibrary/DbId.h"
 #include "MediaLibrary/SearchEngineWrapper.h"
 #include "Platform/Classes/Strings.h"
 
+enum class EDeleteLayout : uint8_t;
 class TDragNDropJobQueue;
 class TFavoriteUpdateQueue;
 class TFileCopyQueue;
@@ -254,6 +256,32 @@ protected:
     TDbId m_OpenGroupEntry;
     // ExecuteDelete is running: a close or timer that arrives meanwhile waits.
     bool m_InDelete = false;
+
+    // ---- deletion and the copy run (continued in _Delete and _Copy) ----
+    // A close request that comes while ExecuteDelete pumps is held back.
+    void WndProc(Platform::TMessage& message, bool& handled) override;
+    // The focused list's selected entry may be asked about (selected set).
+    bool CanOfferDelete(TMusicListViewItem*& selected);
+    // The rows and file paths the pop-up asks about, taken before the answer.
+    void TakeDeleteTargets();
+    void OpenDeleteWindow(TMusicListViewItem* selected, EDeleteLayout layout);
+    // Leaves the confirm state and frees the pop-up (nothing when none).
+    void ReleaseDeleteWindow();
+    // Frees the pop-up alone (the form's destructor).
+    void FreeDeleteWindow();
+    void RunDelete();
+    bool IsInCopyQueue(const std::string& path) const;
+    // Deletes the first count lines with their names.
+    void DeleteCopyQueueLines(int32_t count);
+    void ScheduleCopyTimer(const TKivTimerEvent& event, int64_t delayMs, intptr_t tag);
+    void ApplyFinishedCopiesNow();
+    // The copy timers that fired during a deletion run now.
+    void ResumeDeferredCopyTimers();
+    TDbIdList m_DeleteEntries;
+    std::vector<std::string> m_DeletePaths;
+    bool m_CloseAfterDelete = false;
+    bool m_ApplyAfterDelete = false;
+    bool m_IdleCheckAfterDelete = false;
 
 private:
     void BindPlayerEx();
