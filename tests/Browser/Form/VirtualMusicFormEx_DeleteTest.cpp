@@ -79,6 +79,8 @@ protected:
         ListA()->ContentDbId = TDbId(1, -1, -1);
         m_Form->LoadAlbums(ListA(), TLoadProgress::Hidden);
         ListA()->SetFocus();
+        // The remote's presentation: the lists keep a selection.
+        ListA()->SetPresent(true);
         m_Form->SetActive(ListA());
     }
     TMusicListView* ListA() const { return m_Form->ListViewA()->List(); }
@@ -177,29 +179,34 @@ TEST_F(VirtualMusicFormExDeleteTest, CancelFreesThePopupAndDeletesNothing) {
 }
 
 TEST_F(VirtualMusicFormExDeleteTest, DeletingTheCurrentFileStepsOnOrClearsIt) {
-    Build(1, 3);
-    // The current file is deleted; the next one plays.
-    Select(0 + 1, 1);
-    m_Form->CurrentPosition() = TDbId(1, 1, 2);
-    m_Form->ConfirmDeleteItems();
-    m_Form->DeleteWindow()->Page()->SelectFirstButton();
-    m_Form->ExecuteDelete();
-    EXPECT_TRUE(Called(m_Form->Calls, "CurrentEntryDeleting 2"));
-    EXPECT_EQ(m_Form->CurrentPosition().FileId, 3);
-    EXPECT_TRUE(Called(m_Form->Calls, "CurrentEntryDeleted 3"));
-
-    // No entry to step to: the current file is cleared.
-    m_Model->RefusedPlayFileIds = {1, 2, 3};
-    m_Form->Calls.clear();
-    Select(1, 1);
-    const TDbId asked = ListA()->SelectedItem->DbId();
-    ASSERT_EQ(asked.FileId, 3);
-    m_Form->CurrentPosition() = asked;
-    m_Form->ConfirmDeleteItems();
-    m_Form->DeleteWindow()->Page()->SelectFirstButton();
-    m_Form->ExecuteDelete();
-    EXPECT_TRUE(Called(m_Form->Calls, "CurrentEntryDeleting 3"));
-    EXPECT_TRUE(m_Form->CurrentPosition().IsRoot());
+    // File 2 has a next file to step to; file 3 has none the model accepts
+    // (it refuses the others), so the current file stays the deleted one and
+    // is cleared.
+    for (const int32_t fileId : {2, 3}) {
+        SCOPED_TRACE(fileId);
+        Build(1, 3);
+        if (fileId == 3)
+            m_Model->RefusedPlayFileIds = {1, 2};
+        Select(1, fileId - 1);
+        m_Form->CurrentPosition() = TDbId(1, 1, fileId);
+        m_Form->CurrentGroup() = TDbId(1, 1, -1);
+        m_Form->GetGroupEntries(TDbId(1, 1, -1), m_Form->GroupEntries());
+        m_Form->ConfirmDeleteItems();
+        ASSERT_NE(m_Form->DeleteWindow(), nullptr);
+        m_Form->DeleteWindow()->Page()->SelectFirstButton();
+        m_Form->ExecuteDelete();
+        EXPECT_TRUE(Called(m_Form->Calls, "CurrentEntryDeleting " + std::to_string(fileId)));
+        EXPECT_TRUE(Called(m_Model->Calls, "DeleteFiles " + std::to_string(fileId)));
+        if (fileId == 3) {
+            EXPECT_TRUE(m_Form->CurrentPosition().IsRoot());
+            EXPECT_TRUE(Called(m_Form->Calls, "CurrentEntryDeleted -1"));
+        } else {
+            EXPECT_EQ(m_Form->CurrentPosition().FileId, 3);
+            EXPECT_TRUE(Called(m_Form->Calls, "CurrentEntryDeleted 3"));
+        }
+        TObject::Free(m_Form);
+        m_Form = nullptr;
+    }
 }
 
 TEST_F(VirtualMusicFormExDeleteTest, DeletingTheOnlyGroupClearsTheCurrentEntry) {
