@@ -3,6 +3,9 @@
 // (the placeholder line, batches of finished files every 3000 ms, the run's
 // end), and what is handed to the copy manager.
 
+#include <csignal>
+#include <fstream>
+
 #include "Browser/Form/FormQueues.h"
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/Nodes/IpcPcGUISource.h"
@@ -12,9 +15,12 @@
 #include "KivTest.h"
 #include "Platform/System/Clock.h"
 #include "Platform/System/DriveTable.h"
+#include "Platform/System/Process.h"
 #include "Platform/System/RuntimeDir.h"
 #include "Platform/Windowing/Headless.h"
+#include "SharedIpc/KivIPC.h"
 #include "VirtualMusicFormEx_CopyTestSupport.h"
+#include "Wait.h"
 
 namespace {
 
@@ -183,6 +189,82 @@ TEST_F(VirtualMusicFormExCopyTest, HandedOverFilesKeepTheirOperationsAndEmptyPat
     entries.Add(TDbId(7, 5, 99));  // no path
     m_Form->QueueItemsForDriveCopy(entries, fcoCopy);
     EXPECT_EQ(handed.GetCount(), 2);  // P(1) is queued already
+}
+
+// The tray agent played by a peer process on the form's bus group.
+class VirtualMusicFormExSyncTest : public VirtualMusicFormExCopyTest {
+protected:
+    void TearDown() override {
+        if (m_Tray) {
+            std::ofstream(Status() + ".quit").put('q');
+            if (!m_Tray->Wait(10000))
+                m_Tray->Signal(SIGKILL);
+            m_Tray->Wait(5000);
+        }
+        VirtualMusicFormExCopyTest::TearDown();
+    }
+    std::string Status() const { return Root() + "/tray"; }
+    std::string PeerText() const {
+        return KivTestSupport::FileExists(Status()) ? KivTestSupport::ReadFile(Status()) : "";
+    }
+    void StartTray() {
+        std::string error;
+        m_Tray = Platform::StartProcess({KIV_BROWSER_NODES_PEER, std::string("group=") + BrowserBusGroup,
+                                         "status=" + Status(), "roles=tray", "reply=ok"},
+                                        {}, &error);
+        ASSERT_TRUE(m_Tray) << error;
+        ASSERT_TRUE(Pump([&] { return m_Form->Ipc()->IsClientAttached(m_Form->Ipc()->NameToId("Tray")); }));
+    }
+    bool Pump(const std::function<bool()>& done) {
+        return KivTestSupport::WaitUntil([&] {
+            Platform::Windowing::PumpMessages();
+            return done();
+        });
+    }
+    bool HasBatch(int n) {
+        return PeerText().find("Tray Batch " + std::to_string(n) + " ") != std::string::npos;
+    }
+    std::string Batch(int n) {
+        const std::string file = Status() + ".batch" + std::to_string(n);
+        return KivTestSupport::FileExists(file) ? KivTestSupport::ReadFile(file) : "";
+    }
+    static std::string Field(const std::string& text) {
+        std::string field(256, '\0');
+        field[0] = static_cast<char>(text.size());
+        field.replace(1, text.size(), text);
+        return field;
+    }
+
+    std::unique_ptr<Platform::TProcess> m_Tray;
+};
+
+TEST_F(VirtualMusicFormExSyncTest, TheTrayReceivesTheLinkedPairsInOrderOnlyWithTheMediaDrive) {
+    Build(0);
+    StartTray();
+    m_Model->SyncPairs = {{"C:\\Pics\\b.jpg", "E:\\zq-share\\Photo\\b.jpg"},
+                          {"C:\\Pics\\a.jpg", "E:\\zq-share\\Photo\\a.jpg"}};
+    m_Form->SendSyncBatch();
+    ASSERT_TRUE(Pump([&] { return HasBatch(1); })) << PeerText();
+    const std::string pairs = Field("C:\\Pics\\b.jpg") + Field("E:\\zq-share\\Photo\\b.jpg") +
+                              Field("C:\\Pics\\a.jpg") + Field("E:\\zq-share\\Photo\\a.jpg");
+    EXPECT_NE(Batch(1).find(pairs), std::string::npos);
+    ASSERT_NE(m_Form->SyncClient(), nullptr);
+    EXPECT_EQ(CurrentSyncClient(), m_Form->SyncClient());
+
+    // Without the media drive, and on the centre itself, nothing is sent: the
+    // next batch to arrive is the one sent after them.
+    m_Model->SetMediaDriveAvailable(false);
+    m_Form->SendSyncBatch();
+    m_Model->SetMediaDriveAvailable(true);
+    SetProductType(1);
+    m_Form->SendSyncBatch();
+    SetProductType(2);
+    m_Model->SyncPairs.pop_back();
+    m_Form->SendSyncBatch();
+    ASSERT_TRUE(Pump([&] { return HasBatch(2); })) << PeerText();
+    EXPECT_NE(Batch(2).find(Field("C:\\Pics\\b.jpg")), std::string::npos);
+    EXPECT_EQ(Batch(2).find(Field("C:\\Pics\\a.jpg")), std::string::npos);
+    EXPECT_FALSE(HasBatch(3));
 }
 
 }  // namespace
