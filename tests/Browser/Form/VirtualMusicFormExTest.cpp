@@ -291,6 +291,9 @@ TEST_F(VirtualMusicFormExTest, DestroyWithQueuedCopiesPublishesTheFinishedStateT
     m_FormEx->AddToCopyQueue("C:\\Photos\\a.jpg", fcoCopy);
     m_FormEx->AddToCopyQueue("C:\\Photos\\b.jpg", fcoCopy);
     m_FormEx->SetCopyTotal(2);
+    // The shut-down order: model and node first, then the form goes.
+    m_FormEx->StopPlayer();
+    m_FormEx->CloseIpcSource();
     FreeFormEx();
     // State 2, Percent 100, as two little-endian int32.
     const std::string expected = "OnipcFileCopyProgress VaZozur 8 0200000064000000";
