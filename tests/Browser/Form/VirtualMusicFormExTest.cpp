@@ -45,6 +45,25 @@ public:
     }
 };
 
+// The fake model, recording the colour-list edits the form hands it.
+class TColourEditModel : public TCommandLineModel {
+public:
+    using TCommandLineModel::TCommandLineModel;
+    std::vector<std::string> Edits;
+    int32_t EditColourList(int32_t action, int32_t colour, const TDbId& entry, TDbIdList& added, TDbIdList&,
+                           int32_t& a, int32_t& b, int32_t& c) override {
+        Edits.push_back("Edit " + std::to_string(action) + " " + std::to_string(colour) + " " +
+                        std::to_string(entry.GroupId));
+        added.Add(entry);
+        a = b = c = 0;
+        return 0;
+    }
+    void ColourListsEdited(const TDbIdList& added, int32_t colourIndex, int32_t flag) override {
+        Edits.push_back("Edited " + std::to_string(added.Count()) + " " + std::to_string(colourIndex) + " " +
+                        std::to_string(flag));
+    }
+};
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -195,6 +214,23 @@ TEST_F(VirtualMusicFormExTest, BothPanesHandTheirPopupEntriesAndFileDropsToTheFo
         pane->List()->OnGetPopupEntries(pane->List(), nullptr, strings);
         EXPECT_TRUE(strings.empty());
     }
+}
+
+TEST_F(VirtualMusicFormExTest, ColourListActionsHandTheirNumberColourAndEntryToTheModel) {
+    TColourEditModel* model = nullptr;
+    BuildEx({.Base = {.Player = [&model](TComponent*) -> TPlayerClass* {
+                 model = TPlayerClass::Create<TColourEditModel>(nullptr);
+                 model->AddCollection(2, 3, 4);
+                 return model;
+             }}});
+    ASSERT_NE(model, nullptr);
+    const TDbId entry(1, 2, -1);
+    m_FormEx->ColourListAction1(1, entry);
+    m_FormEx->ColourListAction2(4, entry);
+    m_FormEx->ColourListAction3(7, entry);
+    // An invalid colour reaches the model as is; its index is -1.
+    EXPECT_EQ(model->Edits, (std::vector<std::string>{"Edit 1 1 2", "Edited 1 1 0", "Edit 2 4 2",
+                                                      "Edited 1 4 0", "Edit 3 7 2", "Edited 1 -1 0"}));
 }
 
 TEST_F(VirtualMusicFormExTest, TheCommandLineStartsAtTheLastWordNamingAnExistingRegularFile) {
