@@ -66,36 +66,30 @@ void TVirtualMusicFormEx::Initialise() {
 }
 
 void TVirtualMusicFormEx::BeforeDestruction() {
-    // The program's flush is a virtual operation of the derived form, which
-    // is still whole only here.
+    // The flush is the program's own operation, and the program's part of
+    // the form is whole only until the destructors run.
     if (m_FavoriteUpdates && m_FavoriteUpdates->Count() > 0)
         FlushFavoriteUpdates();
-    // Whatever the run's state, no other program may go on seeing a copy
-    // run; the node goes with the inherited step.
-    PublishCopyState(CopyStateFinished, 100);
-    // The sync client unregisters through the node's bus client.
-    if (g_SyncClient == m_SyncClient.get())
-        g_SyncClient = nullptr;
-    m_SyncClient.reset();
-    TVirtualMusicForm::BeforeDestruction();
-}
-
-TVirtualMusicFormEx::~TVirtualMusicFormEx() {
-    DWriteLn("[DEFECT] TVirtualMusicFormEx Destroy");
     FreeDeleteWindow();
     if (m_MainImage && m_MainImage->GetTimer()) {
         m_MainImage->GetTimer()->Remove(
             TKivTimerEvent::Bind(this, &TVirtualMusicFormEx::ApplyFinishedCopies));
         m_MainImage->GetTimer()->Remove(TKivTimerEvent::Bind(this, &TVirtualMusicFormEx::CopyQueueIdleTimer));
     }
-    m_FavoriteUpdates.reset();
-    m_DropJobs.reset();
-    m_CopyQueue.reset();
-    m_CopyQueueNames.clear();
-    m_PendingIds.reset();
+    // The node and its bus client are the form's components, which the
+    // inherited step frees: whatever the run's state, no other program may
+    // go on seeing a copy run, and the sync client goes while its client is
+    // there.
+    PublishCopyState(CopyStateFinished, 100);
     if (g_SyncClient == m_SyncClient.get())
         g_SyncClient = nullptr;
     m_SyncClient.reset();
+    TVirtualMusicForm::BeforeDestruction();
+    m_IpcSource = nullptr;
+}
+
+TVirtualMusicFormEx::~TVirtualMusicFormEx() {
+    DWriteLn("[DEFECT] TVirtualMusicFormEx Destroy");
 }
 
 // ---- factories and their bindings ----
@@ -381,7 +375,86 @@ void TVirtualMusicFormEx::ProcessDroppedItems(TObject*, const TStringArray&, con
 
 // ---- files changed on disk ----
 
-void TVirtualMusicFormEx::FilesChanged(const std::vector<std::string>&, const TDbId&, bool) {}
+void TVirtualMusicFormEx::FilesChanged(const std::vector<std::string>& paths, const TDbId& entry, bool) {
+    if (!m_PlayerEx)
+        return;
+    RefreshHover();
+    UpdateCursor(CursorSleepId);
+    m_PlayerEx->SetFavoritesChangePending(true);
+    m_PlayerEx->ApplyChangedFiles(paths);
+    m_PlayerEx->FlushFavoritesChange();
+
+    const TDbId& second = m_RootCategories[1];
+    TMusicListView* listA = m_ListViewA ? m_ListViewA->List() : nullptr;
+    const bool faded = !(m_ActiveListView && m_ActiveListView->ContentDbId.ViewId == second.ViewId) &&
+                       m_CurrentPosition.GroupId != entry.GroupId && m_CurrentPosition.ViewId == entry.ViewId;
+    if (faded && listA)
+        listA->FadeOut(0);
+    // Every way out shows the info again, fades the list back in and gives
+    // the arrow back; a failed lookup must not leave the list faded out.
+    auto finish = [&] {
+        UpdateInfoTexts(m_CurrentPosition, m_CurrentGroup);
+        if (faded && listA)
+            listA->FadeIn(0);
+        UpdateCursor(CursorArrowId);
+    };
+
+    const bool locatedElsewhere =
+        m_CurrentPosition.ViewId == second.ViewId ||
+        (m_CurrentPosition.ViewId == 1 && GetFileLocationKind(m_CurrentPosition) == 3);
+    if (!locatedElsewhere) {
+        int32_t current = -1;
+        int32_t changed = -1;
+        if (!m_PlayerEx->ResolveFileIdOf(m_CurrentPosition.FileId, m_CurrentPosition.ViewId, current) ||
+            !m_PlayerEx->ResolveFileIdOf(entry.FileId, entry.ViewId, changed)) {
+            finish();
+            return;
+        }
+        if (current == changed) {
+            TDbId built;
+            m_PlayerEx->MakeFileDbId(current, m_CurrentPosition.ViewId, built);
+            if (!built.IsFile()) {
+                finish();
+                return;
+            }
+            if (m_CurrentPosition.GroupId == 0) {
+                built.Number = 0;
+                built.Kind = 4;
+            }
+            m_CurrentPosition = built;
+            m_CurrentGroup = built;
+            m_CurrentGroup.FileId = -1;
+        }
+    }
+
+    SelectItem(TSelectRefresh::IfChanged);
+    if (m_CurrentPosition.IsRoot())
+        PlayNextEntry(false, true, false, false, false, false, false, true);
+    RefreshListViews();
+
+    if (m_ActiveListView && !faded) {
+        TDbId group = entry;
+        group.FileId = -1;
+        const int32_t index = m_ActiveListView->IndexOfDbId(group);
+        TMusicListViewItem* groupItem = index >= 0 ? m_ActiveListView->GetItem(index) : nullptr;
+        if (groupItem) {
+            if (groupItem->HasChildContainer())
+                ApplyListChange(groupItem);
+            else
+                RefreshListView(groupItem);
+            if (!groupItem->IsExpanded())
+                groupItem->Expand(EScrollMotion::Jump);
+            for (int32_t i = 0; i < groupItem->GetChildCount(); ++i) {
+                TMusicListViewItem* child = groupItem->GetChild(i);
+                if (child && child->DbId().FileId == entry.FileId) {
+                    PlayListItem(child, TPlayItemChoice{.Mode = 0, .Follow = false, .Animate = false});
+                    break;
+                }
+            }
+        }
+    }
+    finish();
+}
 
 // ---- the copy queue and the sync client ----
 
