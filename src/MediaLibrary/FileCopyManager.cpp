@@ -228,7 +228,8 @@ TFileCopyManager::~TFileCopyManager() {
 
 void TFileCopyManager::Add(const std::string& Path, uint8_t Operation) {
     TKivLockGuard guard(m_Lock);
-    if (m_Queue.IndexOf(Path) >= 0)
+    // The names beside the queue keep a large hand-over linear.
+    if (!m_QueuedNames.insert(AnsiUpperCase(Path)).second)
         return;
     m_Queue.AddOperation(Path, Operation);
     if (IsMediaFile(Path))
@@ -256,6 +257,7 @@ void TFileCopyManager::Cancel() {
     {
         TKivLockGuard guard(m_Lock);
         m_Queue.Clear();
+        m_QueuedNames.clear();
         m_Cancelled = true;
         m_Event.Signal();
     }
@@ -466,6 +468,7 @@ void TFileCopyManager::Execute() {
             const uint8_t operation = *m_Queue.GetOperation(0);
             m_CurrentPath = path;
             m_Queue.Delete(0);
+            m_QueuedNames.erase(AnsiUpperCase(path));
             const int total = m_MediaCount;
             const bool isMedia = IsMediaFile(path);
             if (isMedia)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "KivMediaCommunication/KivMessageWindow.h"
 #include "KivMediaCommunication/KivSync.h"
@@ -191,6 +192,8 @@ private:
     TKivEvent m_Event;
     TKivLock m_Lock;
     TFileCopyQueue m_Queue;
+    // The queue's paths, upper-cased: the duplicate test of Add.
+    std::unordered_set<std::string> m_QueuedNames;
     std::string m_CurrentPath;
     std::unique_ptr<TFileCopyForm> m_Form;
     int m_MediaCount = 0;

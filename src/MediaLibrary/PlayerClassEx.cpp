@@ -255,7 +255,8 @@ void TPlayerClassEx::DoFileCopyEvent2(TObject*) {
     }
 }
 
-void TPlayerClassEx::DoFileCopyEvent3(TObject*, int) {
+void TPlayerClassEx::DoFileCopyEvent3(TObject*, int percent) {
+    CopyPercent = percent;
     if (OnFileCopyProgress)
         OnFileCopyProgress(this);
 }

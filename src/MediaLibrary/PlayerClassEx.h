@@ -36,6 +36,7 @@
 #include "MediaLibrary/FileCopyManager.h"
 #include "MediaLibrary/MusicPhotoDatabase.h"
 #include "MediaLibrary/PlayerClass.h"
+#include "MediaLibrary/SearchEngineWrapper.h"
 #include "Platform/Classes/Thread.h"
 #include "Platform/System/VolumeWatch.h"
 
@@ -57,6 +58,9 @@ constexpr Platform::LPARAM MakeMediaChangeParam(char letter, uint8_t kind) {
 // string-list form). The value comes from the share: false, and list
 // untouched, for bytes that do not read whole.
 bool ReadChecksumStream(TStream& stream, TMusicStringList& list);
+
+// The drop hint text a browser form builds for the model.
+using TDropHintEvent = TMethod<void(TObject* Sender, std::string& Hint)>;
 
 // The copier class GetFileCopyManagerClass answers.
 using TFileCopyManagerClass = std::function<std::unique_ptr<TFileCopyManager>()>;
@@ -198,17 +202,37 @@ public:
     virtual void GetLinkedFileDbId(const TDbId&, TDbId&) { AbstractError(); }
     // Takes the reader's results; the concrete class fills it.
     virtual void FileInformationReady() {}
+    // The entry of a file named on the command line; the program's model
+    // looks it up (none here).
+    virtual void GetCommandLineEntry(const std::string&, TDbId& dbId) { dbId.Clear(); }
+    // The right-click entries of a list row; the program's model answers.
+    virtual void GetPopupEntries(const TDbId&, std::vector<std::string>& strings) { strings.clear(); }
+    // The colour-list edit of a browser's colour action (1 to 3); the entries
+    // added and removed, three counters. Nothing here.
+    virtual int32_t EditColourList(int32_t /*action*/, int32_t /*colour*/, const TDbId&, TDbIdList&,
+                                   TDbIdList&, int32_t& a, int32_t& b, int32_t& c) {
+        a = b = c = 0;
+        return 0;
+    }
+    // After a colour-list edit: the program's model applies its change logs.
+    virtual void ColourListsEdited(const TDbIdList&, int32_t /*colourIndex*/, int32_t /*flag*/) {}
+    // The entries a group holds now (0: unknown).
+    virtual int32_t GetEntrySize(const TDbId&) { return 0; }
+    // Brings the database up to date for files changed on disk.
+    virtual void ApplyChangedFiles(const std::vector<std::string>&) {}
 
     // ---- operations ----
 
-    TSyncFilePairList GetSyncFilePairs();
+    // Virtual so that a program's model (and a test's) can answer from
+    // another store than the media database.
+    virtual TSyncFilePairList GetSyncFilePairs();
     bool GetLinkedFilePath(const std::string& path, std::string& linked);
     bool IsFileInList(const TDbId& dbId, const TStrings& list);
-    void GetFilePaths(const TDbId& dbId, TStrings& list);
-    void DeleteFiles(const TDbIdList& list);
+    virtual void GetFilePaths(const TDbId& dbId, TStrings& list);
+    virtual void DeleteFiles(const TDbIdList& list);
     void SetSizeToleranceLimit(int32_t value);
-    void RefreshFavoriteTypes(TDbIdList& list);
-    void ValidateFavorites(bool skipMarked);
+    virtual void RefreshFavoriteTypes(TDbIdList& list);
+    virtual void ValidateFavorites(bool skipMarked);
     bool IsFavoritesChangePending() const;
     void SetFavoritesChangePending(bool value);
     // Sends the pending favourites change; the flag is cleared in every case.
@@ -220,7 +244,7 @@ public:
     int32_t RegisterDeviceCopy(const TDbId& dbId);
     // Brings the database up to date after the copier worked off the first
     // count items of queue; new copies' tags are read by the reader.
-    void ApplyFileCopyQueue(TFileCopyQueue& queue, int count);
+    virtual void ApplyFileCopyQueue(TFileCopyQueue& queue, int count);
     // Bound by the concrete class to its search wrapper's file-information event.
     void DoFileInformationReady(TObject* sender);
     // Posts a volume change to the message window (any thread).
@@ -250,6 +274,13 @@ public:
     TNotifyEvent OnDeviceCollectionChanged;
     TNotifyEvent OnFileCopyProgress;
     TNotifyEvent OnFileInformationReady;
+    // The running file's percentage, set before OnFileCopyProgress fires.
+    int CopyPercent = 0;
+    TDragDropSearchDoneEvent OnDragDropSearchFinished;
+    TNotifyEvent OnEntryChanged;
+    TDropHintEvent OnDropHint;
+    // The copier's queue has run empty; it may still have a file going.
+    TNotifyEvent OnCopyQueueIdle;
 
 private:
     std::unique_ptr<TReadFileInformation> m_FileInfoReader;

@@ -322,7 +322,7 @@ public:
     virtual void EnterFirstChild(int32_t viewId);
     virtual bool DefersStartMessage() { return false; }
     virtual bool IsItemHandledElsewhere(TMusicListViewItem* /*item*/) { return false; }
-    virtual void SpareQuery() {}
+    virtual bool SpareQuery() { return false; }
     virtual void PlayItem(TMusicListViewItem* item);
     virtual void RefreshItem(TMusicListViewItem* item);
     virtual void ExpandGroupItem(TMusicListViewItem* item);
@@ -491,9 +491,10 @@ public:
     virtual void DoYellowAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                                 uint32_t /*command*/) {}
     virtual void AddToColourList() {}
-    virtual void ColourListAction1() {}
-    virtual void ColourListAction2() {}
-    virtual void ColourListAction3() {}
+    // The colour-list actions on an entry (colour 1 red .. 4 blue).
+    virtual void ColourListAction1(int32_t /*colour*/, const TDbId& /*entry*/) {}
+    virtual void ColourListAction2(int32_t /*colour*/, const TDbId& /*entry*/) {}
+    virtual void ColourListAction3(int32_t /*colour*/, const TDbId& /*entry*/) {}
     virtual void ShowColourList() {}
     virtual void ColourKeyLongPress() {}
     virtual void PlayFromBlue() {}

@@ -187,7 +187,6 @@ public:
     TSearchProgressEvent OnSearchProgress;
     TRemainingTimeEvent OnRemainingTime;
     TNotifyEvent OnSearchFinished;
-    TDragDropSearchDoneEvent OnDragDropSearchFinished;
     TLastPlayedEvent OnLastPlayedLoaded;
     TLastPlayedEvent OnLastPlayedSaving;
     TNotifyEvent OnFileChanged;
