@@ -221,6 +221,10 @@ constexpr uint32_t WM_MIGRATIONPROGRESS = 0x464;
 // The initialisation timer's tag and delay.
 constexpr intptr_t InitializationTimerTag = 1;
 constexpr int64_t InitializationDelayMs = 7000;
+// The player hid the browser only to show "QTunes" or "QWaves" for a
+// moment (the player's hidden source name).
+bool HiddenSourceKeepsEntry();
+
 // The bus group of the browser programs.
 constexpr const char* BrowserBusGroup = "KivLinkPC";
 // The view of the browser's root entries; the favourites view.
@@ -313,6 +317,9 @@ public:
     void IpcDisplayTimeout(TObject* sender, bool dark);
     // Used by the form's close.
     void ResetViewsForClose();
+    // The first opening's callback: the navigator's intro and the start view
+    // (TV presentation only).
+    void FirstOpenCallback();
 
     // ---- the colour-limit warning ----
     void ShowColourLimitWarning();

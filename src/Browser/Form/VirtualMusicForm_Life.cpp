@@ -659,8 +659,10 @@ void TVirtualMusicForm::DoClose(TCloseAction& action) {
     m_Closing = true;
     if (m_Player)
         SaveLastPosition(m_CurrentPosition);
-    if (m_KeysEnabled)
+    if (m_KeysEnabled) {
+        ResetViewsForClose();
         RefreshHover();
+    }
     StopPlayer();
     CloseIpcSource();
     action = TCloseAction::Free;
