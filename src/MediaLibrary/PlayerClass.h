@@ -328,6 +328,8 @@ public:
     // Play and Stop for the player; the base has no player and does nothing.
     virtual void ResumePlaying() {}
     virtual void StopPlaying() {}
+    // The Pause key; the base has no player and does nothing.
+    virtual void PausePlaying() {}
     // Appends to list the entries of view viewId that the favourite entry
     // stands for; the base appends nothing.
     virtual void AddCounterpartEntries(const TDbId& /*entry*/, TDbIdList& /*list*/, int32_t /*viewId*/) {}

@@ -153,6 +153,7 @@ public:
     void GetName(const TDbId& dbId, std::string& name) override;
     int GetGroupFileCount(const TDbId& dbId) override;
     bool IsSearching() override { return Searching; }
+    void StopSearch() override { Calls.push_back("StopSearch"); }
     bool StartUpdateSearch() override;
     int GetFileCount() override;
     void PlayEntry(const TDbId& dbId) override;
@@ -160,6 +161,7 @@ public:
     bool OfferEntry(const TDbId& dbId, TPlayerPresents presents) override;
     void ResumePlaying() override { Calls.push_back("ResumePlaying"); }
     void StopPlaying() override { Calls.push_back("StopPlaying"); }
+    void PausePlaying() override { Calls.push_back("PausePlaying"); }
     // The files of view viewId with the entry's FileId.
     void AddCounterpartEntries(const TDbId& entry, TDbIdList& list, int32_t viewId) override;
     bool IsEntryValid(const TDbId& dbId) override;

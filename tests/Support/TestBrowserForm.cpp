@@ -40,6 +40,12 @@ void TTestBrowserForm::OnLastPlayedStarted(const TDbId& entry) {
     Calls.push_back("OnLastPlayedStarted " + std::to_string(entry.FileId));
 }
 
+void TTestBrowserForm::StartPlayingIfIdle() {
+    Calls.push_back("StartPlayingIfIdle");
+    if (m_Options.PlayOnOpen)
+        TVirtualMusicForm::StartPlayingIfIdle();
+}
+
 void TTestBrowserForm::ApplyCommandLine(TCommandLineCall call) {
     Calls.push_back(call == TCommandLineCall::Direct ? "ApplyCommandLine Direct" : "ApplyCommandLine Timer");
     TVirtualMusicForm::ApplyCommandLine(call);

@@ -51,6 +51,10 @@ struct TTestBrowserOptions {
     int32_t AlbumsThreshold = -1;
     int32_t TitlesThreshold = -1;
     bool DefersStart = false;
+    // The bus's opening (also the node's own at start-up) starts playing;
+    // false: the start-playing step is only recorded, so that a test starts
+    // from a form that has played nothing.
+    bool PlayOnOpen = false;
     // The bus refuses to open (its open handler raises).
     bool RefuseBus = false;
     // Runs inside InitializeRoot (the middle of the construction).
@@ -93,6 +97,7 @@ public:
     int32_t GetLoadAlbumsThreshold() override { return m_Options.AlbumsThreshold; }
     int32_t GetLoadTitlesThreshold() override { return m_Options.TitlesThreshold; }
     void OnLastPlayedStarted(const TDbId& entry) override;
+    void StartPlayingIfIdle() override;
     void ApplyCommandLine(TCommandLineCall call) override;
     void ToggleViewMode(uint8_t mode) override;
     void ApplyDisplayMode(uint8_t mode) override;

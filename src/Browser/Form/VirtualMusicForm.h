@@ -45,7 +45,9 @@
 // entries refreshed in place), VirtualMusicForm_Steps.cpp (stepping through
 // the playing sequence), VirtualMusicForm_Edits.cpp (favourite-list edits,
 // hiding and removing entries), VirtualMusicForm_Positions.cpp (remembered
-// positions, the colour bookmark and the small operations around them).
+// positions, the colour bookmark and the small operations around them),
+// VirtualMusicForm_Bus.cpp (what the form does on the bus's open, close,
+// hide and reactivate, the start of playing and the display notifications).
 
 #include <array>
 #include <cstdint>
@@ -219,6 +221,10 @@ constexpr uint32_t WM_MIGRATIONPROGRESS = 0x464;
 // The initialisation timer's tag and delay.
 constexpr intptr_t InitializationTimerTag = 1;
 constexpr int64_t InitializationDelayMs = 7000;
+// The player hid the browser only to show "QTunes" or "QWaves" for a
+// moment (the player's hidden source name).
+bool HiddenSourceKeepsEntry();
+
 // The bus group of the browser programs.
 constexpr const char* BrowserBusGroup = "KivLinkPC";
 // The view of the browser's root entries; the favourites view.
@@ -297,6 +303,24 @@ public:
     // is on screen); true when the model accepted the entry.
     bool PlayEntryFromRootList(const TDbId& entry, const TDbId& where);
 
+    // ---- the bus (not virtual) ----
+    // Source activations that carried an activation record.
+    int32_t OpenCount() const { return m_OpenCount; }
+    // The start-playing step: at once from IpcOpen, or its timer's callback.
+    void StartPlayingCallback(TObject* sender, int64_t time, intptr_t tag);
+    // The source node's Pause key.
+    void IpcPause(TObject* sender, int32_t senderId, int32_t extra, int32_t phase);
+    void IpcOverScanChanged(TObject* sender, std::span<const uint8_t> payload);
+    // The bus's update request: StartDatabaseUpdate as a key press.
+    void DatabaseUpdateRequested(TObject* sender, std::span<const uint8_t> payload);
+    // The navigator's display timed out (dark) or came back.
+    void IpcDisplayTimeout(TObject* sender, bool dark);
+    // Used by the form's close.
+    void ResetViewsForClose();
+    // The first opening's callback: the navigator's intro and the start view
+    // (TV presentation only).
+    void FirstOpenCallback();
+
     // ---- the colour-limit warning ----
     void ShowColourLimitWarning();
     void WarningButtonChosen(TObject* sender);
@@ -308,7 +332,8 @@ public:
     // List must be given.
     virtual void SetActiveListView(TMusicListView* list);
     virtual bool IsInColourFavourites() { return false; }
-    virtual void PresentStartEntry() {}
+    // Whether the last played entry is presented when playing starts again.
+    virtual bool PresentStartEntry() { return false; }
     // nullptr without a model.
     virtual TRandomPlay* CreateRandomPlay(TPlayerClass* player);
     virtual void AfterSettingsClosed() {}
@@ -343,7 +368,9 @@ public:
     // The model's HideEntries.
     virtual void HideEntriesInPlayer(const TDbIdList& entries);
     virtual void AppendColourNumberDigit() {}
-    virtual int32_t FindEntryByKey() { return 0; }
+    // The entry that stands for fileId under the program's playing key while
+    // pane A shows the root entries; false: none (entry left as it is).
+    virtual bool FindEntryByKey(int32_t /*fileId*/, int32_t /*key*/, TDbId& /*entry*/) { return false; }
     // A move gave the current entry a new DbId (entry); the answer is not read.
     virtual int32_t CurrentEntryRemapped(const TDbId& /*entry*/) { return 0; }
     virtual void BeforeKeyAction() {}
@@ -399,11 +426,13 @@ public:
     virtual void GuideOpened(TObject*) {}
     virtual void GuideClosed(TObject*) {}
     virtual void ToggleViewMode(uint8_t mode);
-    virtual void IpcOpen(TObject*) {}
-    virtual void ToggleDisplayMode() {}
-    virtual void SwitchDisplayOutput() {}
-    virtual void StartPlayingIfIdle() {}
-    virtual void DoInitializePlaying() {}
+    // The player front end opened or activated the source.
+    virtual void IpcOpen(TObject* sender);
+    // ModeThree is for the browser programs.
+    virtual void ToggleDisplayMode(TObject* sender, bool showLists, bool modeThree);
+    virtual void SwitchDisplayOutput(TObject* /*sender*/, uint8_t /*value*/) {}
+    virtual void StartPlayingIfIdle();
+    virtual void DoInitializePlaying(bool playLast);
     // Pane A's list turns to root category index (not reloaded: the caller
     // loads it) and its header selects that view; an index outside the root
     // categories does nothing.
@@ -412,29 +441,33 @@ public:
     // PlayingItemKey := CurrentPosition's view.
     virtual void StorePlayingItemKey();
     virtual int32_t GetViewModeForRoot(int32_t kind) = 0;
-    virtual void ShowStartView() {}
+    virtual void ShowStartView();
     // A position without a playing group on screen is not kept.
     virtual void ForgetUnmarkedPosition();
-    virtual void IpcDeactivateSound(TObject*) {}
-    virtual void DoDeactivateSound() {}
+    virtual void IpcDeactivateSound(TObject* sender);
+    virtual void DoDeactivateSound();
     virtual void IpcClose(TObject* sender);
-    virtual void DoIpcClose() {}
+    virtual void DoIpcClose();
     virtual void IpcDestroy(TObject* sender);
-    virtual void DoIpcDestroy() {}
-    virtual void IpcReactivate(TObject*, int32_t, std::span<const uint8_t>) {}
-    virtual void DoReactivate() {}
-    virtual void IpcHide(TObject*, std::span<const uint8_t>, int32_t&) {}
-    virtual void EnterBusyState() {}
-    virtual void DoMinimize() {}
-    virtual void IpcAudioVideo(TObject*, std::span<const uint8_t>) {}
-    virtual void DoAudioVideo() {}
-    virtual void DoOverScanChanged(TObject*, std::span<const uint8_t>) {}
-    virtual void SetDisplayTimeout(TObject*, bool) {}
-    virtual void ClearDisplayTimeout() {}
-    virtual void StartDatabaseUpdate(TObject*, std::span<const uint8_t>) {}
-    virtual void RunDatabaseUpdate() {}
-    virtual void IpcSiblingSource(TObject*, uint32_t) {}
-    virtual void DoSiblingSource() {}
+    virtual void DoIpcDestroy();
+    // Payload: the 29-byte record; value: its first integer.
+    virtual void IpcReactivate(TObject* sender, int32_t value, std::span<const uint8_t> payload);
+    virtual void DoReactivate(TObject* sender, int32_t firstValue, std::span<const uint8_t> payload);
+    virtual void IpcHide(TObject* sender, std::span<const uint8_t> payload, int32_t& reply);
+    virtual void EnterBusyState(TObject* sender, std::span<const uint8_t> payload, int32_t& reply);
+    virtual void DoMinimize(TObject* sender);
+    virtual void IpcAudioVideo(TObject* sender, std::span<const uint8_t> payload);
+    virtual void DoAudioVideo(TObject* sender, std::span<const uint8_t> payload);
+    virtual void DoOverScanChanged(TObject* sender, std::span<const uint8_t> payload);
+    virtual void SetDisplayTimeout(TObject* sender, bool dark);
+    // The display time-out timer's callback.
+    virtual void ClearDisplayTimeout(TObject* sender, int64_t time, intptr_t tag);
+    // A key action (keyboard, the photo browser, the bus's update request).
+    virtual void StartDatabaseUpdate(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                                     uint32_t command);
+    virtual void RunDatabaseUpdate();
+    virtual void IpcSiblingSource(TObject* sender, uint32_t clientId);
+    virtual void DoSiblingSource(uint32_t /*clientId*/) {}
     virtual bool IsKeyAccepted() { return false; }
     virtual void DoStepUp(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                           uint32_t /*command*/) {}
@@ -1013,6 +1046,9 @@ protected:
     uint8_t m_Darkness = 255;
     int32_t m_TimeoutDarkness = 0;
     TRect m_Margins{};
+
+    // ---- the bus ----
+    int32_t m_OpenCount = 0;
 
     // ---- switches and life ----
     bool m_DebugMode = false;

@@ -485,11 +485,16 @@ void TVirtualMusicForm::BindIpcSource() {
     node.OnGuiChanged = TNotifyEvent::Bind(this, &TVirtualMusicForm::GuiStateChanged);
     node.OnNavigatorClosed = TNotifyEvent::Bind(this, &TVirtualMusicForm::NavigatorClosed);
     node.OnAudioVideo = TIpcPayloadEvent::Bind(this, &TVirtualMusicForm::IpcAudioVideo);
-    node.OnOverScanChanged = TIpcPayloadEvent::Bind(this, &TVirtualMusicForm::DoOverScanChanged);
-    node.OnMusicDatabaseUpdateRequest = TIpcPayloadEvent::Bind(this, &TVirtualMusicForm::StartDatabaseUpdate);
+    node.OnOverScanChanged = TIpcPayloadEvent::Bind(this, &TVirtualMusicForm::IpcOverScanChanged);
+    node.OnMusicDatabaseUpdateRequest =
+        TIpcPayloadEvent::Bind(this, &TVirtualMusicForm::DatabaseUpdateRequested);
     node.OnDeactivateSound = TNotifyEvent::Bind(this, &TVirtualMusicForm::IpcDeactivateSound);
     node.OnBrowserDestroyed = TIpcClientIdEvent::Bind(this, &TVirtualMusicForm::IpcSiblingSource);
-    node.OnDisplayTimeout = TIpcDisplayTimeoutEvent::Bind(this, &TVirtualMusicForm::SetDisplayTimeout);
+    node.OnDisplayTimeout = TIpcDisplayTimeoutEvent::Bind(this, &TVirtualMusicForm::IpcDisplayTimeout);
+    node.TCustomNode::OnOpen = TNotifyEvent::Bind(this, &TVirtualMusicForm::IpcOpen);
+    node.OnPause = TKey::Bind(this, &TVirtualMusicForm::IpcPause);
+    node.OnMinimize = TNotifyEvent::Bind(this, &TVirtualMusicForm::DoMinimize);
+    node.OnSwitchDisplayOutput = TIpcByteEvent::Bind(this, &TVirtualMusicForm::SwitchDisplayOutput);
 }
 
 void TVirtualMusicForm::UnbindIpcSource() {
@@ -522,6 +527,10 @@ void TVirtualMusicForm::UnbindIpcSource() {
     node.OnDeactivateSound = nullptr;
     node.OnBrowserDestroyed = nullptr;
     node.OnDisplayTimeout = nullptr;
+    node.TCustomNode::OnOpen = nullptr;
+    node.OnPause = nullptr;
+    node.OnMinimize = nullptr;
+    node.OnSwitchDisplayOutput = nullptr;
 }
 
 void TVirtualMusicForm::CreatePlayer(const TPlayerClassRef& playerClass) {
@@ -636,27 +645,10 @@ int32_t TVirtualMusicForm::GetItemGroupCount(const TDbId& entry) {
     return m_Player->GetGroupFileCount(group);
 }
 
-// ---- the bus's close and destroy ----
+// ---- the form's close request ----
 
 void TVirtualMusicForm::PostCloseRequest() {
     Platform::PostMessage(Handle(), W::WM_CLOSE, 0, 0);
-}
-
-void TVirtualMusicForm::IpcClose(TObject*) {
-    DWriteLn("[DEFECT] IpcClose: TVirtualMusicForm Called");
-    if (!m_KeysEnabled || m_Closing)
-        return;
-    if (m_IpcSource)
-        m_IpcSource->SetOpened(0);
-    PostCloseRequest();
-}
-
-void TVirtualMusicForm::IpcDestroy(TObject*) {
-    if (!m_KeysEnabled || m_Closing)
-        return;
-    if (m_IpcSource)
-        m_IpcSource->SetOpened(0);
-    PostCloseRequest();
 }
 
 // ---- shut-down ----
@@ -667,8 +659,10 @@ void TVirtualMusicForm::DoClose(TCloseAction& action) {
     m_Closing = true;
     if (m_Player)
         SaveLastPosition(m_CurrentPosition);
-    if (m_KeysEnabled)
+    if (m_KeysEnabled) {
+        ResetViewsForClose();
         RefreshHover();
+    }
     StopPlayer();
     CloseIpcSource();
     action = TCloseAction::Free;

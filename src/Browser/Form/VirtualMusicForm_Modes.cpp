@@ -45,6 +45,8 @@ constexpr int32_t FoldMs = 250;
 // The player's key, where the source control keeps the hidden source's name.
 constexpr const char* PlayerKey = "\\Software\\Arvelon\\KivPlayer";
 
+}  // namespace
+
 // The player keeps the browser's panes when it hid the browser only to show
 // one of these two sources for a moment.
 bool HiddenSourceKeepsEntry() {
@@ -58,8 +60,6 @@ bool HiddenSourceKeepsEntry() {
     }
     return name == "QTunes" || name == "QWaves";
 }
-
-}  // namespace
 
 // ---- the change-only setters ----
 
