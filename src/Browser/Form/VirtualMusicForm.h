@@ -1173,6 +1173,15 @@ protected:
     void EnterStepGroup(const TGroupStep& step, TMusicListViewItem* item, TMusicListViewItem* old,
                         bool closed);
 
+    // ---- keys ----
+    // The step keys after the overlays: the on-screen selection, or a step
+    // of the playing position (up: forward).
+    void StepKey(int32_t origin, bool up);
+    // Wind (open) and Rewind (close) on the selected group in the carry and
+    // move modes.
+    void CarryGroupKey(bool open);
+    void PageKey(int32_t origin, bool forward);
+
     // ---- list edits ----
     // Which entries an operation of the removal family takes.
     enum class TRemoval : uint8_t { All, Favourites, Hideables };
