@@ -54,6 +54,10 @@ public:
         Keys.push_back("LongExit");
     }
 
+    // What GetRandomScope answers (the root id in the base).
+    TDbId RandomScope;
+    void GetRandomScope(TDbId& entry) override { entry = RandomScope; }
+
     void SetBusyField(bool value) { m_Busy = value; }
     void SetKeysEnabledField(bool value) { m_KeysEnabled = value; }
     void SetRandomHistory(bool value) { m_RandomHistory = value; }

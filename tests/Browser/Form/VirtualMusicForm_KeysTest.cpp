@@ -289,6 +289,59 @@ TEST_F(VirtualMusicFormKeysTest, RandomTogglesRandomPlayAndStartsAFreshCycle) {
     EXPECT_FALSE(m_Keys->IsRandomPlayOn());
 }
 
+TEST_F(VirtualMusicFormKeysTest, ARandomScopeOfAColourListKeepsRandomPlayInTheGroup) {
+    struct TCase {
+        const char* Name;
+        TDbId Scope;
+        bool WholeCollection;
+    };
+    const TCase cases[] = {
+        {"no scope", TDbId(), true},
+        {"a colour list", TDbId(FavouritesViewId, 3, -1), false},
+        {"a favourite list", TDbId(FavouritesViewId, 12, -1), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BuildShown(0);
+        m_Keys->SetRandomHistory(true);
+        m_Keys->RandomScope = c.Scope;
+        m_Keys->CurrentPosition() = TDbId(2, 1, 1);
+        m_Keys->GetGroupEntries(TDbId(2, 1, -1), m_Keys->GroupEntries());
+        m_Keys->IpcRandom(nullptr, 0, 1, 0);
+        ASSERT_TRUE(m_Keys->IsRandomPlayOn());
+        TDbId entry;
+        m_Keys->GetRandomEntry(0, entry);
+        // Only a draw over the whole collection fills the list of all files.
+        EXPECT_EQ(m_Keys->RandomPlay()->AllFiles.Count() > 0, c.WholeCollection);
+        EXPECT_TRUE(entry.IsFile());
+        FreeForm();
+    }
+}
+
+TEST_F(VirtualMusicFormKeysTest, RemoteSelectOpensClosesAndPlaysOnScreenInfoTogglesTheView) {
+    BuildShown(1);
+    ShowView(ListA(), 2);
+    ListA()->SetFocus();
+    TMusicListViewItem* group = ListA()->GetItem(1);
+    ListA()->SetSelectedItem(group);
+    m_Keys->IpcPlay(nullptr, 0, 0, 0);
+    EXPECT_TRUE(group->IsExpanded()) << "a closed group opens";
+    m_Keys->IpcPlay(nullptr, 0, 0, 0);
+    EXPECT_FALSE(group->IsExpanded()) << "an open group closes";
+
+    TMusicListViewItem* open = OpenGroup(ListA(), 2, 3);
+    ListA()->SetSelectedItem(open->GetChild(2));
+    m_Keys->IpcPlay(nullptr, 0, 0, 0);
+    ASSERT_GT(m_Model->Played.Count(), 0);
+    EXPECT_EQ(m_Model->Played[m_Model->Played.Count() - 1].FileId, FileId(3, 2));
+    // None of it went to the player's own play.
+    EXPECT_EQ(TakeKeys(), TKeys{});
+
+    m_Keys->Calls.clear();
+    m_Keys->IpcInfo(nullptr, 0, 0, 0);
+    EXPECT_TRUE(Called("ToggleViewMode 1"));
+}
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
