@@ -47,7 +47,9 @@
 // hiding and removing entries), VirtualMusicForm_Positions.cpp (remembered
 // positions, the colour bookmark and the small operations around them),
 // VirtualMusicForm_Bus.cpp (what the form does on the bus's open, close,
-// hide and reactivate, the start of playing and the display notifications).
+// hide and reactivate, the start of playing and the display notifications),
+// VirtualMusicForm_Keys.cpp (the remote's keys: filter, routing and the
+// list, step and play actions).
 
 #include <array>
 #include <cstdint>
@@ -80,6 +82,7 @@ class TMusicViewModeStack;
 class TMusicViewPanel;
 class TPlayerClass;
 class TPopUpWrngWindow;
+class TFlashPlayer;
 class TRandomPlay;
 class TStrings;
 class TTriangleForm;
@@ -320,6 +323,44 @@ public:
     // The first opening's callback: the navigator's intro and the start view
     // (TV presentation only).
     void FirstOpenCallback();
+    // ---- remote keys (not virtual) ----
+    // The source node's key events: each filters the key (IsKeyAccepted),
+    // refreshes the hover and hands the key to its action.
+    void IpcStepUp(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void IpcStepDown(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void IpcWind(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void IpcRewind(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void IpcStop(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void IpcExit(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void IpcRandom(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    // The remote's Repeat key is taken and does nothing.
+    void IpcRepeat(TObject*, int32_t, int32_t, int32_t) {}
+    // The on-screen source's "Info": toggles the information view.
+    void IpcInfo(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    // 1 in PC presentation; in TV 3 (a remote key) for the origins -1, 0, 1,
+    // 2, 5 and 6, else 1.
+    int32_t GetKeySenderClass(int32_t origin) const;
+    // The key acts on the lists at once, past the guide, settings page and
+    // keyboard.
+    bool IsDirectListKey(uint32_t command, int32_t origin);
+    // From the root entries back to the playing list, selection on the
+    // playing marker.
+    void ReturnToPlayingList();
+    // Wind and Rewind without an overlay: close the open groups, page the
+    // focused list, or step to the next (previous) group.
+    void PageForward(int32_t origin);
+    void PageBack(int32_t origin);
+    // The pane of the active list shows the root entries.
+    void ShowRootList();
+    // ReadListModeSetting while the keys are live.
+    void RefreshListModeSetting();
+    // Set by every step key; the ticks (32-bit, they wrap) of the last step
+    // in each direction, 0 before the first.
+    bool KeyNavigated() const { return m_KeyNavigated; }
+    uint32_t LastStepUpTick() const { return m_LastStepUpTick; }
+    uint32_t LastStepDownTick() const { return m_LastStepDownTick; }
+    // The guide's movie player while the guide is up; nullptr else.
+    TFlashPlayer* GuidePlayer() const;
 
     // ---- the colour-limit warning ----
     void ShowColourLimitWarning();
@@ -468,30 +509,25 @@ public:
     virtual void RunDatabaseUpdate();
     virtual void IpcSiblingSource(TObject* sender, uint32_t clientId);
     virtual void DoSiblingSource(uint32_t /*clientId*/) {}
-    virtual bool IsKeyAccepted() { return false; }
-    virtual void DoStepUp(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                          uint32_t /*command*/) {}
-    virtual void DoStepDown(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                            uint32_t /*command*/) {}
-    virtual void DoWind(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                        uint32_t /*command*/) {}
-    virtual void DoRewind(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                          uint32_t /*command*/) {}
-    virtual void DoRewindLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                              uint32_t /*command*/) {}
-    virtual void DoWindLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                            uint32_t /*command*/) {}
-    virtual void IpcPlay(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
-    virtual void DoPlay(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                        uint32_t /*command*/) {}
+    // False while the keys are off; while hidden only Select and Stop pass,
+    // or any key of origin 3.
+    virtual bool IsKeyAccepted(uint32_t command, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoStepUp(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    virtual void DoStepDown(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    virtual void DoWind(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    virtual void DoRewind(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    virtual void DoRewindLong(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                              uint32_t command);
+    virtual void DoWindLong(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    // Phase 3 holds Select: DoSelectLong on the active list's selection.
+    virtual void IpcPlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoPlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void DoSelectLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                               uint32_t /*command*/) {}
-    virtual void DoStop(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                        uint32_t /*command*/) {}
+    virtual void DoStop(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void DoStopOverlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                uint32_t command);
-    virtual void DoExit(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                        uint32_t /*command*/) {}
+    virtual void DoExit(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void LongExitAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                                 uint32_t /*command*/) {}
     virtual void PostListOptions() {}
@@ -501,11 +537,10 @@ public:
     virtual void ToggleListDisplay() {}
     virtual void LongMenuAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
-    virtual void ToggleInfoView() {}
+    virtual void ToggleInfoView();
     virtual void DeleteSelection() {}
     virtual void RemoveSelection() {}
-    virtual void DoRandom(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                          uint32_t /*command*/) {}
+    virtual void DoRandom(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void AddMarkedToListB() {}
     virtual void JumpToRoot() {}
     virtual int32_t GetJumpRootKind() { return 0; }
@@ -544,15 +579,17 @@ public:
     virtual void DoConfigWindowClosed() {}
     virtual void ConfigurationChanged(TObject*) {}
     virtual void DoConfigurationChanged() {}
-    virtual void IpcKeyDown(TObject*, const TKivKeyRecord*, bool&) {}
-    virtual void IpcKeyUp(TObject*, const TKivKeyRecord*, bool&) {}
-    virtual void IpcKeyPress(TObject*, const TKivKeyRecord*, bool&) {}
-    virtual void IpcKeyDeadPress(TObject*, const TKivKeyRecord*, bool&) {}
+    // Keyboard keys another program forwarded; handled: the action used the key.
+    virtual void IpcKeyDown(TObject* sender, const TKivKeyRecord* key, bool& handled);
+    virtual void IpcKeyUp(TObject* sender, const TKivKeyRecord* key, bool& handled);
+    virtual void IpcKeyPress(TObject* sender, const TKivKeyRecord* key, bool& handled);
+    virtual void IpcKeyDeadPress(TObject* sender, const TKivKeyRecord* key, bool& handled);
     virtual void IpcDigit(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
     virtual void DoAlbumKeyJump() {}
     virtual int32_t GetMenuButtonState() { return 0; }
     virtual void ExecuteMenuButton() {}
-    virtual void ReadListModeSetting() {}
+    // The darkness of the display timeout (device setting 24).
+    virtual void ReadListModeSetting();
     virtual bool MustStayAwake() { return false; }
     virtual void AppMessageHook(Platform::TMessage&, bool&) {}
     virtual void AppMessage(Platform::TMessage&, bool&, TOwnWindow) {}
@@ -914,7 +951,8 @@ public:
     virtual void RenameLists(const TDbIdList& lists);
     // newList := a new empty favourite list after after (the root id when none was made).
     virtual void CreateListAfter(const TDbId& after, TDbId& newList);
-    virtual int32_t GetRandomScope() { return 0; }
+    // The colour list random play keeps to (GroupId 1..4); the root id: none.
+    virtual void GetRandomScope(TDbId& entry);
     virtual int32_t GetLoadTitlesThreshold() { return -1; }
     virtual int32_t GetLoadAlbumsThreshold() { return -1; }
 
@@ -1022,6 +1060,11 @@ protected:
     TDbIdList m_StartPath;
     // Handed by the keys to the Default group steps (0 in the base).
     int32_t m_StepLevel = 0;
+
+    // ---- keys ----
+    bool m_KeyNavigated = false;
+    uint32_t m_LastStepUpTick = 0;
+    uint32_t m_LastStepDownTick = 0;
 
     // ---- presentation ----
     uint8_t m_DisplayMode = 0;
@@ -1165,6 +1208,15 @@ protected:
     // first (FromEnd: last) entry.
     void EnterStepGroup(const TGroupStep& step, TMusicListViewItem* item, TMusicListViewItem* old,
                         bool closed);
+
+    // ---- keys ----
+    // The step keys after the overlays: the on-screen selection, or a step
+    // of the playing position (up: forward).
+    void StepKey(int32_t origin, bool up);
+    // Wind (open) and Rewind (close) on the selected group in the carry and
+    // move modes.
+    void CarryGroupKey(bool open);
+    void PageKey(int32_t origin, bool forward);
 
     // ---- list edits ----
     // Which entries an operation of the removal family takes.

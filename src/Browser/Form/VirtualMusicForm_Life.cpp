@@ -298,7 +298,7 @@ void TVirtualMusicForm::AfterConstruction() {
     if (m_HackForm)
         m_HackForm->SetActivateTarget(this);
     m_KeysEnabled = true;
-    ReadListModeSetting();
+    RefreshListModeSetting();
     m_Ipc->Open(false);
     if (!m_Ipc->GetActive()) {
         // Without the bus the browser is nobody's source: say so and end.
@@ -470,6 +470,15 @@ void TVirtualMusicForm::BindIpcSource() {
     node.TCustomNode::OnKeyDeadPress = TKivNodeKeyEvent::Bind(this, &TVirtualMusicForm::IpcKeyDeadPress);
     node.OnReactivate = TIpcSourceReactivateEvent::Bind(this, &TVirtualMusicForm::IpcReactivate);
     node.OnHide = TIpcSourceHideEvent::Bind(this, &TVirtualMusicForm::IpcHide);
+    node.OnStepUp = TKey::Bind(this, &TVirtualMusicForm::IpcStepUp);
+    node.OnStepDown = TKey::Bind(this, &TVirtualMusicForm::IpcStepDown);
+    node.OnWind = TKey::Bind(this, &TVirtualMusicForm::IpcWind);
+    node.OnRewind = TKey::Bind(this, &TVirtualMusicForm::IpcRewind);
+    node.OnStop = TKey::Bind(this, &TVirtualMusicForm::IpcStop);
+    node.OnExit = TKey::Bind(this, &TVirtualMusicForm::IpcExit);
+    node.OnRandom = TKey::Bind(this, &TVirtualMusicForm::IpcRandom);
+    node.OnRepeat = TKey::Bind(this, &TVirtualMusicForm::IpcRepeat);
+    node.OnInfo = TIpcKeyInfoEvent::Bind(this, &TVirtualMusicForm::IpcInfo);
     node.OnGo = TKey::Bind(this, &TVirtualMusicForm::IpcPlay);
     node.OnPlay = TKey::Bind(this, &TVirtualMusicForm::IpcPlay);
     node.OnDigit = TKey::Bind(this, &TVirtualMusicForm::IpcDigit);
@@ -507,6 +516,15 @@ void TVirtualMusicForm::UnbindIpcSource() {
     node.TCustomNode::OnKeyDeadPress = nullptr;
     node.OnReactivate = nullptr;
     node.OnHide = nullptr;
+    node.OnStepUp = nullptr;
+    node.OnStepDown = nullptr;
+    node.OnWind = nullptr;
+    node.OnRewind = nullptr;
+    node.OnStop = nullptr;
+    node.OnExit = nullptr;
+    node.OnRandom = nullptr;
+    node.OnRepeat = nullptr;
+    node.OnInfo = nullptr;
     node.OnGo = nullptr;
     node.OnPlay = nullptr;
     node.OnDigit = nullptr;

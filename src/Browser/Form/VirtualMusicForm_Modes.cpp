@@ -537,7 +537,7 @@ void TVirtualMusicForm::StateChanged(TObject*, uint32_t oldStates, uint32_t newS
         ToggleViewMode(3);
     } else if (left(stMenuOverlay)) {
         ToggleViewMode(3);
-        ReadListModeSetting();
+        RefreshListModeSetting();
     }
     for (uint32_t state : {stCarry, stMove, stScreenKeyboard}) {
         if (entered(state))

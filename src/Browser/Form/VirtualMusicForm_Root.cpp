@@ -456,8 +456,13 @@ void TVirtualMusicForm::GetRandomEntry(int32_t, TDbId& entry) {
         entry.Clear();
         return;
     }
-    entry = m_RandomPlay->PickRandomEntry(
-        m_CurrentPosition, m_RandomHistory ? TRandomScope::WholeCollection : TRandomScope::Group);
+    // A colour list keeps random play inside its own entries.
+    TDbId scope;
+    GetRandomScope(scope);
+    const bool inColourList = !scope.IsRoot() && IsColourGroup(scope.GroupId);
+    entry = m_RandomPlay->PickRandomEntry(m_CurrentPosition, m_RandomHistory && !inColourList
+                                                                 ? TRandomScope::WholeCollection
+                                                                 : TRandomScope::Group);
 }
 
 void TVirtualMusicForm::MarkResumedStart() {
