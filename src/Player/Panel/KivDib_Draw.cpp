@@ -125,6 +125,17 @@ void TKivDib::DrawOnBitmap(TKivDibBitmap& target, int32_t destX, int32_t destY, 
     // Reading: the const row, which is no change of this image.
     const uint8_t* src = std::as_const(*this).Row(c.SrcY) + static_cast<size_t>(c.SrcX) * BytesPerPixel;
     const ptrdiff_t srcStep = -static_cast<ptrdiff_t>(m_Stride);
+    if (m_Transparency == 0 && c.Height > 1 && dstStep == srcStep && c.Width == m_Width &&
+        c.Width == target.GetWidth()) {
+        // Whole rows of equal width and stride, stored the same way up (a
+        // turn frame onto the back buffer): one block on both sides, which a
+        // single library copy moves at full speed. The block ends with the
+        // last row's pixels, so no byte past the image is touched.
+        const ptrdiff_t last = (c.Height - 1) * srcStep;
+        std::memcpy(dst + last, src + last,
+                    static_cast<size_t>(-last) + static_cast<size_t>(c.Width) * BytesPerPixel);
+        return;
+    }
     for (int32_t i = 0; i < c.Height; ++i, dst += dstStep, src += srcStep)
         PutRow(dst, src, c.Width, m_Transparency);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Player/Panel/KivDib.h"
@@ -93,4 +94,33 @@ TEST(KivDibBitmap, DrawIntoABitmapWritesWhatDrawIntoADibWrites) {
     expected.GetCanvas().GetBrush().SetColor(0x00112233);
     expected.GetCanvas().FillRect(Platform::Gdi::RECT{9, 6, 13, 8});
     EXPECT_EQ(Pixels(bitmap), Pixels(expected));
+}
+
+// Whole rows of an image as wide as the bitmap go as one block; a bitmap one
+// pixel wider has the same row stride and keeps its last column.
+TEST(KivDibBitmap, DrawOfWholeRowsKeepsEveryOtherPixel) {
+    TKivDib source;
+    source.SetSize(Width, 5);
+    std::mt19937 random(13);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t i = 0; i < Width * 3; ++i) source.Row(y)[i] = static_cast<uint8_t>(random());
+    for (const int32_t bitmapWidth : {Width, Width + 1}) {
+        ASSERT_EQ(KivBitmapStride(bitmapWidth, 24), TKivDib::StrideOf(Width));
+        for (const int32_t destY : {-2, 0, 1, 2, 5, 6}) {
+            SCOPED_TRACE(testing::Message() << "width " << bitmapWidth << " at " << destY);
+            TKivDibBitmap bitmap, expected;
+            for (TKivDibBitmap* b : {&bitmap, &expected}) {
+                b->SetPixelFormat(Platform::Gdi::pf24bit);
+                b->SetSize(bitmapWidth, Height);
+                for (int32_t y = 0; y < Height; ++y)
+                    for (int32_t i = 0; i < bitmapWidth * 3; ++i)
+                        b->ScanLine(y)[i] = static_cast<uint8_t>(y * 31 + i);
+            }
+            for (int32_t y = 0; y < 5; ++y)
+                if (destY + y >= 0 && destY + y < Height)
+                    std::memcpy(expected.ScanLine(destY + y), std::as_const(source).Row(y), Width * 3);
+            source.Draw(&bitmap, 0, destY, Width, 5, 0, 0);
+            ASSERT_EQ(Pixels(bitmap), Pixels(expected));
+        }
+    }
 }
