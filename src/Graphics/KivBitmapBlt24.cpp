@@ -349,17 +349,28 @@ bool SharesMemory(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t 
     return dstLow < srcHigh && srcLow < dstHigh;
 }
 
-// Nearest scaling of the whole source onto the target rectangle; tables (all
-// three or none) map the bytes, and a tint colour (alpha non-zero) replaces
-// them with the tint arithmetic. Steps are 16.16 fixed point in 64 bits,
-// which gives the 32-bit results wherever those did not overflow.
+// Which part of the whole stretched picture the target rectangle shows: the
+// picture is drawWidth x drawHeight and the rectangle starts at (left, top)
+// of it. A whole stretch is the part at 0, 0 of the rectangle's own size.
+struct TStretchPart {
+    int32_t DrawWidth, DrawHeight, Left, Top;
+};
+
+// Nearest scaling of the whole source onto a picture of which the target
+// rectangle is the given part; tables (all three or none) map the bytes, and
+// a tint colour (alpha non-zero) replaces them with the tint arithmetic.
+// Steps are 16.16 fixed point in 64 bits, which gives the 32-bit results
+// wherever those did not overflow.
 void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
-                        int32_t dstWidth, int32_t dstHeight, const uint8_t* t0, const uint8_t* t1,
-                        const uint8_t* t2, uint32_t tint = 0) {
-    if (dstWidth <= 0 || dstHeight <= 0)
+                        int32_t dstWidth, int32_t dstHeight, const TStretchPart& part, const uint8_t* t0,
+                        const uint8_t* t1, const uint8_t* t2, uint32_t tint = 0) {
+    if (dstWidth <= 0 || dstHeight <= 0 || part.DrawWidth <= 0 || part.DrawHeight <= 0)
         return;
-    const int64_t stepX = (int64_t(src->Width) << 16) / dstWidth;
-    const int64_t stepY = (int64_t(src->Height) << 16) / dstHeight;
+    const int64_t stepX = (int64_t(src->Width) << 16) / part.DrawWidth;
+    const int64_t stepY = (int64_t(src->Height) << 16) / part.DrawHeight;
+    const auto sourceRow = [&](int32_t j) {
+        return src->ScanLine0 - static_cast<ptrdiff_t>(((int64_t(part.Top) + j) * stepY) >> 16) * src->Stride;
+    };
     const size_t rowBytes = static_cast<size_t>(dstWidth) * 3;
     const uint8_t* const tables[3] = {t0, t1, t2};
     const TTintRows tintRows(tables, tint);
@@ -383,7 +394,7 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
     int32_t fastCount = 0;
     if (!sameWidth || (tinted && vector)) {
         columns.reset(new size_t[static_cast<size_t>(dstWidth)]);
-        int64_t accX = 0;
+        int64_t accX = int64_t(part.Left) * stepX;
         for (int32_t i = 0; i < dstWidth; ++i, accX += stepX) {
             const int64_t x = accX >> 16;
             columns[static_cast<size_t>(i)] = static_cast<size_t>(x) * 3;
@@ -399,8 +410,7 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
     uint8_t* previousTarget = nullptr;
     for (int32_t n = 0; n < dstHeight; ++n) {
         const int32_t j = topDown ? n : dstHeight - 1 - n;
-        const int64_t y = (int64_t(j) * stepY) >> 16;
-        const uint8_t* srow = src->ScanLine0 - static_cast<ptrdiff_t>(y) * src->Stride;
+        const uint8_t* srow = sourceRow(j);
         uint8_t* d = PixelAt(dst, dstX, dstY + j);
         // Enlarged rows repeat: the finished row next to it is the same bytes.
         if (srow == previousRow) {
@@ -412,11 +422,7 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
         previousTarget = d;
         if (vectorPixels > 0) {
             const int32_t following = topDown ? j + 1 : j - 1;
-            const uint8_t* next =
-                n + 1 < dstHeight
-                    ? src->ScanLine0 -
-                          static_cast<ptrdiff_t>((int64_t(following) * stepY) >> 16) * src->Stride
-                    : srow;
+            const uint8_t* next = n + 1 < dstHeight ? sourceRow(following) : srow;
             gather->Row(d, srow, next);
             // The few pixels after the vector groups come straight from the
             // source through the tables: reading back bytes that the wide
@@ -435,7 +441,7 @@ void StretchNearestCore(const TKivBitmapData* dst, const TKivBitmapData* src, in
             if (tinted)
                 continue;
         } else if (sameWidth) {
-            std::memmove(d, srow, rowBytes);
+            std::memmove(d, srow + static_cast<ptrdiff_t>(part.Left) * 3, rowBytes);
         } else {
             const size_t* column = columns.get();
             int32_t i = 0;
@@ -464,10 +470,12 @@ void StretchNearest24(const TKivBitmapData* dst, const TKivBitmapData* src, int3
                       int32_t dstWidth, int32_t dstHeight, int32_t /*srcX*/, int32_t /*srcY*/,
                       int32_t /*srcWidth*/, int32_t /*srcHeight*/, int32_t offset) {
     if (offset == 0)
-        return StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, nullptr, nullptr, nullptr);
+        return StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, {dstWidth, dstHeight, 0, 0},
+                                  nullptr, nullptr, nullptr);
     uint8_t table[256];
     MakeOffsetTable(table, offset);
-    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, table, table, table);
+    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, {dstWidth, dstHeight, 0, 0}, table, table,
+                       table);
 }
 
 void StretchNearestTint24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
@@ -475,12 +483,14 @@ void StretchNearestTint24(const TKivBitmapData* dst, const TKivBitmapData* src, 
                           int32_t /*srcWidth*/, int32_t /*srcHeight*/, uint32_t color) {
     const uint32_t a = color >> 24;
     if (a == 0)
-        return StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, nullptr, nullptr, nullptr);
+        return StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, {dstWidth, dstHeight, 0, 0},
+                                  nullptr, nullptr, nullptr);
     uint8_t t0[256], t1[256], t2[256];
     MakeTintTable(t0, (color >> 16) & 0xFF, a);
     MakeTintTable(t1, (color >> 8) & 0xFF, a);
     MakeTintTable(t2, color & 0xFF, a);
-    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, t0, t1, t2, color);
+    StretchNearestCore(dst, src, dstX, dstY, dstWidth, dstHeight, {dstWidth, dstHeight, 0, 0}, t0, t1, t2,
+                       color);
 }
 
 // Bilinear scaling with 17.15 fixed-point steps (64-bit, see above).
@@ -532,6 +542,13 @@ const TKivBlitRoutines g_Routines24 = {
 };
 
 }  // namespace
+
+void StretchNearestPart24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                          int32_t width, int32_t height, int32_t drawWidth, int32_t drawHeight,
+                          int32_t partLeft, int32_t partTop) {
+    StretchNearestCore(dst, src, dstX, dstY, width, height, {drawWidth, drawHeight, partLeft, partTop},
+                       nullptr, nullptr, nullptr);
+}
 
 const TKivBlitRoutines* GetBlitRoutines24() {
     return &g_Routines24;

@@ -11,5 +11,14 @@
 // The static table of the 14 routines.
 const TKivBlitRoutines* GetBlitRoutines24();
 
+// Part of a nearest stretch of the whole of src onto a drawWidth x drawHeight
+// picture: the width x height pixels from (partLeft, partTop) of that picture,
+// written at (dstX, dstY) of dst. Each pixel is the one the whole stretch puts
+// there, so parts drawn one by one add up to the whole. The caller clips the
+// part to the picture and the target rectangle to dst.
+void StretchNearestPart24(const TKivBitmapData* dst, const TKivBitmapData* src, int32_t dstX, int32_t dstY,
+                          int32_t width, int32_t height, int32_t drawWidth, int32_t drawHeight,
+                          int32_t partLeft, int32_t partTop);
+
 // How many times the unit's initialisation ran.
 int KivBitmapBlt24InitCount();

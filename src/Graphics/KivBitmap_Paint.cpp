@@ -9,11 +9,11 @@
 // coordinate maps all follow this one rule.
 
 #include <climits>
-#include <cstring>
-#include <vector>
 
 #include "Graphics/KivBitmap.h"
+#include "Graphics/KivBitmapBlt24.h"
 #include "Graphics/KivBitmapGlobals.h"
+#include "Graphics/KivSurfaceData.h"
 #include "KivMediaCommunication/KivUtils.h"
 
 using Platform::Gdi::HDC;
@@ -416,41 +416,14 @@ int32_t ScaleSpan(int32_t v, int32_t image, int32_t drawn) {
 // (srcLeft, srcTop) .. + (width, height) of that picture is written at
 // (dstX, dstY) of dst. Each target pixel takes the source pixel the
 // nearest-neighbour stretch of the whole image gives it, so a part drawn alone
-// has exactly the pixels of the same part of a full draw. Both pf24bit.
+// has exactly the pixels of the same part of a full draw. Both pf24bit; the
+// 24-bit routines' row gather (vector forms) does the work.
 void TKivBitmap::StretchPart(const TKivBitmapData& dst, int32_t dstX, int32_t dstY, int32_t width,
                              int32_t height, int32_t srcLeft, int32_t srcTop) {
     if (width <= 0 || height <= 0)
         return;
-    const TKivBitmapData& src = GetImageData();
-    const int64_t stepX = (int64_t(src.Width) << 16) / m_ImageDrawWidth;
-    const int64_t stepY = (int64_t(src.Height) << 16) / m_ImageDrawHeight;
-    // Every row reads the same source columns: their offsets once. A row that
-    // reads the same source row as the one above (every enlarged picture has
-    // them) is a copy of it.
-    std::vector<size_t> columns(static_cast<size_t>(width));
-    for (int32_t i = 0; i < width; ++i)
-        columns[size_t(i)] = size_t(((int64_t(srcLeft) + i) * stepX) >> 16) * 3;
-    const size_t rowBytes = size_t(width) * 3;
-    const uint8_t* lastIn = nullptr;
-    const uint8_t* lastOut = nullptr;
-    for (int32_t j = 0; j < height; ++j) {
-        const int64_t sy = ((int64_t(srcTop) + j) * stepY) >> 16;
-        const uint8_t* srcRow = src.Row(int32_t(sy));
-        uint8_t* out = dst.Row(dstY + j) + int64_t(dstX) * 3;
-        if (srcRow == lastIn) {
-            std::memcpy(out, lastOut, rowBytes);
-            continue;
-        }
-        lastIn = srcRow;
-        lastOut = out;
-        for (const size_t column : columns) {
-            const uint8_t* in = srcRow + column;
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out += 3;
-        }
-    }
+    StretchNearestPart24(&dst, &GetImageData(), dstX, dstY, width, height, m_ImageDrawWidth,
+                         m_ImageDrawHeight, srcLeft, srcTop);
 }
 
 void TKivBitmap::StretchDrawTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
@@ -467,9 +440,38 @@ void TKivBitmap::StretchDrawTo(TKivBitmap* target, const TRect& destRect, const 
     StretchDrawToDC(target->GetDC(), destRect, srcRect, clip);
 }
 
+bool KivSurfaceData(HDC dc, TKivBitmapData& data) {
+    auto* bitmap = static_cast<Platform::Gdi::TGdiBitmap*>(
+        Platform::Gdi::GetCurrentObject(dc, Platform::Gdi::TGdiObjectKind::Bitmap));
+    if (!bitmap || bitmap->IsStock() || !bitmap->IsDib() || bitmap->BitCount() != 24 || !bitmap->Bits() ||
+        bitmap->Width() <= 0 || bitmap->Height() <= 0)
+        return false;
+    Platform::Gdi::GdiFlush();
+    data.Bits = bitmap->Bits();
+    data.ScanLine0 = bitmap->Row(0);
+    data.Width = bitmap->Width();
+    data.Height = bitmap->Height();
+    data.Stride = bitmap->TopDown() ? -bitmap->Stride() : bitmap->Stride();
+    data.Size = static_cast<int32_t>(bitmap->ImageSize());
+    data.BytesPerPixel = 3;
+    data.PixelFormat = pf24bit;
+    return true;
+}
+
 void TKivBitmap::StretchDrawToDC(HDC dc, const TRect& destRect, const TRect& srcRect, const TRect&) {
     if (m_ImageDrawWidth <= 0 || m_ImageDrawHeight <= 0 || destRect.IsEmpty())
         return;
+    TKivBitmapData surface;
+    if (m_Routines && PixelFormat() == pf24bit && KivSurfaceData(dc, surface)) {
+        // Straight into the window's pixels, cut to them: a video frame
+        // stretched onto the window is one pass over its bytes.
+        TRect d = destRect, s = srcRect, c{0, 0, surface.Width, surface.Height};
+        s.Right = s.Left + d.Width();
+        s.Bottom = s.Top + d.Height();
+        if (ClipBlitRects(d, s, c, m_ImageDrawWidth, m_ImageDrawHeight, surface.Width, surface.Height))
+            StretchPart(surface, d.Left, d.Top, d.Width(), d.Height(), s.Left, s.Top);
+        return;
+    }
     if (m_Routines && PixelFormat() == pf24bit) {
         // The same pixels as a stretch into a node, passed through a block of
         // the part's size.

@@ -3,31 +3,7 @@
 #include <memory>
 
 #include "Graphics/KivBitmapGlobals.h"
-
-namespace {
-
-// The pixels of the 24-bit DIB selected into dc (a window's surface) as a
-// block descriptor: rows counted from the top whatever the storage order, so
-// the stride is negative for a top-down DIB. False for anything else.
-bool SurfaceData(Platform::Gdi::HDC dc, TKivBitmapData& data) {
-    auto* bitmap = static_cast<Platform::Gdi::TGdiBitmap*>(
-        Platform::Gdi::GetCurrentObject(dc, Platform::Gdi::TGdiObjectKind::Bitmap));
-    if (!bitmap || bitmap->IsStock() || !bitmap->IsDib() || bitmap->BitCount() != 24 || !bitmap->Bits() ||
-        bitmap->Width() <= 0 || bitmap->Height() <= 0)
-        return false;
-    Platform::Gdi::GdiFlush();
-    data.Bits = bitmap->Bits();
-    data.ScanLine0 = bitmap->Row(0);
-    data.Width = bitmap->Width();
-    data.Height = bitmap->Height();
-    data.Stride = bitmap->TopDown() ? -bitmap->Stride() : bitmap->Stride();
-    data.Size = static_cast<int32_t>(bitmap->ImageSize());
-    data.BytesPerPixel = 3;
-    data.PixelFormat = pf24bit;
-    return true;
-}
-
-}  // namespace
+#include "Graphics/KivSurfaceData.h"
 
 void TKivDarkenBitmap::SetDarken(uint8_t value) {
     if (value == m_Darken)
@@ -116,7 +92,7 @@ void TKivDarkenBitmap::StretchDrawTo(TKivBitmap* target, const TRect& destRect, 
 void TKivDarkenBitmap::DrawToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
                                 const TRect& clipRect) {
     TKivBitmapData surface;
-    if (DimsCopies() && Routines() && PixelFormat() == pf24bit && SurfaceData(dc, surface)) {
+    if (DimsCopies() && Routines() && PixelFormat() == pf24bit && KivSurfaceData(dc, surface)) {
         // Straight from the buffer into the window's pixels, cut to them.
         TRect d = destRect, s = srcRect, c{0, 0, surface.Width, surface.Height};
         s.Right = s.Left + d.Width();

@@ -581,6 +581,50 @@ TEST_F(BltRoutinesTest, StretchNearestMatchesThePlainFormAroundTheGatherLimits) 
     }
 }
 
+TEST_F(BltRoutinesTest, StretchNearestPartIsThatPartOfTheWholeStretch) {
+    // Parts of a stretched picture written one at a time (as a window paints
+    // changed areas) against the whole stretch, with every gather form:
+    // shrunk, enlarged, and one side kept (a 1:1 row read from the part's
+    // left), with parts at the picture's edges, one pixel wide or high, and
+    // whole. The target is exactly the part's size at the right and bottom
+    // so a byte written past it shows under the sanitizer, and the pixels
+    // round it must stay.
+    struct Case {
+        int32_t Sw, Sh, Dw, Dh;
+    } cases[] = {{128, 72, 191, 99}, {400, 300, 125, 60}, {64, 40, 64, 97},
+                 {97, 10, 10, 31},   {7, 5, 43, 21},      {320, 180, 479, 248}};
+    std::mt19937 rng(41);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    for (TKivBlt24Vector form : SupportedForms()) {
+        TVectorForm inForce(form);
+        for (const Case& c : cases) {
+            TImage src(c.Sw, c.Sh), whole(c.Dw, c.Dh);
+            src.Random(uint32_t(c.Sw * 7 + c.Dw));
+            R.StretchNearest(&whole.Data, &src.Data, 0, 0, c.Dw, c.Dh, 0, 0, c.Sw, c.Sh, 0);
+            for (int round = 0; round < 12; ++round) {
+                int32_t left = pick(0, c.Dw - 1), top = pick(0, c.Dh - 1);
+                int32_t w = pick(1, c.Dw - left), h = pick(1, c.Dh - top);
+                if (round == 0)
+                    left = top = 0, w = c.Dw, h = c.Dh;
+                else if (round == 1)
+                    left = c.Dw - 1, w = 1;
+                else if (round == 2)
+                    top = c.Dh - 1, h = 1;
+                const int32_t dx = pick(0, 3), dy = pick(0, 2);
+                TImage dst(dx + w, dy + h);
+                dst.Random(uint32_t(round));
+                TImage want = dst.Clone();
+                for (int32_t j = 0; j < h; ++j)
+                    for (int32_t i = 0; i < w; ++i) want.Set(dx + i, dy + j, whole.Get(left + i, top + j));
+                StretchNearestPart24(&dst.Data, &src.Data, dx, dy, w, h, c.Dw, c.Dh, left, top);
+                ASSERT_EQ(dst.Pixels(), want.Pixels())
+                    << "form " << int(form) << ", " << c.Sw << "x" << c.Sh << " drawn " << c.Dw << "x" << c.Dh
+                    << ", part " << left << "," << top << " " << w << "x" << h;
+            }
+        }
+    }
+}
+
 TEST_F(BltRoutinesTest, StretchNearestFromItsOwnBlockReadsEachRowBeforeOverwritingIt) {
     // The source is rows 5 .. 14 of the target's own block, enlarged onto
     // rows 0 .. 14: written from the top down, no target row reaches a

@@ -218,6 +218,11 @@ TEST_F(KivBitmapImageTest, AStorageWhoseMakingThrowsIsFreedAndTheNodeKeepsItsPix
     // Each step below makes a GDI storage and throws while filling it.
     TOwned<TKivBitmap> target = Image(2, 2, 3);
     target->SetStorage(0);
+    // A 24-bit surface takes a stretch straight into its pixels; any other
+    // goes through a GDI block of the part's size.
+    TOwned<TKivBitmap> deep = Image(2, 2, 4);
+    deep->ChangeImageSize(2, 2, pf32bit);
+    deep->SetStorage(0);
     const std::string missing = Root() + "/missing.bmp";
     struct Case {
         const char* Name;
@@ -227,7 +232,7 @@ TEST_F(KivBitmapImageTest, AStorageWhoseMakingThrowsIsFreedAndTheNodeKeepsItsPix
         {"load a missing file", [&](TKivBitmap& n) { n.LoadFromFile(missing); }},
         {"stretch through a GDI part",
          [&](TKivBitmap& n) {
-             n.StretchDrawToDC(target->GetDC(), Rect(0, 0, 70000, 1), Rect(0, 0, 70000, 1), Rect(0, 0, 2, 2));
+             n.StretchDrawToDC(deep->GetDC(), Rect(0, 0, 70000, 1), Rect(0, 0, 70000, 1), Rect(0, 0, 2, 2));
          }},
     };
     for (const Case& c : cases) {

@@ -267,6 +267,47 @@ TEST_F(KivBitmapPaintTest, DeviceContextPathPaintsTheSamePixels) {
             ASSERT_EQ(viaDC->GetPixel(x, y), viaNode->GetPixel(x, y)) << x << "," << y;
 }
 
+// The window's surface is a top-down DIB: a stretched picture drawn straight
+// into it, whole or cut by the surface's edges, has the pixels of the same
+// paint onto a bottom-up canvas.
+TEST_F(KivBitmapPaintTest, StretchedPictureOntoATopDownSurfaceMatchesABottomUpCanvas) {
+    using namespace Platform::Gdi;
+    TOwned<TKivBitmap> root = Node(nullptr, Bounds(0, 0, 40, 30), 0x111111);
+    TOwned<TKivBitmap> pic = Node(root.get(), Bounds(3, 2, 33, 25), 0x333333);
+    FillPattern(*pic, 13, 7, 21);
+    pic->SetImageAlign(4, 4);  // stretched
+    TBitmapEx canvas;
+    canvas.SetPixelFormat(pf24bit);
+    canvas.SetSize(40, 30);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 40;
+    info.bmiHeader.biHeight = -30;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    TUniqueDC dc(CreateCompatibleDC(nullptr));
+    TUniqueBitmap surface(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_TRUE(surface && bits);
+    HGDIOBJ old = SelectObject(dc.get(), surface.get());
+    // Whole, then moved partly past each edge of both targets.
+    for (const TPoint at : {TPoint{0, 0}, TPoint{-7, -5}, TPoint{9, 8}}) {
+        const TRect dest = Bounds(at.X, at.Y, 40, 30);
+        for (HDC target : {dc.get(), canvas.GetCanvas().GetHandle()}) {
+            RECT all{0, 0, 40, 30};
+            TUniqueBrush black(CreateSolidBrush(0));
+            FillRect(target, &all, black.get());
+            root->BitBltToDC(target, dest, root->GetClientRect(), Rect(0, 0, 40, 30));
+        }
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                ASSERT_EQ(GetPixel(dc.get(), x, y), GetPixel(canvas.GetCanvas().GetHandle(), x, y))
+                    << at.X << "," << at.Y << ": " << x << "," << y;
+    }
+    SelectObject(dc.get(), old);
+}
+
 // One line per node, for a failure message.
 std::string DumpTree(const std::vector<TOwned<TKivBitmap>>& nodes) {
     std::string out;
