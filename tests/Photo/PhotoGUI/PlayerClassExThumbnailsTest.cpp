@@ -116,6 +116,9 @@ TEST_F(PhotoModelThumbnailsTest, AnItemWithoutAFilePathHasNoThumbnailAndQueuesNo
     EXPECT_EQ(Store().GetQueuedRequestCount(), 0u);
     EXPECT_EQ(seam.Starts(), 0);
     EXPECT_NE(m_Model->GetThumbnail(ids[0]), nullptr) << "the file itself has one";
+    // That request is in flight: the model's end stops it before the seam
+    // that renders it goes.
+    m_Model.reset();
 }
 
 // The model goes while the worker renders one photo and holds two more; the
