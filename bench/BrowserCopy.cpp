@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BrowserBenchRun.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "KivMediaCommunication/KivLinkMedia.h"
 #include "Platform/Windowing/Headless.h"
@@ -107,23 +108,12 @@ BENCHMARK(BM_QueueFavoriteFilesForDrive)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bus, the registry and the data of the form stay in a folder of the run.
-    const std::string root = std::filesystem::temp_directory_path() /
-                             ("kiv-bench-browser-copy." +
-                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(root);
-    setenv("KIV_ROOT", root.c_str(), 1);
-    Platform::Windowing::THeadlessBackend backend;
-    Platform::Windowing::SetBackend(&backend);
-    InitializeApplicationGlobal({});
+    const TBrowserBenchRun run("browser-copy");
     SetProductType(2);
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_QueueFavoriteFilesForDrive", "BM_HashSetInsert", 2);
     benchmark::Shutdown();
-    Platform::Windowing::PumpMessages();
-    Platform::Windowing::SetBackend(nullptr);
-    std::filesystem::remove_all(root);
     return 0;
 }

@@ -23,6 +23,7 @@
 
 #include "Browser/Nodes/IpcPcGUISource.h"
 #include "Browser/Nodes/NodeRecords.h"
+#include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Platform/Messaging/Messaging.h"
@@ -207,15 +208,7 @@ void PrintRatio() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--peer")
         return RunPeer();
-    // The bus, the registry and the data of the form stay in a folder of the run.
-    const std::string root = std::filesystem::temp_directory_path() /
-                             ("kiv-bench-browser-keys." +
-                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(root);
-    setenv("KIV_ROOT", root.c_str(), 1);
-    Platform::Windowing::THeadlessBackend backend;
-    Platform::Windowing::SetBackend(&backend);
-    InitializeApplicationGlobal({});
+    const TBrowserBenchRun run("browser-keys");
     int code = 0;
     if (!g_Driver.Start(argv[0])) {
         std::fprintf(stderr, "the form or the peer did not start\n");
@@ -227,8 +220,5 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
     }
     g_Driver.Stop();
-    Platform::Windowing::PumpMessages();
-    Platform::Windowing::SetBackend(nullptr);
-    std::filesystem::remove_all(root);
     return code;
 }

@@ -15,6 +15,7 @@
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Platform/Windowing/Headless.h"
@@ -146,15 +147,7 @@ BENCHMARK(BM_RefreshChangedEntry)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bus, the registry and the data of the form stay in a folder of the run.
-    const std::string root = std::filesystem::temp_directory_path() /
-                             ("kiv-bench-browser-lists." +
-                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(root);
-    setenv("KIV_ROOT", root.c_str(), 1);
-    Platform::Windowing::THeadlessBackend backend;
-    Platform::Windowing::SetBackend(&backend);
-    InitializeApplicationGlobal({});
+    const TBrowserBenchRun run("browser-lists");
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -163,8 +156,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (Bench().Form)
         TObject::Free(Bench().Form);
-    Platform::Windowing::PumpMessages();
-    Platform::Windowing::SetBackend(nullptr);
-    std::filesystem::remove_all(root);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "Browser/Form/ViewImage.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Graphics/Assets/GraphicsManager.h"
@@ -103,15 +104,7 @@ BENCHMARK(BM_FadeDarknessFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bus, the registry and the data of the form stay in a folder of the run.
-    const std::string root = std::filesystem::temp_directory_path() /
-                             ("kiv-bench-browser-modes." +
-                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(root);
-    setenv("KIV_ROOT", root.c_str(), 1);
-    Platform::Windowing::THeadlessBackend backend;
-    Platform::Windowing::SetBackend(&backend);
-    InitializeApplicationGlobal({});
+    const TBrowserBenchRun run("browser-modes");
     {
         TTestBrowserOptions options;
         options.Player = MakeModel;
@@ -133,8 +126,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_FadeDarknessFrame", "BM_Memcpy", 4);
     benchmark::Shutdown();
     TObject::Free(g_Form);
-    Platform::Windowing::PumpMessages();
-    Platform::Windowing::SetBackend(nullptr);
-    std::filesystem::remove_all(root);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
 #include "Graphics/KivImage.h"
@@ -185,15 +186,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bus, the registry and the data of the form stay in a folder of the run.
-    const std::string root = std::filesystem::temp_directory_path() /
-                             ("kiv-bench-browser-steps." +
-                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(root);
-    setenv("KIV_ROOT", root.c_str(), 1);
-    Platform::Windowing::THeadlessBackend backend;
-    Platform::Windowing::SetBackend(&backend);
-    InitializeApplicationGlobal({});
+    const TBrowserBenchRun run("browser-steps");
     {
         // The step must repaint a shown list, or it measures no painting.
         TStepForm probe(SmallGroup);
@@ -208,8 +201,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_DeleteStepOverRefused", "BM_PlainPlayEntryLoop", 3);
     reporter.PrintRatio("BM_StepUpIn10000", "BM_StepUpIn100", 1.2);
     benchmark::Shutdown();
-    Platform::Windowing::PumpMessages();
-    Platform::Windowing::SetBackend(nullptr);
-    std::filesystem::remove_all(root);
     return 0;
 }
