@@ -95,6 +95,8 @@ public:
         for (int32_t i = 0; i < 6; ++i) m_RootCategories[static_cast<size_t>(i)].Make(i % 2 + 1, -1, -1, 0);
     }
     bool CanStepOut() override { return false; }
+    // The form opens without playing: each test puts its own current entry.
+    void StartPlayingIfIdle() override { Calls.push_back("StartPlayingIfIdle"); }
     void FlushFavoriteUpdates() override { Calls.push_back("FlushFavoriteUpdates"); }
     void BeforeDelete(const TDbIdList& entries) override {
         Calls.push_back("BeforeDelete " + std::to_string(entries.Count()));
