@@ -66,21 +66,9 @@ public:
 class BrowserKeysTest : public BrowserPlayTest {
 protected:
     TKeysTestForm* BuildKeys(int32_t groupCount = 3, int32_t filesPerGroup = 5) {
-        Application().SetParams({});
-        m_Destroyed = false;
-        TFakePlayerModel** model = &m_Model;
-        TTestBrowserOptions options;
-        options.Player = [model, groupCount, filesPerGroup](TComponent*) -> TPlayerClass* {
-            auto* fake = TPlayerClass::Create<TFakePlayerModel>(nullptr);
-            fake->AddCollection(2, groupCount, filesPerGroup);
-            fake->AddView(FavouritesViewId, "Favourites");
-            *model = fake;
-            return fake;
-        };
-        m_Keys = TForm::Create<TKeysTestForm>(nullptr, std::move(options));
-        m_Keys->Destroyed = &m_Destroyed;
-        m_Play = m_Keys;
-        m_Form = m_Keys;
+        m_Keys = MakePlayForm<TKeysTestForm>([groupCount, filesPerGroup](TFakePlayerModel& fake) {
+            fake.AddCollection(2, groupCount, filesPerGroup);
+        });
         m_Keys->Calls.clear();
         m_Keys->Keys.clear();
         m_Model->Calls.clear();

@@ -6,6 +6,7 @@
 // playing state is opened up. The fixture builds it over a fake model and
 // fills the panes straight from the model.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,23 +142,34 @@ public:
 
 class BrowserPlayTest : public BrowserFormTest {
 protected:
-    // A model with views 1 and 2 of groupCount groups of filesPerGroup files
-    // each, the favourites view 7 and the root entries' view.
-    TPlayTestForm* BuildPlay(int32_t groupCount = 3, int32_t filesPerGroup = 5) {
+    // A form of class T (a TPlayTestForm) over a fake model that fill sets
+    // up, with the favourites view added, bound to the fixture's pointers.
+    template <class T>
+    T* MakePlayForm(std::function<void(TFakePlayerModel&)> fill) {
         Application().SetParams({});
         m_Destroyed = false;
         TFakePlayerModel** model = &m_Model;
         TTestBrowserOptions options;
-        options.Player = [model, groupCount, filesPerGroup](TComponent*) -> TPlayerClass* {
+        options.Player = [model, fill = std::move(fill)](TComponent*) -> TPlayerClass* {
             auto* fake = TPlayerClass::Create<TFakePlayerModel>(nullptr);
-            fake->AddCollection(2, groupCount, filesPerGroup);
+            fill(*fake);
             fake->AddView(FavouritesViewId, "Favourites");
             *model = fake;
             return fake;
         };
-        m_Play = TForm::Create<TPlayTestForm>(nullptr, std::move(options));
-        m_Play->Destroyed = &m_Destroyed;
-        m_Form = m_Play;
+        T* form = TForm::Create<T>(nullptr, std::move(options));
+        form->Destroyed = &m_Destroyed;
+        m_Play = form;
+        m_Form = form;
+        return form;
+    }
+
+    // A model with views 1 and 2 of groupCount groups of filesPerGroup files
+    // each, the favourites view 7 and the root entries' view.
+    TPlayTestForm* BuildPlay(int32_t groupCount = 3, int32_t filesPerGroup = 5) {
+        MakePlayForm<TPlayTestForm>([groupCount, filesPerGroup](TFakePlayerModel& fake) {
+            fake.AddCollection(2, groupCount, filesPerGroup);
+        });
         // What the construction recorded is not the tests' business.
         m_Play->Calls.clear();
         m_Play->Cursors.clear();

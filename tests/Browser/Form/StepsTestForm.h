@@ -44,29 +44,17 @@ protected:
     // View 2 (and view 1, the same files) of groupCount groups of
     // filesPerGroup plain files, numbered through the collection from 1.
     TStepsTestForm* BuildSteps(int32_t groupCount = 3, int32_t filesPerGroup = 5) {
-        Application().SetParams({});
-        m_Destroyed = false;
-        TFakePlayerModel** model = &m_Model;
-        TTestBrowserOptions options;
-        options.Player = [model, groupCount, filesPerGroup](TComponent*) -> TPlayerClass* {
-            auto* fake = TPlayerClass::Create<TFakePlayerModel>(nullptr);
+        m_Steps = MakePlayForm<TStepsTestForm>([groupCount, filesPerGroup](TFakePlayerModel& fake) {
             for (int32_t view = 1; view <= 2; ++view) {
-                fake->AddView(view, "View " + std::to_string(view));
+                fake.AddView(view, "View " + std::to_string(view));
                 int32_t fileId = 1;
                 for (int32_t group = 1; group <= groupCount; ++group) {
-                    fake->AddGroup(view, group, "Group " + std::to_string(group));
+                    fake.AddGroup(view, group, "Group " + std::to_string(group));
                     for (int32_t i = 0; i < filesPerGroup; ++i, ++fileId)
-                        fake->AddFile(view, group, fileId, "File " + std::to_string(fileId), "", 0);
+                        fake.AddFile(view, group, fileId, "File " + std::to_string(fileId), "", 0);
                 }
             }
-            fake->AddView(FavouritesViewId, "Favourites");
-            *model = fake;
-            return fake;
-        };
-        m_Steps = TForm::Create<TStepsTestForm>(nullptr, std::move(options));
-        m_Steps->Destroyed = &m_Destroyed;
-        m_Play = m_Steps;
-        m_Form = m_Steps;
+        });
         m_Steps->Calls.clear();
         m_Model->Calls.clear();
         return m_Steps;
