@@ -151,6 +151,13 @@ TCopyResult CopyFileImpl(const std::string& source, const TSafeFolder* folder, c
         // the start, never above 100 %.
         if (progress && !progress(done < total ? done : total, total))
             return TCopyResult::Cancelled;
+        // A copy is the file as it was when opened: once that size is in, the
+        // read that would report its end is spared (a later change is the
+        // watchers' to report). A move deletes its source afterwards, so it
+        // reads on to the real end; a size of 0 proves nothing (files of the
+        // kernel's own folders report it and have content).
+        if (!durable && total > 0 && done >= total)
+            break;
     }
     if (total == 0 && progress && !progress(0, 0))
         return TCopyResult::Cancelled;

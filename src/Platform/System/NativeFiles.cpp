@@ -92,6 +92,40 @@ TNativeEntryKind NativeEntryKind(const std::string& path) {
     return S_ISDIR(st.st_mode) ? TNativeEntryKind::Folder : TNativeEntryKind::Other;
 }
 
+bool ListNativeEntryKinds(const std::string& folder,
+                          std::unordered_map<std::string, TNativeEntryKind>& kinds) {
+    kinds.clear();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    for (struct dirent* d; (d = ::readdir(dir)) != nullptr;) {
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        TNativeEntryKind kind = TNativeEntryKind::Other;
+        if (d->d_type == DT_REG) {
+            kind = TNativeEntryKind::File;
+        } else if (d->d_type == DT_DIR) {
+            kind = TNativeEntryKind::Folder;
+        } else if (d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            kind = S_ISREG(st.st_mode)   ? TNativeEntryKind::File
+                   : S_ISDIR(st.st_mode) ? TNativeEntryKind::Folder
+                                         : TNativeEntryKind::Other;
+        }
+        kinds.emplace(name, kind);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool MakeNativeFolders(const std::string& path) {
     if (path.empty())
         return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Platform {
@@ -32,6 +33,11 @@ bool DeleteNativeFile(const std::string& path);
 // What a native path names, links not followed (a link is Other).
 enum class TNativeEntryKind { None, File, Folder, Other };
 TNativeEntryKind NativeEntryKind(const std::string& path);
+// The kinds of a folder's entries, by name, as NativeEntryKind would answer for
+// each (links are Other, whatever they point at): one listing instead of a
+// look per name. False when the folder cannot be listed.
+bool ListNativeEntryKinds(const std::string& folder,
+                          std::unordered_map<std::string, TNativeEntryKind>& kinds);
 
 // Makes the folder and its missing parents; true when it is a folder afterwards.
 bool MakeNativeFolders(const std::string& path);

@@ -244,8 +244,11 @@ namespace {
 
 // The drive paths were checked once, for the two roots; below them the names
 // come from listings (no separators, no links followed).
+// targetMissing: the target folder was not there when its parent was listed, so
+// nothing below it can be either; its children are queued without a look each.
 void ScanFolder(const std::string& sourceDir, const std::string& targetDir, const std::string& nativeSource,
-                const std::string& nativeTarget, const std::string& rel, std::vector<TCommandRecord>& batch) {
+                const std::string& nativeTarget, const std::string& rel, bool targetMissing,
+                std::vector<TCommandRecord>& batch) {
     Platform::TFileEnum listing;
     if (!listing.Open(nativeSource))
         return;
@@ -256,6 +259,19 @@ void ScanFolder(const std::string& sourceDir, const std::string& targetDir, cons
             !Platform::IsSafeFileTemporaryName(entry.Name))
             entries.push_back(entry);
     listing.Close();
+    // What the target folder holds, from one listing rather than a look per
+    // name; when it cannot be listed each name is looked at.
+    std::unordered_map<std::string, Platform::TNativeEntryKind> targetKinds;
+    const bool listed =
+        !targetMissing && !entries.empty() && Platform::ListNativeEntryKinds(nativeTarget, targetKinds);
+    const auto kindThere = [&](const std::string& name, const std::string& to) {
+        if (targetMissing)
+            return Platform::TNativeEntryKind::None;
+        if (!listed)
+            return Platform::NativeEntryKind(to);
+        const auto found = targetKinds.find(name);
+        return found == targetKinds.end() ? Platform::TNativeEntryKind::None : found->second;
+    };
     std::sort(
         entries.begin(), entries.end(),
         [](const Platform::TFileEnumEntry& a, const Platform::TFileEnumEntry& b) { return a.Name < b.Name; });
@@ -265,11 +281,12 @@ void ScanFolder(const std::string& sourceDir, const std::string& targetDir, cons
         const std::string source = MirrorJoin(sourceDir, child);
         const std::string target = MirrorJoin(targetDir, child);
         const std::string from = nativeSource + "/" + entry.Name, to = nativeTarget + "/" + entry.Name;
-        const Platform::TNativeEntryKind there = Platform::NativeEntryKind(to);
+        const Platform::TNativeEntryKind there = kindThere(entry.Name, to);
         if (entry.IsDirectory()) {
-            if (there != Platform::TNativeEntryKind::Folder)
+            const bool folderThere = there == Platform::TNativeEntryKind::Folder;
+            if (!folderThere)
                 batch.push_back(TCommandRecord{1, source + "\\", target + "\\", {}});
-            ScanFolder(sourceDir, targetDir, from, to, child, batch);
+            ScanFolder(sourceDir, targetDir, from, to, child, !folderThere, batch);
         } else if (there == Platform::TNativeEntryKind::None) {
             batch.push_back(TCommandRecord{1, source, target, {}});
         }
@@ -282,6 +299,6 @@ std::vector<TCommandRecord> MirrorAdditions(const std::string& SourceDir, const 
     std::vector<TCommandRecord> batch;
     std::string nativeSource, nativeTarget;
     if (Platform::ToNativePath(SourceDir, nativeSource) && Platform::ToNativePath(TargetDir, nativeTarget))
-        ScanFolder(SourceDir, TargetDir, nativeSource, nativeTarget, "", batch);
+        ScanFolder(SourceDir, TargetDir, nativeSource, nativeTarget, "", false, batch);
     return batch;
 }

@@ -39,6 +39,7 @@ void TFileChangedEventHandler::ForgetFolders() {
     m_Folder.Close();
     m_TreeTarget.clear();
     m_TreeTargetNative.clear();
+    m_TreeMade.clear();
 }
 
 void TFileChangedEventHandler::Execute(const TCommandRecord& command) {
@@ -81,7 +82,7 @@ bool TFileChangedEventHandler::CopiedWithTree(const std::string& Target) const {
         native += part;
         start = end + 1;
     }
-    return Platform::NativeEntryKind(native) != Platform::TNativeEntryKind::None;
+    return m_TreeMade.count(native) != 0;
 }
 
 void TFileChangedEventHandler::Add(const std::string& Source, const std::string& Target) {
@@ -97,6 +98,9 @@ void TFileChangedEventHandler::Add(const std::string& Source, const std::string&
             break;
         case Platform::TNativeEntryKind::Folder:
             if (Platform::MakeNativeFolders(target)) {
+                m_TreeTarget.clear();
+                m_TreeTargetNative.clear();
+                m_TreeMade.clear();
                 CopyTree(source, target);
                 if (m_Progress) {
                     m_TreeTarget = WithoutTrailingBackslash(Target) + "\\";
@@ -118,10 +122,13 @@ void TFileChangedEventHandler::CopyTree(const std::string& source, const std::st
             continue;
         const std::string from = source + "/" + entry.Name, to = target + "/" + entry.Name;
         if (entry.IsDirectory()) {
-            if (Platform::MakeNativeFolders(to))
+            if (Platform::MakeNativeFolders(to)) {
+                if (m_Progress)
+                    m_TreeMade.insert(to);
                 CopyTree(from, to);
-        } else {
-            CopyNative(from, to);
+            }
+        } else if (CopyNative(from, to) && m_Progress) {
+            m_TreeMade.insert(to);
         }
         if (m_Progress && m_Progress->Cancel)
             return;

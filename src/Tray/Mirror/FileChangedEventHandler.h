@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "Platform/Classes/SafeFile.h"
 #include "Tray/Mirror/DirectoryMonitor.h"
@@ -50,10 +51,11 @@ private:
     // Copies the folder's contents on native paths (the drive paths were
     // checked once, for the folders; the names come from listings).
     void CopyTree(const std::string& source, const std::string& target);
-    // Whether Target lies inside the tree the last folder Add copied and
-    // exists: a first pass queues a folder, then each of its entries, which
-    // the folder's copy already brought over. Answers as Add's own test would,
-    // without converting the drive path again.
+    // Whether Target lies inside the tree the last folder Add copied and that
+    // copy made it: a first pass queues a folder, then each of its entries,
+    // which the folder's copy already brought over. Only Adds and Modifies ran
+    // since (any other command forgets the tree), so no look at the disk is
+    // needed; one that went missing since is the watchers' to report.
     bool CopiedWithTree(const std::string& Target) const;
     // Drops what stands for folders between commands: a command that moves
     // or deletes folders may invalidate it.
@@ -66,4 +68,6 @@ private:
     // backslash) and native path.
     std::string m_TreeTarget;
     std::string m_TreeTargetNative;
+    // The native paths that copy made (files copied, folders made), during Run.
+    std::unordered_set<std::string> m_TreeMade;
 };

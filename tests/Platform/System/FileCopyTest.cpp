@@ -1,11 +1,13 @@
 #include "Platform/System/FileCopy.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "KivTest.h"
@@ -221,3 +223,29 @@ TEST_F(FileCopyTest, AFifoInACopiedFolderIsReportedNotCopiedAndNeverWaitedOn) {
 }
 
 }  // namespace
+
+TEST_F(FileCopyTest, AFileThatClaimsNoSizeIsStillCopiedToItsEnd) {
+    // Files of the kernel's own folders report a size of 0 and have content.
+    const std::string target = DriveE() + "/status.txt";
+    ASSERT_EQ(TCopyResult::Ok, CopyNativeFile("/proc/self/status", target, nullptr));
+    EXPECT_NE(std::string::npos, ReadFile(target).find("Pid:"));
+}
+
+TEST_F(FileCopyTest, AFolderListingGivesEachEntryTheKindALookWould) {
+    const std::string folder = DriveC() + "/kinds";
+    ASSERT_TRUE(MakeNativeFolders(folder + "/sub"));
+    WriteFile(folder + "/file.jpg", "x");
+    ASSERT_EQ(0, ::symlink((folder + "/sub").c_str(), (folder + "/to-sub").c_str()));
+    ASSERT_EQ(0, ::symlink((folder + "/gone").c_str(), (folder + "/dangling").c_str()));
+    ASSERT_EQ(0, ::mkfifo((folder + "/pipe").c_str(), 0600));
+    std::unordered_map<std::string, TNativeEntryKind> kinds;
+    ASSERT_TRUE(ListNativeEntryKinds(folder, kinds));
+    EXPECT_EQ(5u, kinds.size());
+    for (const char* name : {"sub", "file.jpg", "to-sub", "dangling", "pipe"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(1u, kinds.count(name));
+        EXPECT_EQ(NativeEntryKind(folder + "/" + name), kinds[name]);
+    }
+    EXPECT_FALSE(ListNativeEntryKinds(folder + "/file.jpg", kinds));
+    EXPECT_FALSE(ListNativeEntryKinds(folder + "/missing", kinds));
+}
