@@ -577,9 +577,18 @@ void KivNarrowColumnsMapped(const TKivNarrowRows& rows, int32_t x, int32_t width
             block.Rows = end - y;
             PlannedRows(plan, block);
         }
-        for (; end < rows.Rows && repeats(end); ++end)
-            std::memcpy(rows.Target + end * rows.TargetStep + first,
-                        rows.Target + same[end] * rows.TargetStep + first, bytes);
+        const int32_t copyFrom = end;
+        while (end < rows.Rows && repeats(end)) ++end;
+#if KIV_NARROW_X86
+        if (plan.Level == TKivNarrowVector::Avx512Vbmi && bytes <= 128) {
+            KivCopyRowsAvx512(rows.Target + first, rows.TargetStep, bytes, same, copyFrom, end);
+            y = end;
+            continue;
+        }
+#endif
+        for (int32_t row = copyFrom; row < end; ++row)
+            std::memcpy(rows.Target + row * rows.TargetStep + first,
+                        rows.Target + same[row] * rows.TargetStep + first, bytes);
         y = end;
     }
 }

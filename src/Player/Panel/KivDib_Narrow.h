@@ -152,3 +152,7 @@ void KivNarrowRowsSse41(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
 void KivNarrowRowsAvx2(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
 void KivNarrowRowsAvx512Vbmi(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
 void KivNarrowRowsAvx512Sums(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
+// Rows from .. to - 1 of the target (row 0 at target, rows step apart) each
+// take their first bytes bytes (at most 128) from row same[y]; AVX-512 BW.
+void KivCopyRowsAvx512(uint8_t* target, ptrdiff_t step, size_t bytes, const int32_t* same, int32_t from,
+                       int32_t to);

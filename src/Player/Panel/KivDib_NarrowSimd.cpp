@@ -295,4 +295,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void KivNarrowRowsAvx512S
     }
 }
 
+// A turn frame copies a thousand or so repeated rows of about a hundred
+// bytes: two masked moves a row instead of a library call a row.
+__attribute__((target("avx512f,avx512bw"))) void KivCopyRowsAvx512(uint8_t* target, ptrdiff_t step,
+                                                                   size_t bytes, const int32_t* same,
+                                                                   int32_t from, int32_t to) {
+    const __mmask64 low = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+    const __mmask64 high = bytes >= 128 ? ~__mmask64{0} : bytes > 64 ? (__mmask64{1} << (bytes - 64)) - 1 : 0;
+    for (int32_t y = from; y < to; ++y) {
+        const uint8_t* row = target + same[y] * step;
+        uint8_t* out = target + y * step;
+        _mm512_mask_storeu_epi8(out, low, _mm512_maskz_loadu_epi8(low, row));
+        _mm512_mask_storeu_epi8(out + 64, high, _mm512_maskz_loadu_epi8(high, row + 64));
+    }
+}
+
 #endif
