@@ -81,14 +81,15 @@ void BM_RenderPage2(benchmark::State& state) {
 void BM_TurnFrame(benchmark::State& state) {
     TScene& scene = Scene();
     TKivDibBitmap& buffer = scene.Panel->BackBuffer();
-    // The middle frame: both faces on show. NextFrame draws the frame it
-    // stands on, so the loop times one frame's drawing alone.
+    // The middle frame: both faces on show. DrawFrame draws the frame it
+    // stands on, so the loop times one frame's drawing alone, as the panel
+    // draws every frame after a turn's first: straight into the back buffer.
     scene.Rotator.Prepare();
     for (int i = 0; i < TVelmor::TurnSteps / 2; ++i) scene.Rotator.Advance();
+    int32_t left = 0, right = 0;
+    scene.Rotator.DrawFrame(buffer, 0, left, right);
     for (auto _ : state) {
-        int32_t left = 0, right = 0;
-        scene.Rotator.NextFrame(left, right);
-        scene.Rotator.Draw(&buffer, 0, 0, scene.Rotator.GetWidth(), scene.Rotator.GetHeight(), 0, 0);
+        scene.Rotator.DrawFrame(buffer, 0, left, right);
         benchmark::ClobberMemory();
     }
 }

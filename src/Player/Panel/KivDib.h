@@ -14,6 +14,7 @@
 // KivDib_NarrowSimd.cpp (narrowing columns, see KivDib_Narrow.h) and
 // KivDib_Bitmap.cpp (the platform bitmap helpers and the placeholder).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,6 +82,11 @@ public:
     // [x, x + width), rows 0 .. Height - 1, clipped to the target. Width 0
     // draws nothing.
     virtual void StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const;
+    // The same into rows no object owns: rows rows of targetWidth 24-bit
+    // pixels from topRow on, step bytes apart (negative where the next row
+    // lies lower in memory); rows 0 .. min(Height, rows) - 1 are written.
+    virtual void StretchColumnsToRows(uint8_t* topRow, ptrdiff_t step, int32_t targetWidth, int32_t rows,
+                                      int32_t x, int32_t width) const;
     // Copies a rectangle to a TKivDib or TKivDibBitmap target, honouring
     // Transparency; clipped against both images. Other classes raise.
     virtual void Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height,
@@ -140,6 +146,8 @@ public:
     void AssignBitmap(Platform::Gdi::TBitmap& bitmap) override;
     // Fills target columns with Color.
     void StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const override;
+    void StretchColumnsToRows(uint8_t* topRow, ptrdiff_t step, int32_t targetWidth, int32_t rows, int32_t x,
+                              int32_t width) const override;
     void Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height, int32_t srcX,
               int32_t srcY) override;
     void DrawOnCanvas(Platform::Gdi::TCanvas& canvas, int32_t destX, int32_t destY, int32_t width,

@@ -105,6 +105,9 @@ void TKivDibRotate::Prepare() {
         throw Exception("TKivDibRotate.Prepare: Steps out of range: " + std::to_string(m_Steps));
     if (m_Faces.GetCount() < 2)
         throw Exception("TKivDibRotate.Prepare: two faces needed");
+    // The frames drawn so far belong to the old table.
+    CatchUp();
+    m_Placed = TPlace{};
     TKivDib* first = m_Faces.Get(0)->GetView();
     const int32_t w = first->GetWidth(), h = first->GetHeight();
     const double sin60 = std::sqrt(3.0) / 2.0;
@@ -164,25 +167,90 @@ void TKivDibRotate::Prepare() {
     m_FrameIndex = 0;
 }
 
+template <class TDraw>
+void TKivDibRotate::FrameFaces(int32_t index, int32_t& left, int32_t& right, TDraw draw) const {
+    const TFrame& frame = m_Frames[static_cast<size_t>(index)];
+    auto face = [&](int32_t which, int32_t from, int32_t to) {
+        // A face the list does not hold (a third side of a two-faced turn)
+        // draws nothing.
+        if (which < 0 || which >= m_Faces.GetCount() || to <= from)
+            return;
+        draw(*m_Faces.Get(which), from, to - from);
+    };
+    face(frame.FaceA, frame.LeftA, frame.RightA);
+    left = frame.LeftA;
+    right = frame.RightA;
+    if (frame.TwoFaces) {
+        face(frame.FaceB, frame.LeftB, frame.RightB);
+        left = std::min(left, frame.LeftB);
+        right = std::max(right, frame.RightB);
+    }
+}
+
+void TKivDibRotate::FrameIntoImage(int32_t index, int32_t& left, int32_t& right) {
+    FrameFaces(index, left, right, [this](const TKivDib& face, int32_t x, int32_t width) {
+        face.StretchColumnsTo(*this, x, width);
+    });
+}
+
 bool TKivDibRotate::NextFrame(int32_t& left, int32_t& right) {
     left = right = 0;
     if (Finished() || m_FrameIndex < 0)
         return false;
-    const TFrame& frame = m_Frames[static_cast<size_t>(m_FrameIndex)];
-    auto draw = [&](int32_t face, int32_t from, int32_t to) {
-        // A face the list does not hold (a third side of a two-faced turn)
-        // draws nothing.
-        if (face < 0 || face >= m_Faces.GetCount() || to <= from)
-            return;
-        m_Faces.Get(face)->StretchColumnsTo(*this, from, to - from);
-    };
-    draw(frame.FaceA, frame.LeftA, frame.RightA);
-    left = frame.LeftA;
-    right = frame.RightA;
-    if (frame.TwoFaces) {
-        draw(frame.FaceB, frame.LeftB, frame.RightB);
-        left = std::min(left, frame.LeftB);
-        right = std::max(right, frame.RightB);
-    }
+    CatchUp();
+    FrameIntoImage(m_FrameIndex, left, right);
+    // Only the image has this frame now.
+    m_Placed = TPlace{};
     return true;
+}
+
+bool TKivDibRotate::DrawFrame(TKivDibBitmap& target, int32_t top, int32_t& left, int32_t& right) {
+    left = right = 0;
+    if (Finished() || m_FrameIndex < 0)
+        return false;
+    TPlace place;
+    if (target.GetPixelFormat() == Platform::Gdi::pf24bit && !target.GetEmpty() && top >= 0 &&
+        top < target.GetHeight()) {
+        place = {&target, top, target.GetWidth(), target.GetHeight(), target.GetHandle()};
+    }
+    // Blending would mix the frame into what target held.
+    if (place.Target && place == m_Placed && m_Transparency == 0) {
+        // Rows lie a fixed step apart (the bitmap's up or down as stored).
+        uint8_t* row = target.ScanLine(top);
+        const int32_t rows = std::min(m_Height, target.GetHeight() - top);
+        const ptrdiff_t step = rows > 1 ? target.ScanLine(top + 1) - row : 0;
+        const int32_t width = std::min(m_Width, target.GetWidth());
+        FrameFaces(m_FrameIndex, left, right, [&](const TKivDib& face, int32_t x, int32_t faceWidth) {
+            face.StretchColumnsToRows(row, step, width, rows, x, faceWidth);
+        });
+        // A frame drawn twice in a row leaves what it left once.
+        if (m_Lagging.empty() || m_Lagging.back() != m_FrameIndex)
+            m_Lagging.push_back(m_FrameIndex);
+        if (m_Lagging.size() >= static_cast<size_t>(MaxFrames))
+            CatchUp();
+        return true;
+    }
+    NextFrame(left, right);
+    TKivDib::Draw(&target, 0, top, m_Width, m_Height, 0, 0);
+    m_Placed = place;
+    return true;
+}
+
+void TKivDibRotate::CatchUp() {
+    std::vector<int32_t> lagging;
+    lagging.swap(m_Lagging);
+    int32_t left = 0, right = 0;
+    for (const int32_t index : lagging) FrameIntoImage(index, left, right);
+}
+
+void TKivDibRotate::Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height,
+                         int32_t srcX, int32_t srcY) {
+    CatchUp();
+    TKivDib::Draw(target, destX, destY, width, height, srcX, srcY);
+}
+
+void TKivDibRotate::DrawOnCanvas(Platform::Gdi::TCanvas& canvas, int32_t destX, int32_t destY, int32_t width,
+                                 int32_t height, int32_t srcX, int32_t srcY) {
+    CatchUp();
+    TKivDib::DrawOnCanvas(canvas, destX, destY, width, height, srcX, srcY);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "Player/Panel/KivDib.h"
 
@@ -92,10 +93,43 @@ public:
     // Draws frame FrameIndex; left and right are the outermost columns drawn.
     // False (nothing drawn) when finished.
     virtual bool NextFrame(int32_t& left, int32_t& right);
+    // NextFrame followed by a Draw of the whole rotator at (0, top) of
+    // target, to the same bytes. The first frame goes that way; a later one
+    // to the same place of the same 24-bit image narrows its faces straight
+    // into target, whose rows there hold what the frames before left: the
+    // faces' columns are all that change, and the rotator's image is not
+    // copied a frame. Nothing else may write there between the frames (a
+    // turn draws nothing else there). The rotator's own image catches up with
+    // such frames before it draws a frame or is drawn; a frame NextFrame
+    // draws sends the next one here whole again.
+    bool DrawFrame(TKivDibBitmap& target, int32_t top, int32_t& left, int32_t& right);
     bool Finished() const { return m_FrameIndex >= m_FrameCount; }
     void Advance() { ++m_FrameIndex; }
 
+    void Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height, int32_t srcX,
+              int32_t srcY) override;
+    void DrawOnCanvas(Platform::Gdi::TCanvas& canvas, int32_t destX, int32_t destY, int32_t width,
+                      int32_t height, int32_t srcX, int32_t srcY) override;
+
 private:
+    // The faces of frame index, each narrowed by draw(face, x, width).
+    template <class TDraw>
+    void FrameFaces(int32_t index, int32_t& left, int32_t& right, TDraw draw) const;
+    // Frame index into the rotator's own image.
+    void FrameIntoImage(int32_t index, int32_t& left, int32_t& right);
+    // Frames drawn straight into a target go into the image too.
+    void CatchUp();
+
+    // Where DrawFrame put the rotator last, and the image it was then.
+    struct TPlace {
+        TKivDibBitmap* Target = nullptr;
+        int32_t Top = 0, Width = 0, Height = 0;
+        Platform::Gdi::HBITMAP Handle = nullptr;
+        bool operator==(const TPlace&) const = default;
+    };
+    TPlace m_Placed;
+    // Frames drawn there but not into the image, in order.
+    std::vector<int32_t> m_Lagging;
     TKivDibList m_Faces;
     int32_t m_Steps = 50;
     int32_t m_Direction = 1;

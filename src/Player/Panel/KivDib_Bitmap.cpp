@@ -57,6 +57,24 @@ void TKivDibEmpty::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) c
     target.FillRect(x, 0, width, m_Height, m_Color);
 }
 
+void TKivDibEmpty::StretchColumnsToRows(uint8_t* topRow, ptrdiff_t step, int32_t targetWidth, int32_t rows,
+                                        int32_t x, int32_t width) const {
+    const int32_t from = std::max(x, 0), to = std::min(x + width, targetWidth);
+    rows = std::min(rows, m_Height);
+    if (!topRow || from >= to || rows <= 0)
+        return;
+    const uint8_t blue = static_cast<uint8_t>(m_Color >> 16), green = static_cast<uint8_t>(m_Color >> 8),
+                  red = static_cast<uint8_t>(m_Color);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* p = topRow + y * step + static_cast<ptrdiff_t>(from) * BytesPerPixel;
+        for (int32_t i = from; i < to; ++i, p += BytesPerPixel) {
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        }
+    }
+}
+
 void TKivDibEmpty::Draw(TObject* target, int32_t destX, int32_t destY, int32_t width, int32_t height, int32_t,
                         int32_t) {
     // The panel's back buffer first (see TKivDib::Draw).

@@ -161,15 +161,24 @@ void TKivDib::StretchColumnsTo(TKivDib& target, int32_t x, int32_t width) const 
     if (width <= 0 || m_Width <= 0 || rows <= 0 || &target == this || m_Bits.empty() || target.m_Bits.empty())
         return;
     target.m_View.reset();
-    // Both images are bottom-up: from the top row, the next row lies a
-    // stride lower in memory.
+    // The target is bottom-up: from the top row, the next row lies a stride
+    // lower in memory.
+    StretchColumnsToRows(target.Row(0), -static_cast<ptrdiff_t>(target.m_Stride), target.m_Width, rows, x,
+                         width);
+}
+
+void TKivDib::StretchColumnsToRows(uint8_t* topRow, ptrdiff_t step, int32_t targetWidth, int32_t rows,
+                                   int32_t x, int32_t width) const {
+    rows = std::min(m_Height, rows);
+    if (width <= 0 || m_Width <= 0 || rows <= 0 || !topRow || m_Bits.empty())
+        return;
     TKivNarrowRows narrow;
     narrow.Source = Row(0);
     narrow.SourceStep = -static_cast<ptrdiff_t>(m_Stride);
     narrow.SourceWidth = m_Width;
-    narrow.Target = target.Row(0);
-    narrow.TargetStep = -static_cast<ptrdiff_t>(target.m_Stride);
-    narrow.TargetWidth = target.m_Width;
+    narrow.Target = topRow;
+    narrow.TargetStep = step;
+    narrow.TargetWidth = targetWidth;
     narrow.Rows = rows;
     KivNarrowColumnsMapped(narrow, x, width, SameRows());
 }

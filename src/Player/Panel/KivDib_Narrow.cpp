@@ -290,6 +290,64 @@ bool PlanWideGroups(TKivNarrowPlan& plan) {
     return true;
 }
 
+// Groups of up to 16 target bytes whose runs of equal weight lie entirely
+// in one 128-byte window; false for area runs and for a run longer than a
+// window. Runs follow each other along the row, so a group's first byte
+// starts the window and its last byte's run ends furthest on.
+bool PlanSumGroups(TKivNarrowPlan& plan) {
+    constexpr uint32_t SumWindow = 128, SumLanes = 16, TapsPerLane = 4;
+    if (!plan.Uniform || plan.SourceWidth > VectorMaxDivisor || plan.Columns.empty())
+        return false;
+    const size_t bytes = plan.Columns.size() * BytesPerPixel;
+    auto runOf = [&](size_t byte) -> const TKivNarrowColumn& { return plan.Columns[byte / BytesPerPixel]; };
+    auto startOf = [&](size_t byte) {
+        return runOf(byte).Source + static_cast<uint32_t>(byte % BytesPerPixel);
+    };
+    size_t b = 0;
+    while (b < bytes) {
+        const uint32_t start = startOf(b);
+        uint32_t n = 0, permutes = 0;
+        while (n < SumLanes && b + n < bytes) {
+            const uint32_t count = runOf(b + n).Count;
+            if (startOf(b + n) + BytesPerPixel * (count - 1) - start >= SumWindow)
+                break;
+            permutes = std::max(permutes, (count + TapsPerLane - 1) / TapsPerLane);
+            ++n;
+        }
+        if (n == 0)
+            return false;
+        TKivNarrowGroup group{};
+        group.Source = start;
+        group.Target = runOf(b).Target + static_cast<uint32_t>(b % BytesPerPixel);
+        group.Taps = permutes;
+        group.Bytes = n;
+        group.Data = static_cast<uint32_t>(plan.SumTapLanes.size());
+        group.Lanes = static_cast<uint32_t>(plan.SumReciprocals.size());
+        for (uint32_t permute = 0; permute < permutes; ++permute) {
+            std::array<uint8_t, SumWindow / 2> control{};
+            uint64_t lanes = 0;
+            for (uint32_t lane = 0; lane < n; ++lane) {
+                const uint32_t count = runOf(b + lane).Count;
+                for (uint32_t k = 0; k < TapsPerLane; ++k) {
+                    const uint32_t tap = permute * TapsPerLane + k;
+                    if (tap >= count)
+                        break;
+                    const uint32_t at = lane * TapsPerLane + k;
+                    control[at] = static_cast<uint8_t>(startOf(b + lane) + BytesPerPixel * tap - start);
+                    lanes |= uint64_t{1} << at;
+                }
+            }
+            plan.SumControls.insert(plan.SumControls.end(), control.begin(), control.end());
+            plan.SumTapLanes.push_back(lanes);
+        }
+        for (uint32_t lane = 0; lane < SumLanes; ++lane)
+            plan.SumReciprocals.push_back(lane < n ? KivNarrowReciprocal32(runOf(b + lane).Count) : 0);
+        plan.SumGroups.push_back(group);
+        b += n;
+    }
+    return true;
+}
+
 void Plan(TKivNarrowPlan& plan, int32_t sourceWidth, int32_t width, int32_t x, int32_t targetWidth) {
     plan = TKivNarrowPlan{};
     plan.SourceWidth = sourceWidth;
@@ -317,7 +375,14 @@ void Plan(TKivNarrowPlan& plan, int32_t sourceWidth, int32_t width, int32_t x, i
         plan.Columns.push_back(planned);
     });
     if (plan.Level == TKivNarrowVector::Avx512Vbmi) {
-        plan.Wide = PlanWideGroups(plan);
+        plan.Sums = PlanSumGroups(plan);
+        if (!plan.Sums) {
+            plan.SumGroups.clear();
+            plan.SumControls.clear();
+            plan.SumTapLanes.clear();
+            plan.SumReciprocals.clear();
+            plan.Wide = PlanWideGroups(plan);
+        }
         return;
     }
     plan.Vector = PlanGroups(plan);
@@ -385,6 +450,10 @@ namespace {
 
 void PlannedRows(const TKivNarrowPlan& plan, const TKivNarrowRows& rows) {
 #if KIV_NARROW_X86
+    if (plan.Sums) {
+        KivNarrowRowsAvx512Sums(plan, rows);
+        return;
+    }
     if (plan.Wide) {
         KivNarrowRowsAvx512Vbmi(plan, rows);
         return;
@@ -508,9 +577,18 @@ void KivNarrowColumnsMapped(const TKivNarrowRows& rows, int32_t x, int32_t width
             block.Rows = end - y;
             PlannedRows(plan, block);
         }
-        for (; end < rows.Rows && repeats(end); ++end)
-            std::memcpy(rows.Target + end * rows.TargetStep + first,
-                        rows.Target + same[end] * rows.TargetStep + first, bytes);
+        const int32_t copyFrom = end;
+        while (end < rows.Rows && repeats(end)) ++end;
+#if KIV_NARROW_X86
+        if (plan.Level == TKivNarrowVector::Avx512Vbmi && bytes <= 128) {
+            KivCopyRowsAvx512(rows.Target + first, rows.TargetStep, bytes, same, copyFrom, end);
+            y = end;
+            continue;
+        }
+#endif
+        for (int32_t row = copyFrom; row < end; ++row)
+            std::memcpy(rows.Target + row * rows.TargetStep + first,
+                        rows.Target + same[row] * rows.TargetStep + first, bytes);
         y = end;
     }
 }

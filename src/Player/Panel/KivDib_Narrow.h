@@ -53,7 +53,8 @@ enum class TKivNarrowVector : uint8_t {
     Portable = 0,    // integer sums and reciprocal multiplies, a pixel at a time
     Sse41 = 1,       // per 5 pixels and run pixel a byte shuffle of a 32-byte window
     Avx2 = 2,        // the same groups, two to a 32-byte register
-    Avx512Vbmi = 3,  // up to 21 pixels a group, a two-register byte permute of a 128-byte window
+    Avx512Vbmi = 3,  // up to 21 pixels a group, a two-register byte permute of a 128-byte window;
+                     // runs of equal weight: 16 bytes a group, four taps a 32-bit lane a permute
 };
 
 // The best form this processor runs.
@@ -131,6 +132,18 @@ struct TKivNarrowPlan {
     std::vector<uint64_t> WideTapLanes;
     std::vector<uint16_t> WideWeights;
     std::vector<uint32_t> WideReciprocals;
+    // The 64-byte form's own layout for runs of equal weight (with Sums):
+    // groups of up to 16 target bytes, not whole pixels, whose runs lie
+    // entirely in one 128-byte window. A byte's run sits in one 32-bit lane,
+    // four taps a permute, so one permute sums four taps of 16 bytes at
+    // once. Per group: Taps counts the permutes; per permute 64 control
+    // bytes and the mask of the bytes that have a tap; per group 16
+    // reciprocals.
+    bool Sums = false;
+    std::vector<TKivNarrowGroup> SumGroups;
+    std::vector<uint8_t> SumControls;
+    std::vector<uint64_t> SumTapLanes;
+    std::vector<uint32_t> SumReciprocals;
 };
 
 // The vector forms over every row (only with plan.Vector); they exist on x86
@@ -138,3 +151,8 @@ struct TKivNarrowPlan {
 void KivNarrowRowsSse41(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
 void KivNarrowRowsAvx2(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
 void KivNarrowRowsAvx512Vbmi(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
+void KivNarrowRowsAvx512Sums(const TKivNarrowPlan& plan, const TKivNarrowRows& rows);
+// Rows from .. to - 1 of the target (row 0 at target, rows step apart) each
+// take their first bytes bytes (at most 128) from row same[y]; AVX-512 BW.
+void KivCopyRowsAvx512(uint8_t* target, ptrdiff_t step, size_t bytes, const int32_t* same, int32_t from,
+                       int32_t to);

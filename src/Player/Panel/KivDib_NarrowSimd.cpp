@@ -247,4 +247,67 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void KivNarrowRowsAvx512V
     }
 }
 
+// Runs of equal weight, 16 target bytes a group: the window is loaded once,
+// and each permute puts four taps of a byte's run side by side in its 32-bit
+// lane (0 where the run is shorter), which two multiply-adds by 1 sum. The
+// mean comes straight from the 32-bit sums; the store writes the group's
+// bytes only.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void KivNarrowRowsAvx512Sums(
+    const TKivNarrowPlan& plan, const TKivNarrowRows& rows) {
+    const uint32_t rowBytes = static_cast<uint32_t>(rows.SourceWidth) * 3;
+    const uint8_t* controls = plan.SumControls.data();
+    const uint64_t* tapLanes = plan.SumTapLanes.data();
+    const uint32_t* reciprocals = plan.SumReciprocals.data();
+    const __m512i byteOnes = _mm512_set1_epi8(1), wordOnes = _mm512_set1_epi16(1);
+    for (int32_t y = 0; y < rows.Rows; ++y) {
+        const uint8_t* source = rows.Source + y * rows.SourceStep;
+        uint8_t* target = rows.Target + y * rows.TargetStep;
+        Prefetch(rows, y);
+        for (const TKivNarrowGroup& group : plan.SumGroups) {
+            // The group's runs start in the row; the window's bytes past it
+            // are masked off, never read.
+            const uint32_t left = rowBytes - group.Source;
+            const __mmask64 lowMask = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+            const __mmask64 highMask = left >= 128 ? ~__mmask64{0}
+                                       : left > 64 ? (__mmask64{1} << (left - 64)) - 1
+                                                   : 0;
+            const __m512i low = _mm512_maskz_loadu_epi8(lowMask, source + group.Source);
+            const __m512i high = _mm512_maskz_loadu_epi8(highMask, source + group.Source + 64);
+            __m512i sum = _mm512_setzero_si512();
+            for (uint32_t permute = 0; permute < group.Taps; ++permute) {
+                const size_t at = size_t{group.Data} + permute;
+                const __m512i bytes = _mm512_maskz_permutex2var_epi8(
+                    tapLanes[at], low, _mm512_loadu_si512(controls + at * 64), high);
+                sum =
+                    _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_maddubs_epi16(bytes, byteOnes), wordOnes));
+            }
+            // The masked forms, as above.
+            const __m512i mean = _mm512_maskz_srli_epi32(
+                0xFFFF, _mm512_mullo_epi32(sum, _mm512_loadu_si512(reciprocals + group.Lanes)),
+                KivNarrowShift32);
+            const __m128i out = _mm512_maskz_cvtepi32_epi8(0xFFFF, mean);
+            if (group.Bytes == 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + group.Target), out);
+            else
+                _mm512_mask_storeu_epi8(target + group.Target, (__mmask64{1} << group.Bytes) - 1,
+                                        _mm512_zextsi128_si512(out));
+        }
+    }
+}
+
+// A turn frame copies a thousand or so repeated rows of about a hundred
+// bytes: two masked moves a row instead of a library call a row.
+__attribute__((target("avx512f,avx512bw"))) void KivCopyRowsAvx512(uint8_t* target, ptrdiff_t step,
+                                                                   size_t bytes, const int32_t* same,
+                                                                   int32_t from, int32_t to) {
+    const __mmask64 low = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+    const __mmask64 high = bytes >= 128 ? ~__mmask64{0} : bytes > 64 ? (__mmask64{1} << (bytes - 64)) - 1 : 0;
+    for (int32_t y = from; y < to; ++y) {
+        const uint8_t* row = target + same[y] * step;
+        uint8_t* out = target + y * step;
+        _mm512_mask_storeu_epi8(out, low, _mm512_maskz_loadu_epi8(low, row));
+        _mm512_mask_storeu_epi8(out + 64, high, _mm512_maskz_loadu_epi8(high, row + 64));
+    }
+}
+
 #endif

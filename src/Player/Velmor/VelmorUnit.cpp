@@ -635,8 +635,7 @@ void TVelmor::AnimateRotations() {
             if (rotator && !rotator->Finished()) {
                 running = true;
                 int32_t left = 0, right = 0;
-                rotator->NextFrame(left, right);
-                rotator->Draw(&m_BackBuffer, 0, top, rotator->GetWidth(), height, 0, 0);
+                rotator->DrawFrame(m_BackBuffer, top, left, right);
                 if (target) {
                     // The frame's columns from the back buffer, the desktop
                     // beside the prism where the panel does not reach, black
