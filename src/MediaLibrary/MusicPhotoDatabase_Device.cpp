@@ -206,11 +206,14 @@ void TMusicPhotoDatabase::AppendChecksumListBytes(std::vector<uint8_t>& out) {
     const std::vector<std::string> fields = {cursor->FieldChecksum()->FieldName(),
                                              cursor->FieldFilePath()->FieldName()};
     // A large collection is published often: the entries go out as the rows
-    // come, with no list of them made first, into room taken once. Room for
-    // long paths costs address space only, while growing the buffer step by
-    // step copied and faulted in the bytes again at each step.
-    constexpr size_t EntryRoom = 1 + 4 + ChecksumSize + 4 + 260;
-    out.reserve(out.size() + 4 + static_cast<size_t>(std::max(0, cursor->RecordCount())) * EntryRoom);
+    // come, with no list of them made first, into room taken once: growing
+    // the buffer step by step copied and faulted in the bytes again at each
+    // step. Room for long paths costs address space only; a list past the cap
+    // grows as it must.
+    constexpr size_t EntryRoom = 1 + 4 + ChecksumSize + 4 + 160;
+    constexpr size_t RoomCap = size_t{64} << 20;
+    const size_t rows = static_cast<size_t>(std::max(0, cursor->RecordCount()));
+    out.reserve(out.size() + 4 + std::min(rows * EntryRoom, RoomCap));
     TMusicStringListWriter writer(out);
     std::string checksum, path;
     cursor->ForEachRow(fields, {}, [&](const std::vector<Platform::TDbValue>& row) {
