@@ -2,7 +2,8 @@
 // if they were a property or heartbeat file, and to the file-name decoder.
 // Whatever the bytes, the reader must not fail; a record it accepts must be
 // exactly what the writer would have made of its fields, so nothing torn or
-// padded passes, and a name it decodes must escape back to the same text.
+// padded passes; the writer's check of an old record must agree with the
+// reader; and a name it decodes must escape back to the same text.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,7 +26,12 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TKivLinkRecord record;
-    if (DecodeKivLinkRecord(data, size, record) == TKivLinkRecordError::None) {
+    const TKivLinkRecordError error = DecodeKivLinkRecord(data, size, record);
+    // The writer's numbering check refuses and accepts exactly what the reader does.
+    uint64_t sequence = 0;
+    Check(CheckKivLinkRecord(data, size, sequence) == error);
+    if (error == TKivLinkRecordError::None) {
+        Check(sequence == record.Sequence);
         Check(record.Value.size() <= KivLinkMaxValueSize);
         std::vector<uint8_t> again =
             EncodeKivLinkRecord(record.Sequence, record.Writer, record.Value.data(), record.Value.size());

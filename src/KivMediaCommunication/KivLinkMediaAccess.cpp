@@ -92,8 +92,12 @@ bool TKivLinkMediaSac::Notify(const std::string& Name, TStream& Stream) {
     Stream.SetPosition(0);
     Stream.ReadBuffer(bytes.data(), size);
     Stream.SetPosition(position);
+    return Notify(Name, bytes.data(), bytes.size());
+}
+
+bool TKivLinkMediaSac::Notify(const std::string& Name, const void* Data, size_t Size) {
     TKivLinkShare share(m_ShareFolder.empty() ? TKivLinkShare::DefaultShareFolder() : m_ShareFolder);
-    return share.WriteProperty(Name, KivLinkClientId(), bytes.data(), bytes.size()) != 0;
+    return share.WriteProperty(Name, KivLinkClientId(), Data, Size) != 0;
 }
 
 bool TKivLinkMediaSac::GetProperty(const std::string& Name, TStream& Stream) {

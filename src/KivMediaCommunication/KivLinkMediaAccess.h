@@ -78,6 +78,7 @@ public:
     // be written. Readers in other processes get it once.
     bool Notify(const std::string& Name);
     bool Notify(const std::string& Name, TStream& Stream);
+    bool Notify(const std::string& Name, const void* Data, size_t Size);
     // The property's current value (Stream cleared and filled, position 0);
     // false when there is none or it was refused.
     bool GetProperty(const std::string& Name, TStream& Stream);

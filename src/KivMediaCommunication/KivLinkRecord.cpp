@@ -1,24 +1,16 @@
 #include "KivMediaCommunication/KivLinkRecord.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr uint8_t Magic[4] = {'K', 'V', 'L', 'K'};
 constexpr size_t CrcOffset = 36;
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
 
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -81,9 +73,16 @@ const char* KivLinkRecordErrorText(TKivLinkRecordError error) {
 }
 
 uint32_t KivLinkCrc32(const uint8_t* data, size_t size, uint32_t crc) {
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = CrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    // zlib's is the same CRC, many times faster than a byte-wise table on the
+    // large collection values; it counts in uInt.
+    constexpr size_t Step = std::numeric_limits<uInt>::max();
+    do {
+        const size_t n = std::min(size, Step);
+        crc = static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(n)));
+        data += n;
+        size -= n;
+    } while (size > 0);
+    return crc;
 }
 
 std::vector<uint8_t> EncodeKivLinkRecord(uint64_t sequence, const TGUID& writer, const void* value,
@@ -104,7 +103,7 @@ std::vector<uint8_t> EncodeKivLinkRecord(uint64_t sequence, const TGUID& writer,
     return bytes;
 }
 
-TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLinkRecord& record) {
+TKivLinkRecordError CheckKivLinkRecord(const uint8_t* data, size_t size, uint64_t& sequence) {
     if (size < KivLinkHeaderSize)
         return TKivLinkRecordError::Short;
     if (std::memcmp(data, Magic, 4) != 0)
@@ -122,7 +121,16 @@ TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLi
     crc = KivLinkCrc32(data + KivLinkHeaderSize, length, crc);
     if (crc != Get32(data + CrcOffset))
         return TKivLinkRecordError::BadChecksum;
-    record.Sequence = Get64(data + 8);
+    sequence = Get64(data + 8);
+    return TKivLinkRecordError::None;
+}
+
+TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLinkRecord& record) {
+    uint64_t sequence = 0;
+    TKivLinkRecordError error = CheckKivLinkRecord(data, size, sequence);
+    if (error != TKivLinkRecordError::None)
+        return error;
+    record.Sequence = sequence;
     record.Writer = BytesToGUID(data + 16);
     record.Value.assign(data + KivLinkHeaderSize, data + size);
     return TKivLinkRecordError::None;

@@ -59,6 +59,9 @@ std::vector<uint8_t> EncodeKivLinkRecord(uint64_t sequence, const TGUID& writer,
 // Checks and decodes a whole file's bytes; record is untouched unless the
 // answer is None.
 TKivLinkRecordError DecodeKivLinkRecord(const uint8_t* data, size_t size, TKivLinkRecord& record);
+// The same checks; answers only the sequence number (untouched unless the
+// answer is None), without copying the value.
+TKivLinkRecordError CheckKivLinkRecord(const uint8_t* data, size_t size, uint64_t& sequence);
 
 // File names inside the ".kivlink" folder. A property name keeps ASCII
 // letters, digits, '-' and '_'; every other byte becomes "%XX", so no name can

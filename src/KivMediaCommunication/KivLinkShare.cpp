@@ -39,6 +39,24 @@ bool TakeLock(Platform::TFileLock& lock, const std::string& path) {
     return true;
 }
 
+// Reads a record file and checks it with decode (one of the record
+// decoders); a refusal is traced.
+template <typename TDecode>
+bool ReadRecord(const std::string& path, TDecode decode) {
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadNativeFile(path, bytes, KivLinkHeaderSize + KivLinkMaxValueSize)) {
+        if (Platform::IsNativeFile(path))
+            DWriteLn("KivLink: refused " + path + ": unreadable or too large");
+        return false;
+    }
+    TKivLinkRecordError error = decode(bytes.data(), bytes.size());
+    if (error != TKivLinkRecordError::None) {
+        DWriteLn("KivLink: refused " + path + ": " + KivLinkRecordErrorText(error));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* KivLinkPresenceStateName(TKivLinkPresenceState state) {
@@ -129,10 +147,14 @@ uint64_t TKivLinkShare::WriteProperty(const std::string& name, const TGUID& writ
         return 0;
     }
     RemoveStaleTemporaries(fileName);
-    TKivLinkRecord current;
     // A refused record restarts the numbering; readers take any new number
-    // after a refused one.
-    uint64_t sequence = (ReadRecordFile(path, current) ? current.Sequence : 0) + 1;
+    // after a refused one. Only the number is wanted: the old value, which
+    // may be large, is checked but not copied.
+    uint64_t current = 0;
+    const bool valid = ReadRecord(path, [&current](const uint8_t* data, size_t size) {
+        return CheckKivLinkRecord(data, size, current);
+    });
+    uint64_t sequence = (valid ? current : 0) + 1;
     std::vector<uint8_t> bytes = EncodeKivLinkRecord(sequence, writer, data, size);
     int error = 0;
     if (!Platform::SafeWriteFile(path, bytes.data(), bytes.size(), &error)) {
@@ -148,18 +170,9 @@ bool TKivLinkShare::ReadProperty(const std::string& name, TKivLinkRecord& record
 }
 
 bool TKivLinkShare::ReadRecordFile(const std::string& path, TKivLinkRecord& record) {
-    std::vector<uint8_t> bytes;
-    if (!Platform::ReadNativeFile(path, bytes, KivLinkHeaderSize + KivLinkMaxValueSize)) {
-        if (Platform::IsNativeFile(path))
-            DWriteLn("KivLink: refused " + path + ": unreadable or too large");
-        return false;
-    }
-    TKivLinkRecordError error = DecodeKivLinkRecord(bytes.data(), bytes.size(), record);
-    if (error != TKivLinkRecordError::None) {
-        DWriteLn("KivLink: refused " + path + ": " + KivLinkRecordErrorText(error));
-        return false;
-    }
-    return true;
+    return ReadRecord(path, [&record](const uint8_t* data, size_t size) {
+        return DecodeKivLinkRecord(data, size, record);
+    });
 }
 
 bool TKivLinkShare::WritePresence(const std::string& presenceName, const TGUID& writer,

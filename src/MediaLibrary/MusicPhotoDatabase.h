@@ -211,6 +211,9 @@ public:
     // One entry per row in checksum order: the checksum, with an item holding
     // the path. The caller owns the list.
     std::unique_ptr<TMusicStringList> GetChecksumList();
+    // The same list's string-list stream bytes (what AppendTo of that list
+    // writes), appended to out straight from the rows.
+    void AppendChecksumListBytes(std::vector<uint8_t>& out);
     // Moves the entries of device-only files out of every PC list into a new
     // list of the same name on the media drive, right after it; both lists'
     // favourite files are rewritten.

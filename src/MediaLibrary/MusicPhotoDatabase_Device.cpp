@@ -37,6 +37,16 @@ uint64_t SizeOfRow(TMusicPhotoFilesTableClass* table) {
     return record.Size;
 }
 
+// A text or byte value as it stands; any other kind converted into holder.
+std::string_view TextOf(const Platform::TDbValue& value, std::string (*convert)(const Platform::TDbValue&),
+                        std::string& holder) {
+    using TKind = Platform::TDbValue::TKind;
+    if (value.Kind() == TKind::Text || value.Kind() == TKind::Blob)
+        return value.Str();
+    holder = convert(value);
+    return holder;
+}
+
 }  // namespace
 
 std::vector<std::string> TMusicPhotoDatabase::RelativeComponents(const std::string& path) const {
@@ -188,6 +198,29 @@ std::unique_ptr<TMusicStringList> TMusicPhotoDatabase::GetChecksumList() {
                         new TMusicStringItem(Platform::DbValueToString(row[1])));
     });
     return list;
+}
+
+void TMusicPhotoDatabase::AppendChecksumListBytes(std::vector<uint8_t>& out) {
+    auto* cursor = Checksums();
+    Activate(cursor, "ChecksumIndex");
+    const std::vector<std::string> fields = {cursor->FieldChecksum()->FieldName(),
+                                             cursor->FieldFilePath()->FieldName()};
+    // A large collection is published often: the entries go out as the rows
+    // come, with no list of them made first, into room taken once: growing
+    // the buffer step by step copied and faulted in the bytes again at each
+    // step. Room for long paths costs address space only; a list past the cap
+    // grows as it must.
+    constexpr size_t EntryRoom = 1 + 4 + ChecksumSize + 4 + 160;
+    constexpr size_t RoomCap = size_t{64} << 20;
+    const size_t rows = static_cast<size_t>(std::max(0, cursor->RecordCount()));
+    out.reserve(out.size() + 4 + std::min(rows * EntryRoom, RoomCap));
+    TMusicStringListWriter writer(out);
+    std::string checksum, path;
+    cursor->ForEachRow(fields, {}, [&](const std::vector<Platform::TDbValue>& row) {
+        writer.AddItem(TextOf(row[0], Platform::DbValueToBytes, checksum),
+                       TextOf(row[1], Platform::DbValueToString, path));
+    });
+    writer.Finish();
 }
 
 void TMusicPhotoDatabase::SplitDeviceEntries() {

@@ -40,12 +40,20 @@ std::string ReadText(TStream& stream, uint32_t length) {
     return text;
 }
 
+void PutUInt32(uint8_t* at, uint32_t v) {
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+    at[2] = uint8_t(v >> 16);
+    at[3] = uint8_t(v >> 24);
+}
+
 void AppendUInt32(std::vector<uint8_t>& out, uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t b[4];
+    PutUInt32(b, v);
     out.insert(out.end(), b, b + 4);
 }
 
-void AppendText(std::vector<uint8_t>& out, const std::string& text) {
+void AppendText(std::vector<uint8_t>& out, std::string_view text) {
     AppendUInt32(out, static_cast<uint32_t>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
 }
@@ -155,6 +163,23 @@ void TMusicStringList::AppendTo(std::vector<uint8_t>& out) {
             AppendText(out, Get(i));
         }
     }
+}
+
+// --- TMusicStringListWriter ------------------------------------------------------
+
+TMusicStringListWriter::TMusicStringListWriter(std::vector<uint8_t>& out) : m_Out(out), m_Start(out.size()) {
+    AppendUInt32(m_Out, 0);
+}
+
+void TMusicStringListWriter::AddItem(std::string_view key, std::string_view value) {
+    m_Out.push_back('S');
+    AppendText(m_Out, key);
+    AppendText(m_Out, value);
+    ++m_Count;
+}
+
+void TMusicStringListWriter::Finish() {
+    PutUInt32(m_Out.data() + m_Start, m_Count);
 }
 
 void TMusicStringList::LoadFromStream(TStream& stream) {
@@ -325,17 +350,21 @@ TMusicStringList& TMusicStringOptions::GetList(const std::string& key) {
 
 // --- compressed lists ---------------------------------------------------------------
 
-void SaveCompressedStringList(TMusicStringList& list, TStream& stream) {
-    std::vector<uint8_t> plain;
-    list.AppendTo(plain);
+void AppendCompressedStringList(const std::vector<uint8_t>& plain, std::vector<uint8_t>& out) {
     std::vector<uint8_t> packed;
     if (!Compress(plain.data(), plain.size(), packed))
         throw EWriteError("SaveCompressedStringList: Compression failed");
+    out.reserve(out.size() + 8 + packed.size());
+    AppendUInt32(out, static_cast<uint32_t>(plain.size()));
+    AppendUInt32(out, static_cast<uint32_t>(packed.size()));
+    out.insert(out.end(), packed.begin(), packed.end());
+}
+
+void SaveCompressedStringList(TMusicStringList& list, TStream& stream) {
+    std::vector<uint8_t> plain;
+    list.AppendTo(plain);
     std::vector<uint8_t> bytes;
-    bytes.reserve(8 + packed.size());
-    AppendUInt32(bytes, static_cast<uint32_t>(plain.size()));
-    AppendUInt32(bytes, static_cast<uint32_t>(packed.size()));
-    bytes.insert(bytes.end(), packed.begin(), packed.end());
+    AppendCompressedStringList(plain, bytes);
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 

@@ -30,6 +30,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Classes/Stream.h"
@@ -101,6 +102,23 @@ private:
     std::string m_LockFileName;
 };
 
+// Writes the stream form of a list of text entries one entry at a time, for a
+// list too large to be worth building first: the bytes are those of
+// TMusicStringList::AppendTo for the same entries. The count is put in front
+// by Finish; until then the bytes are not a stream.
+class TMusicStringListWriter {
+public:
+    explicit TMusicStringListWriter(std::vector<uint8_t>& out);
+    // An entry whose object is an item holding value.
+    void AddItem(std::string_view key, std::string_view value);
+    void Finish();
+
+private:
+    std::vector<uint8_t>& m_Out;
+    size_t m_Start;
+    uint32_t m_Count = 0;
+};
+
 // A file of named option lists: the own list's entries are keys, each with a
 // nested TMusicStringList. Several processes update one file, each rewriting
 // only the keys it names, under the file's lock.
@@ -128,6 +146,9 @@ private:
 
 // Raises EWriteError when compression fails.
 void SaveCompressedStringList(TMusicStringList& list, TStream& stream);
+// The compressed form of a list's plain stream bytes, appended to out; raises
+// EWriteError when compression fails.
+void AppendCompressedStringList(const std::vector<uint8_t>& plain, std::vector<uint8_t>& out);
 // An empty stream (nothing left) clears list. Raises EReadError
 // "LoadCompressedStringList: Invalid stream" when the sizes do not fit the
 // bytes left, or the data does not expand to exactly UncompressedSize bytes.

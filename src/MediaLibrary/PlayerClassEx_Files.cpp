@@ -119,13 +119,13 @@ void TPlayerClassEx::NotifyFileCollection() {
 void TPlayerClassEx::PublishChecksums() {
     if (!Sac() || !OpenDatabase() || !m_MediaDatabase)
         return;
-    std::unique_ptr<TMusicStringList> list = m_MediaDatabase->GetChecksumList();
-    TKivlinkMediaSacStream stream;
-    SaveCompressedStringList(*list, stream);
-    stream.SetPosition(0);
+    std::vector<uint8_t> plain;
+    m_MediaDatabase->AppendChecksumListBytes(plain);
+    std::vector<uint8_t> value;
+    AppendCompressedStringList(plain, value);
     std::string name;
     GetChecksumsPropertyName(name);
-    Sac()->Notify(name, stream);
+    Sac()->Notify(name, value.data(), value.size());
 }
 
 void TPlayerClassEx::NotifyFileChangedOf(const TDbId& dbId) {

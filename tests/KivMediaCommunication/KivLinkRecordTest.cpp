@@ -42,6 +42,9 @@ TEST(KivLinkRecordTest, EncodesTheDocumentedLayoutAndDecodesItBack) {
     EXPECT_EQ(record.Sequence, 0x1122334455667788ULL);
     EXPECT_TRUE(record.Writer == Writer);
     EXPECT_EQ(std::string(record.Value.begin(), record.Value.end()), "value");
+    uint64_t sequence = 0;
+    ASSERT_EQ(CheckKivLinkRecord(bytes.data(), bytes.size(), sequence), TKivLinkRecordError::None);
+    EXPECT_EQ(sequence, 0x1122334455667788ULL);
 
     std::vector<uint8_t> empty = Record("");
     ASSERT_EQ(DecodeKivLinkRecord(empty.data(), empty.size(), record), TKivLinkRecordError::None);
@@ -106,6 +109,9 @@ TEST(KivLinkRecordTest, HostileAndTornRecordsAreRefusedWithoutTouchingTheResult)
         EXPECT_EQ(DecodeKivLinkRecord(bytes.data(), bytes.size(), record), c.Expected) << c.What;
         EXPECT_EQ(record.Sequence, 99u) << c.What;
         EXPECT_EQ(record.Value.size(), 2u) << c.What;
+        uint64_t sequence = 99;
+        EXPECT_EQ(CheckKivLinkRecord(bytes.data(), bytes.size(), sequence), c.Expected) << c.What;
+        EXPECT_EQ(sequence, 99u) << c.What;
     }
 }
 

@@ -109,6 +109,12 @@ TEST_F(MusicPhotoDeviceTest, LinkingJoinsThePairAndKeepsHiddenCountsExact) {
     ASSERT_EQ(sums->Count(), 6);
     EXPECT_EQ(sums->Get(0), std::string(36, 'a'));
     EXPECT_EQ(dynamic_cast<TMusicStringItem*>(sums->Objects(5))->Value.substr(0, 2), "C:");
+    // The published form, written straight from the rows, is that list's stream.
+    std::vector<uint8_t> listed, direct = {7};
+    sums->AppendTo(listed);
+    listed.insert(listed.begin(), 7);
+    m_Db->AppendChecksumListBytes(direct);
+    EXPECT_EQ(direct, listed);
 }
 
 TEST_F(MusicPhotoDeviceTest, DeviceOnlyEntriesMoveToAListOfTheSameNameOnTheDrive) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -345,6 +346,10 @@ TEST_F(PlayerClassExTest, PublishedChecksumsAndChangedFilesReadBackFromTheChanne
     std::unique_ptr<TMusicStringList> expected = m_Db->GetChecksumList();
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.GetText(), expected->GetText());
+    TMemoryStream expectedValue;
+    SaveCompressedStringList(*expected, expectedValue);
+    ASSERT_EQ(value.GetSize(), expectedValue.GetSize());
+    EXPECT_EQ(std::memcmp(value.Memory(), expectedValue.Memory(), static_cast<size_t>(value.GetSize())), 0);
 
     m_Model->NotifyFileChanged("C:\\pics\\b.jpg");
     ASSERT_TRUE(m_Model->Sac()->GetProperty(TTestPlayerEx::ChangedProperty, value));
