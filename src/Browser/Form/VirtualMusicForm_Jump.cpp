@@ -105,6 +105,24 @@ TMusicListViewItem* OpenGroupOf(const TMusicListView* list) {
     return nullptr;
 }
 
+// Tries attempt with the whole text, then with ever shorter prefixes of
+// whole characters, until one answers true: the longest match wins.
+template <class TAttempt>
+bool LongestPrefixFirst(std::string_view text, TAttempt&& attempt) {
+    const std::vector<size_t> ends = CharacterEnds(text);
+    for (size_t k = ends.size(); k >= 1; --k)
+        if (attempt(text.substr(0, ends[k - 1])))
+            return true;
+    return false;
+}
+
+// A jump by name selects the first entry it reaches and plays nothing. It
+// runs forced: the typed name decides the group, not the row the selection
+// is on.
+TJumpChoice NameJumpChoice(bool animate, bool keepOpen) {
+    return {.Activate = false, .Select = true, .Animate = animate, .KeepOpen = keepOpen, .Force = true};
+}
+
 EScrollMotion MotionOf(bool animate) {
     return animate ? EScrollMotion::Animate : EScrollMotion::Jump;
 }
@@ -396,15 +414,35 @@ bool TVirtualMusicForm::JumpToPosition(int32_t groupIndex, int32_t childIndex, c
     }
     while (childIndex > group->GetChildCount() - 1 && childIndex > 10) childIndex = childIndex / 10 - 1;
 
+    if (childIndex >= group->GetChildCount())
+        return false;
     const EScrollMotion motion = MotionOf(choice.Animate);
+    bool closeOpen = !groupLevel && !same && open && open != group;
+    auto closePrevious = [&] {
+        if (reference < groupIndex)
+            open->FoldKeepingBelow(motion, 0);
+        else
+            open->Fold(motion);
+        open->Collapse();
+    };
+    // Without animation the rows settle in one layout of the list (in a
+    // long list every layout walks all rows): the previous group closes
+    // before the child is placed, not after.
+    const bool batch = !choice.Animate;
+    if (batch)
+        list->BeginUpdate();
     if ((choice.Force || groupLevel) && !group->IsExpanded()) {
         if (reference < groupIndex)
             group->Expand(motion);
         else
             group->ExpandKeepingBelow(motion);
     }
-    if (childIndex >= group->GetChildCount())
-        return false;
+    if (batch) {
+        if (closeOpen)
+            closePrevious();
+        closeOpen = false;
+        list->EndUpdate();
+    }
     TMusicListViewItem* child = group->GetChild(childIndex);
     if (choice.Select || groupLevel) {
         if (m_PresentationMode == 1 && list->SelectedItem)
@@ -414,13 +452,8 @@ bool TVirtualMusicForm::JumpToPosition(int32_t groupIndex, int32_t childIndex, c
         if (PointerOverList(list))
             child->MoveCursorToItem(motion);
     }
-    if (!groupLevel && !same && open && open != group) {
-        if (reference < groupIndex)
-            open->FoldKeepingBelow(motion, 0);
-        else
-            open->Fold(motion);
-        open->Collapse();
-    }
+    if (closeOpen)
+        closePrevious();
     if (choice.Activate) {
         if (child->DbId().IsFileOfKind())
             PlayFileEntry();
@@ -449,30 +482,22 @@ bool TVirtualMusicForm::JumpToText(const std::string& text) {
     if (text.empty() || !PrepareJumpGroup(false))
         return false;
     TMusicListView* list = m_ActiveListView;
-    const int32_t count = list->GetCount();
+    const int32_t count = list ? list->GetCount() : 0;
+    if (count == 0)
+        return false;
     TMusicListViewItem* open = OpenGroupOf(list);
     const int32_t start = open ? list->IndexOf(open) : -1;
-    const std::vector<size_t> ends = CharacterEnds(text);
-    // The longest matching prefix wins; among equal ones the first group
-    // after the open one, then from the top.
-    for (size_t k = ends.size(); k >= 1; --k) {
-        const std::string_view prefix = std::string_view(text).substr(0, ends[k - 1]);
+    const TJumpChoice choice = NameJumpChoice(m_JumpAnimate, m_JumpKeepOpen);
+    // Among equal prefixes the first group after the open one, then from the top.
+    return LongestPrefixFirst(text, [&](std::string_view prefix) {
         for (int32_t step = 1; step <= count; ++step) {
             const int32_t index = (start + step) % count;
-            if (index == start)
-                continue;
-            TMusicListViewItem* candidate = list->GetItem(index);
-            // Forced: the typed name decides the group, not the row the selection is on.
-            if (StartsWithText(candidate->GetCaption(), prefix) && JumpToPosition(index, 0,
-                                                                                  {.Activate = false,
-                                                                                   .Select = true,
-                                                                                   .Animate = m_JumpAnimate,
-                                                                                   .KeepOpen = m_JumpKeepOpen,
-                                                                                   .Force = true}))
+            if (index != start && StartsWithText(list->GetItem(index)->GetCaption(), prefix) &&
+                JumpToPosition(index, 0, choice))
                 return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 bool TVirtualMusicForm::JumpToTextInGroups(const std::string& text) {
@@ -488,9 +513,8 @@ bool TVirtualMusicForm::JumpToTextInGroups(const std::string& text) {
         return false;
     TDbIdList children;
     m_Player->GetChildren(group->DbId(), children);
-    const std::vector<size_t> ends = CharacterEnds(text);
-    for (size_t k = ends.size(); k >= 1; --k) {
-        const std::string_view prefix = std::string_view(text).substr(0, ends[k - 1]);
+    const TJumpChoice choice = NameJumpChoice(m_JumpAnimate, m_JumpKeepOpen);
+    return LongestPrefixFirst(text, [&](std::string_view prefix) {
         for (int32_t i = 0; i < children.Count(); ++i) {
             if (!StartsWithText(children[i].Name(), prefix))
                 continue;
@@ -499,14 +523,9 @@ bool TVirtualMusicForm::JumpToTextInGroups(const std::string& text) {
             else
                 ApplyListChange(group);
             const int32_t row = group->IndexOfChildDbId(children[i]);
-            if (row >= 0 && JumpToPosition(list->IndexOf(group), row,
-                                           {.Activate = false,
-                                            .Select = true,
-                                            .Animate = m_JumpAnimate,
-                                            .KeepOpen = m_JumpKeepOpen,
-                                            .Force = true}))
+            if (row >= 0 && JumpToPosition(list->IndexOf(group), row, choice))
                 return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
