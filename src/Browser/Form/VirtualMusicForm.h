@@ -50,7 +50,10 @@
 // hide and reactivate, the start of playing and the display notifications),
 // VirtualMusicForm_Keys.cpp (the remote's keys: filter, routing and the
 // list, step and play actions), VirtualMusicForm_MenuKeys.cpp (the menu,
-// colour and digit keys, their timers and the menu entries).
+// colour and digit keys, their timers and the menu entries),
+// VirtualMusicForm_Jump.cpp (type-ahead: typed numbers and letters jump in
+// the active list), VirtualMusicForm_ColourEntry.cpp (opening a colour list
+// and playing its chosen entry).
 
 #include <array>
 #include <cstdint>
@@ -58,6 +61,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Graphics/Forms.h"
@@ -229,6 +233,34 @@ constexpr int64_t InitializationDelayMs = 7000;
 // moment (the player's hidden source name).
 bool HiddenSourceKeepsEntry();
 
+// ---- type-ahead ----
+// How EnterJumpKey acts on the typed text. Mode 0: a number counts the
+// entries of the current group; 1: the rows of the active list.
+struct TJumpKeyOptions {
+    bool LongTimeout = false;
+    bool Activate = true;
+    bool Animate = true;
+    bool KeepOpen = false;
+    uint8_t Mode = 0;
+    bool Force = false;
+};
+// What JumpToPosition does with the child it reaches.
+struct TJumpChoice {
+    bool Activate = false;
+    bool Select = false;
+    bool Animate = false;
+    bool KeepOpen = false;
+    bool Force = false;
+};
+// The wait for a further typed character, and the long one the remote's
+// digit keys ask for; how long a committed number stays shown.
+constexpr int64_t JumpTimeoutMs = 500;
+constexpr int64_t JumpLongTimeoutMs = 1500;
+constexpr int64_t JumpShownMs = 300;
+// Whether s starts with prefix, case-insensitively (full case folding of
+// whole characters); an empty prefix gives false.
+bool StartsWithText(std::string_view s, std::string_view prefix);
+
 // The bus group of the browser programs.
 constexpr const char* BrowserBusGroup = "KivLinkPC";
 // The view of the browser's root entries; the favourites view.
@@ -382,6 +414,21 @@ public:
     void CancelNumberEntryTimer();
     bool IsNumberEntryTimerPending() const;
     bool IsNumberEntryTimerPendingEx(int32_t tag) const;
+
+    // ---- colour-list entries (not virtual) ----
+    // Opens colour list colour (1 red .. 4 blue) in the active list, which
+    // must show the favourites view, and plays its entry number (1-based;
+    // -1: the one that played last, else the first playable one).
+    // viewChanged: the caller has just turned the list to that view.
+    void ShowColourListEntry(uint8_t colour, int32_t number, bool viewChanged);
+
+    // ---- type-ahead (not virtual) ----
+    const std::string& JumpText() const { return m_JumpText; }
+    const std::string& JumpTextShown() const { return m_JumpTextShown; }
+    int32_t JumpNumber() const { return m_JumpNumber; }
+    uint8_t JumpMode() const { return m_JumpMode; }
+    // The low 32 bits of the tick count at the last committed jump (0 before one).
+    uint32_t LastJumpTick() const { return m_LastJumpTick; }
 
     // ---- the colour-limit warning ----
     void ShowColourLimitWarning();
@@ -717,16 +764,31 @@ public:
     // Cursor: the suite's cursor id (CursorArrowId, CursorSleepId ...); 0 the
     // screen's current one.
     virtual void UpdateCursor(int16_t /*cursor*/ = 0) {}
-    virtual void EnterJumpKey() {}
-    virtual void JumpTimeout(TObject*, int64_t, intptr_t) {}
-    virtual bool DisplayJumpText() { return false; }
+    // ---- type-ahead ----
+    // Appends one typed character (whole, as UTF-8) to JumpText; key is set
+    // to 0 once taken.
+    virtual void EnterJumpKey(char32_t& key, const TJumpKeyOptions& options);
+    // Tag 1: the number falls due; tag 0: the text; any other tag only ends
+    // the entry.
+    virtual void JumpTimeout(TObject* sender, int64_t time, intptr_t tag);
+    // Ends the display of a committed number.
+    virtual void ClearJumpText(TObject* sender, int64_t time, intptr_t tag);
+    // True: the program shows (restores) the typed text itself, not pane A's header.
+    virtual bool DisplayJumpText(const std::string& /*text*/) { return false; }
     virtual bool RestoreJumpText() { return false; }
-    virtual void PrepareJumpGroup() {}
-    virtual void JumpToPosition() {}
-    virtual void JumpToNumberInGroup() {}
-    virtual void CommitJumpNumber() {}
-    virtual void JumpToText() {}
-    virtual void JumpToTextInGroups() {}
+    // Makes sure the active list has an open group; true when it has one.
+    virtual bool PrepareJumpGroup(bool force);
+    // Selects child childIndex of top-level row groupIndex (-1: the open or
+    // selected group) of the active list; true when an entry was selected.
+    virtual bool JumpToPosition(int32_t groupIndex, int32_t childIndex, const TJumpChoice& choice);
+    virtual void JumpToNumberInGroup(int32_t number, bool force);
+    virtual void CommitJumpNumber(bool force);
+    // The group whose name starts with the longest part of text; true when
+    // one was selected.
+    virtual bool JumpToText(const std::string& text);
+    // The same among the children of the group that starts with text's
+    // first character (the view of single titles).
+    virtual bool JumpToTextInGroups(const std::string& text);
     // The base marks the item as the playing one.
     virtual void SetItemActive(TMusicListViewItem* item, TPresent present);
     virtual void LoadRootCategories(TMusicListViewEx* list) = 0;
@@ -736,7 +798,8 @@ public:
     virtual bool OffersGroupEntries() { return true; }
     // Number -1: none.
     virtual void ColourListEntryJump(int32_t colour, int32_t number);
-    virtual int32_t GetLastPlayedColourEntry() { return 0; }
+    // The entry of colour list colour that played last; the root id when none.
+    virtual void GetLastPlayedColourEntry(int32_t colour, TDbId& entry);
     // Asked before a list change places the selection (select true, index
     // -1); true: the program placed it and the change leaves it.
     virtual bool TakeOverSelection(bool /*select*/, int32_t /*index*/) { return false; }
@@ -1103,6 +1166,22 @@ protected:
     TDbIdList m_StartPath;
     // Handed by the keys to the Default group steps (0 in the base).
     int32_t m_StepLevel = 0;
+
+    // ---- type-ahead ----
+    // The characters typed so far (empty: no entry pending), and the copy
+    // taken at each key; the colour-number entry collects its digits here too.
+    std::string m_JumpText;
+    std::string m_JumpTextShown;
+    // m_JumpText as a decimal number; -1 when it is none.
+    int32_t m_JumpNumber = -1;
+    bool m_JumpActivate = false;
+    bool m_JumpAnimate = false;
+    bool m_JumpKeepOpen = false;
+    uint8_t m_JumpMode = 0;
+    uint32_t m_LastJumpTick = 0;
+    // ShowColourListEntry's step that opens the colour list's group row;
+    // false: the group holds no entry to choose (it is then selected).
+    bool OpenColourGroup(TMusicListViewItem* group);
 
     // ---- keys ----
     bool m_KeyNavigated = false;
