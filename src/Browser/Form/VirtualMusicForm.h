@@ -605,6 +605,9 @@ public:
                                  uint32_t command);
     // The option menu of the pane that holds the focused list.
     virtual void ShowListOptions();
+    // Opens the pane's option menu at (x, y); 2147483647 each: its default
+    // place. Nothing in the base form.
+    virtual void OpenListOptions(TMusicListViewEx* /*pane*/, int32_t /*x*/, int32_t /*y*/) {}
     // The source node's Menu key (no key filter).
     virtual void DoMenu(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
     // The lists hidden, or shown again in the remembered display mode.
@@ -1100,6 +1103,10 @@ public:
     bool OnScreenInput() const { return m_OnScreenInput; }
     bool KeyboardShown() const { return m_KeyboardShown; }
 
+    // The program's album-key-jump setting: a digit on the favourites root
+    // counts the rows of the list instead of the entries of a group.
+    bool AlbumKeyJump = false;
+
     // The program's classes (set before the first use).
     TMenuOverlayClass MenuOverlayClass;
     TConfigPageClass ConfigPageClass;
@@ -1364,10 +1371,11 @@ protected:
     void HeaderNoticeTimer(TObject* sender, int64_t time, intptr_t tag);
     // The colour keys' shared steps: the filter, the menu and the settings
     // page left, then the held or the plain action.
-    void ColourKey(uint32_t command, int32_t origin, int32_t extra, int32_t phase,
+    // actionClosesMenu: the plain action handles a shown menu itself.
+    void ColourKey(uint32_t command, int32_t origin, int32_t extra, int32_t phase, bool actionClosesMenu,
                    const std::function<void()>& held, const std::function<void()>& plain);
     // The held colour key's shared steps; colour 1 red .. 4 blue.
-    void ColourHeld(int32_t colour, int32_t origin, int32_t extra, int32_t phase);
+    void ColourHeld(TObject* sender, int32_t colour, int32_t origin, int32_t extra, int32_t phase);
     // The number of entries the player has in colour list colour.
     int32_t ColourListCount(int32_t colour);
     // The timers' callbacks: each cancels its timer, then runs its operation.
@@ -1377,7 +1385,7 @@ protected:
     // Yellow twice: pane A's selection into the list at pane B's selection.
     void CopySelectionToListB();
     // Carrying (or moving) the focused list's selected entry starts.
-    void StartCarry();
+    void StartCarry(TObject* sender, int32_t origin, int32_t extra);
     // Button 11: the selected favourite leaves its list, else the file is
     // offered for deletion.
     void RemoveOrDelete();
