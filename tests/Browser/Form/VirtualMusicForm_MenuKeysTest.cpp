@@ -368,6 +368,26 @@ TEST_F(VirtualMusicFormMenuKeysTest, ColourNumbersJumpAtOnceWhenNoDigitCanFollow
     EXPECT_EQ(m_Menu->Keys[0].rfind("JumpKey 3", 0), 0u);
 }
 
+TEST_F(VirtualMusicFormMenuKeysTest, ToggleListDisplayHidesTheListsAndShowsThemInTheRememberedMode) {
+    BuildMenu(3);
+    auto toggle = [&] { m_Menu->ToggleListDisplay(nullptr, 0, 0, 0, cmMenu); };
+    toggle();
+    EXPECT_EQ(m_Menu->DisplayMode(), 0);
+    toggle();
+    EXPECT_EQ(m_Menu->DisplayMode(), 3);
+    // Hidden lists remembered in mode 1 only remember 2; the next key shows them.
+    m_Menu->SetDisplayMode(1);
+    m_Menu->SetDisplayMode(0);
+    toggle();
+    EXPECT_EQ(m_Menu->DisplayMode(), 0);
+    EXPECT_EQ(m_Menu->PreviousDisplayMode(), 2);
+    toggle();
+    EXPECT_EQ(m_Menu->DisplayMode(), 2);
+    // A repeat of the key does nothing.
+    m_Menu->ToggleListDisplay(nullptr, 0, 0, 1, cmMenu);
+    EXPECT_EQ(m_Menu->DisplayMode(), 2);
+}
+
 TEST_F(VirtualMusicFormMenuKeysTest, TheTimersKeepOnePendingCallbackOfEachKind) {
     BuildMenu();
     m_Menu->ScheduleColourAction(1000, 2);
