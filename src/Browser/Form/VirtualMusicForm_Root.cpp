@@ -427,7 +427,7 @@ void TVirtualMusicForm::ApplyStartRootRequest() {
     }
 }
 
-void TVirtualMusicForm::ColourListEntryJump(int32_t colour, int32_t) {
+void TVirtualMusicForm::ColourListEntryJump(int32_t colour, int32_t number) {
     if (colour == 0 || !m_ListViewA)
         return;
     if (!m_ActiveListView) {
@@ -440,15 +440,19 @@ void TVirtualMusicForm::ColourListEntryJump(int32_t colour, int32_t) {
         m_ColourBookmark.FileId = active->ActiveFileItem->DbId().FileId;
         m_ColourBookmark.GroupId = GetPlayingColour();
     }
+    bool switched = false;
     if (active->ContentDbId.ViewId != FavouritesViewId) {
         if (active->SelectedItem)
             active->SetSelectedItem(nullptr);
+        switched = true;
         SetActiveListView(m_ListViewA->List());
         const bool animations = m_AnimationsEnabled;
         m_AnimationsEnabled = m_MenuOverlay == nullptr;
         ShowPlayingView(TDbId(FavouritesViewId, -1, -1), TListMotion::Animate, m_ListViewA, TPresent::No);
         m_AnimationsEnabled = animations;
     }
+    // A colour outside 1..4 must not wrap onto one of them.
+    ShowColourListEntry(static_cast<uint8_t>(ColourKeyToIndex(colour) == -1 ? 0 : colour), number, switched);
 }
 
 void TVirtualMusicForm::GetRandomEntry(int32_t, TDbId& entry) {
