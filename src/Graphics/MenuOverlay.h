@@ -107,6 +107,9 @@ public:
     // The overlay's own font set (the rows use it; the node's inherited set
     // is Fonts()).
     TKivFonts* OverlayFonts() const { return m_OverlayFonts; }
+    // The form's display mode was 0 (lists hidden) when the menu opened:
+    // closing it hides the lists again.
+    bool OpenedWithListsHidden = false;
 
     // Fades from from to to over duration milliseconds on the suite's clock,
     // repainting every 10 ms, and returns when the fade is done: at once

@@ -49,9 +49,11 @@
 // VirtualMusicForm_Bus.cpp (what the form does on the bus's open, close,
 // hide and reactivate, the start of playing and the display notifications),
 // VirtualMusicForm_Keys.cpp (the remote's keys: filter, routing and the
-// list, step and play actions), VirtualMusicForm_Jump.cpp (type-ahead: typed
-// numbers and letters jump in the active list), VirtualMusicForm_ColourEntry.cpp
-// (opening a colour list and playing its chosen entry).
+// list, step and play actions), VirtualMusicForm_MenuKeys.cpp (the menu,
+// colour and digit keys, their timers and the menu entries),
+// VirtualMusicForm_Jump.cpp (type-ahead: typed numbers and letters jump in
+// the active list), VirtualMusicForm_ColourEntry.cpp (opening a colour list
+// and playing its chosen entry).
 
 #include <array>
 #include <cstdint>
@@ -393,6 +395,26 @@ public:
     // The guide's movie player while the guide is up; nullptr else.
     TFlashPlayer* GuidePlayer() const;
 
+    // ---- menu, colour and digit keys (not virtual) ----
+    // The keyboard's list-options key: filtered with cmListOptions.
+    void KeyListOptions(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    // Closes the menu; the lists hide again when it opened over hidden ones.
+    void CloseMenu();
+    // The form's timers on the main image's timer, one pending of each kind:
+    // scheduling first cancels the pending one. The colour timer's tag: 2
+    // toggle the menu, 3 start carrying; the number entry's: the colour 1-4.
+    void ScheduleMenu(int32_t delayMs);
+    void CancelMenuTimer();
+    bool IsMenuTimerPending() const;
+    void ScheduleColourAction(int32_t delayMs, int32_t tag);
+    void CancelColourTimer();
+    bool IsColourTimerPending() const;
+    bool IsColourTimerPendingEx(int32_t tag) const;
+    void ScheduleNumberEntry(int32_t delayMs, int32_t colour);
+    void CancelNumberEntryTimer();
+    bool IsNumberEntryTimerPending() const;
+    bool IsNumberEntryTimerPendingEx(int32_t tag) const;
+
     // ---- colour-list entries (not virtual) ----
     // Opens colour list colour (1 red .. 4 blue) in the active list, which
     // must show the favourites view, and plays its entry number (1-based;
@@ -454,7 +476,9 @@ public:
     virtual void AppendDbIds(const TDbIdList& source, TDbIdList& dest);
     // The model's HideEntries.
     virtual void HideEntriesInPlayer(const TDbIdList& entries);
-    virtual void AppendColourNumberDigit() {}
+    // A digit while a colour-number entry runs (a number-entry callback is
+    // pending); false: none runs and the digit takes its normal way.
+    virtual bool AppendColourNumberDigit(TObject* sender, int32_t origin, int32_t digit, int32_t phase);
     // The entry that stands for fileId under the program's playing key while
     // pane A shows the root entries; false: none (entry left as it is).
     virtual bool FindEntryByKey(int32_t /*fileId*/, int32_t /*key*/, TDbId& /*entry*/) { return false; }
@@ -576,34 +600,48 @@ public:
     virtual void DoExit(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void LongExitAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
                                 uint32_t /*command*/) {}
-    virtual void PostListOptions() {}
-    virtual void ShowListOptions() {}
-    virtual void DoMenu(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                        uint32_t /*command*/) {}
-    virtual void ToggleListDisplay() {}
+    // Posts ShowListOptions once per message burst (phase 0 only).
+    virtual void PostListOptions(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                                 uint32_t command);
+    // The option menu of the pane that holds the focused list.
+    virtual void ShowListOptions();
+    // Opens the pane's option menu at (x, y); 2147483647 each: its default
+    // place. Nothing in the base form.
+    virtual void OpenListOptions(TMusicListViewEx* /*pane*/, int32_t /*x*/, int32_t /*y*/) {}
+    // The source node's Menu key (no key filter).
+    virtual void DoMenu(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    // The lists hidden, or shown again in the remembered display mode.
+    virtual void ToggleListDisplay(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                                   uint32_t command);
     virtual void LongMenuAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
     virtual void ToggleInfoView();
     virtual void DeleteSelection() {}
     virtual void RemoveSelection() {}
+    // The delete confirmation of the extended form; nothing in the base.
+    virtual void ConfirmDeleteItems() {}
     virtual void DoRandom(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void AddMarkedToListB() {}
-    virtual void JumpToRoot() {}
-    virtual int32_t GetJumpRootKind() { return 0; }
-    virtual void ColourTimerFired(TObject*, int64_t, intptr_t) {}
-    virtual void ShowMenu() {}
-    virtual void IpcBlue(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
-    virtual void DoBlueAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                              uint32_t /*command*/) {}
-    virtual void IpcGreen(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
-    virtual void DoGreenAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                               uint32_t /*command*/) {}
-    virtual void IpcRed(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
-    virtual void DoRedAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                             uint32_t /*command*/) {}
-    virtual void IpcYellow(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
-    virtual void DoYellowAction(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                                uint32_t /*command*/) {}
+    // Code: 0 blue, 1 green, 2 red, 3 yellow. Nothing while GetJumpRootKind
+    // answers -1 (the base form).
+    virtual void JumpToRoot(uint8_t code, bool animate);
+    // The view of the root a colour key jumps to; -1 none.
+    virtual int32_t GetJumpRootKind(uint8_t /*code*/) { return -1; }
+    // Tag 2 toggles the menu, tag 3 starts carrying; others nothing.
+    virtual void ColourTimerFired(int32_t tag);
+    // Enters stMenu (the overlay shows) over lists shown for it.
+    virtual void ShowMenu();
+    virtual void IpcBlue(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoBlueAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                              uint32_t command);
+    virtual void IpcGreen(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoGreenAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                               uint32_t command);
+    virtual void IpcRed(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoRedAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    virtual void IpcYellow(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoYellowAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                                uint32_t command);
     virtual void AddToColourList() {}
     // The colour-list actions on an entry (colour 1 red .. 4 blue).
     virtual void ColourListAction1(int32_t /*colour*/, const TDbId& /*entry*/) {}
@@ -611,11 +649,16 @@ public:
     virtual void ColourListAction3(int32_t /*colour*/, const TDbId& /*entry*/) {}
     virtual void ShowColourList() {}
     virtual void ColourKeyLongPress() {}
-    virtual void PlayFromBlue() {}
-    virtual void PlayFromGreen() {}
-    virtual void PlayFromRed() {}
-    virtual void PlayFromYellow() {}
-    virtual void ColourLongPressAction() {}
+    // A held colour key: drops the carried entries, else ColourLongPressAction.
+    virtual void PlayFromBlue(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                              uint32_t command);
+    virtual void PlayFromGreen(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                               uint32_t command);
+    virtual void PlayFromRed(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
+    virtual void PlayFromYellow(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                                uint32_t command);
+    // Colour: 1 red .. 4 blue; nothing in the base.
+    virtual void ColourLongPressAction(int32_t /*colour*/) {}
     virtual void RecenterFocusedList();
     virtual void SelectNextMarked();
     virtual void ListChangedHook() {}
@@ -630,10 +673,13 @@ public:
     virtual void IpcKeyUp(TObject* sender, const TKivKeyRecord* key, bool& handled);
     virtual void IpcKeyPress(TObject* sender, const TKivKeyRecord* key, bool& handled);
     virtual void IpcKeyDeadPress(TObject* sender, const TKivKeyRecord* key, bool& handled);
-    virtual void IpcDigit(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/) {}
-    virtual void DoAlbumKeyJump() {}
-    virtual int32_t GetMenuButtonState() { return 0; }
-    virtual void ExecuteMenuButton() {}
+    // The source node's digit keys (no key filter); extra: the digit.
+    virtual void IpcDigit(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    virtual void DoAlbumKeyJump(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    // Menu entries 3 to 12 (digit + 3): 0 run and keep the menu, 1 run then
+    // close it, 2 close it then run.
+    virtual int32_t GetMenuButtonState(int32_t button);
+    virtual void ExecuteMenuButton(int32_t button);
     // The darkness of the display timeout (device setting 24).
     virtual void ReadListModeSetting();
     virtual bool MustStayAwake() { return false; }
@@ -848,7 +894,8 @@ public:
     virtual void PrepareView(int32_t /*viewId*/) {}
     virtual bool RemovalAffectsCurrent(const TDbIdList& /*entries*/) { return false; }
     virtual bool CanAddToColourList(const TDbId& /*entry*/) { return true; }
-    virtual void CommitColourNumber() {}
+    // The number-entry timer's end: jumps to the typed entry of the colour list.
+    virtual void CommitColourNumber(int32_t colour);
     // Whether random play may pick the next entry while the playing file
     // belongs to viewId.
     virtual bool CanRandomInView(int32_t /*viewId*/) { return true; }
@@ -1055,6 +1102,10 @@ public:
     // The on-screen input (keyboard or settings page) and the keyboard are up.
     bool OnScreenInput() const { return m_OnScreenInput; }
     bool KeyboardShown() const { return m_KeyboardShown; }
+
+    // The program's album-key-jump setting: a digit on the favourites root
+    // counts the rows of the list instead of the entries of a group.
+    bool AlbumKeyJump = false;
 
     // The program's classes (set before the first use).
     TMenuOverlayClass MenuOverlayClass;
@@ -1313,6 +1364,31 @@ protected:
     // by a new list named after the first entry's group.
     void PrepareFavouriteTarget(const TDbIdList& entries, TDbId& target, TDbIdList& changed);
     void RefreshAfterFavouriteEdit(const TDbIdList& changed, bool select);
+
+    // ---- menu, colour and digit keys ----
+    // A notice in the pane's header, cleared and hidden after NoticeMs.
+    void ShowHeaderNotice(TMusicListViewEx* pane, int32_t textId);
+    void HeaderNoticeTimer(TObject* sender, int64_t time, intptr_t tag);
+    // The colour keys' shared steps: the filter, the menu and the settings
+    // page left, then the held or the plain action.
+    // actionClosesMenu: the plain action handles a shown menu itself.
+    void ColourKey(uint32_t command, int32_t origin, int32_t extra, int32_t phase, bool actionClosesMenu,
+                   const std::function<void()>& held, const std::function<void()>& plain);
+    // The held colour key's shared steps; colour 1 red .. 4 blue.
+    void ColourHeld(TObject* sender, int32_t colour, int32_t origin, int32_t extra, int32_t phase);
+    // The number of entries the player has in colour list colour.
+    int32_t ColourListCount(int32_t colour);
+    // The timers' callbacks: each cancels its timer, then runs its operation.
+    void MenuTimerCallback(TObject* sender, int64_t time, intptr_t tag);
+    void ColourTimerCallback(TObject* sender, int64_t time, intptr_t tag);
+    void NumberEntryTimerCallback(TObject* sender, int64_t time, intptr_t tag);
+    // Yellow twice: pane A's selection into the list at pane B's selection.
+    void CopySelectionToListB();
+    // Carrying (or moving) the focused list's selected entry starts.
+    void StartCarry(TObject* sender, int32_t origin, int32_t extra);
+    // Button 11: the selected favourite leaves its list, else the file is
+    // offered for deletion.
+    void RemoveOrDelete();
 
 private:
     void ViewLayoutChanged(void* data, bool changing);

@@ -99,7 +99,7 @@ public:
     // Queues the favourite lists' files of location kind 3 for the drive.
     virtual void QueueFavoriteFilesForDrive();
     // The pop-up with the screen's width and the caption on a second line.
-    virtual void ConfirmDeleteItems();
+    void ConfirmDeleteItems() override;
     // Go pressed while the pop-up is up: deletes when its first button has the
     // focus look; always closes the pop-up and leaves the confirm state.
     virtual void ExecuteDelete();

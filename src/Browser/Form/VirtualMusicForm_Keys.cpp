@@ -553,7 +553,8 @@ void TVirtualMusicForm::DoPlay(TObject*, int32_t origin, int32_t, int32_t phase,
         if (!m_StateHandler || !m_StateHandler->IsCommandAllowed(command, phase))
             return;
         const uint32_t states = m_StateHandler->States();
-        if ((states & stMenu) != 0) {
+        if ((states & stMenu) != 0 || IsMenuTimerPending()) {
+            CancelMenuTimer();
             if (m_IpcSource)
                 m_IpcSource->ReactivateNavigator();
             m_StateHandler->ClearStates({stMenu});
@@ -637,7 +638,7 @@ void TVirtualMusicForm::DoStop(TObject*, int32_t origin, int32_t, int32_t phase,
     }
     if (m_PresentationMode == 0 || IsPlaybackView())
         StopPlayback();
-    else
+    else if (!IsMenuTimerPending())
         ShowRootList();
 }
 
@@ -656,6 +657,11 @@ void TVirtualMusicForm::ShowRootList() {
 }
 
 void TVirtualMusicForm::DoExit(TObject*, int32_t origin, int32_t, int32_t phase, uint32_t command) {
+    // A quick Exit after Menu only cancels the menu.
+    if (IsMenuTimerPending()) {
+        CancelMenuTimer();
+        return;
+    }
     if (!m_StateHandler || !m_StateHandler->IsCommandAllowed(command, phase) || phase != 0)
         return;
     const uint32_t states = m_StateHandler->States();
@@ -679,7 +685,7 @@ void TVirtualMusicForm::DoExit(TObject*, int32_t origin, int32_t, int32_t phase,
     }
     if (GetKeySenderClass(origin) == 3) {
         if ((states & stMenu) != 0) {
-            m_StateHandler->ClearStates({stMenu});
+            CloseMenu();
             return;
         }
         if (states != stNone)

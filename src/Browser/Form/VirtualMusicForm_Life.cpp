@@ -482,6 +482,7 @@ void TVirtualMusicForm::BindIpcSource() {
     node.OnGo = TKey::Bind(this, &TVirtualMusicForm::IpcPlay);
     node.OnPlay = TKey::Bind(this, &TVirtualMusicForm::IpcPlay);
     node.OnDigit = TKey::Bind(this, &TVirtualMusicForm::IpcDigit);
+    node.OnMenu = TKey::Bind(this, &TVirtualMusicForm::DoMenu);
     node.OnControlBlue = TKey::Bind(this, &TVirtualMusicForm::IpcBlue);
     node.OnControlGreen = TKey::Bind(this, &TVirtualMusicForm::IpcGreen);
     node.OnControlRed = TKey::Bind(this, &TVirtualMusicForm::IpcRed);
@@ -528,6 +529,7 @@ void TVirtualMusicForm::UnbindIpcSource() {
     node.OnGo = nullptr;
     node.OnPlay = nullptr;
     node.OnDigit = nullptr;
+    node.OnMenu = nullptr;
     node.OnControlBlue = nullptr;
     node.OnControlGreen = nullptr;
     node.OnControlRed = nullptr;

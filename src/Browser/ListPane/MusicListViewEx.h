@@ -63,6 +63,10 @@ public:
     virtual std::string GetCaption() const;
     // The index of the shown caption in Captions, -1 when absent.
     virtual int32_t IndexOfCaption() const;
+    // A short notice at the header's end (an edit's result); cleared: hidden.
+    void ShowNotice(const std::string& text);
+    void ClearNotice();
+    std::string Notice() const;
     virtual void SetDisplayMode(uint8_t mode);
     virtual void SetFlagA(uint8_t value);
     virtual void SetFlagB(uint8_t value);
@@ -97,6 +101,7 @@ public:
     TKivButton* ViewSelector() const { return m_ViewSelector; }
     TMusicViewIcon* ViewIcon() const { return m_ViewIcon; }
     TKivLabel* CaptionLabel() const { return m_CaptionLabel; }
+    TKivLabel* NoticeLabel() const { return m_NoticeLabel; }
     TCapacityBarLabel* CapacityLabel() const { return m_CapacityLabel; }
     TBusyAnimation* Busy() const { return m_Busy; }
     TDisplayScrollButton* ScrollDownButton() const { return m_ScrollDown; }
@@ -124,6 +129,7 @@ private:
     TKivButton* m_ViewSelector = nullptr;  // owned, as every widget below
     TMusicViewIcon* m_ViewIcon = nullptr;
     TKivLabel* m_CaptionLabel = nullptr;
+    TKivLabel* m_NoticeLabel = nullptr;
     TCapacityBarLabel* m_CapacityLabel = nullptr;
     TBusyAnimation* m_Busy = nullptr;
     TDisplayScrollButton* m_ScrollDown = nullptr;

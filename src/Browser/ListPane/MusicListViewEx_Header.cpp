@@ -56,6 +56,15 @@ TMusicListHeader::TMusicListHeader(TKivObjects* objects)
     m_CaptionLabel->SetTextHeight(-1);
     m_CaptionLabel->SetParent(this);
 
+    m_NoticeLabel = new TKivLabel();
+    m_NoticeLabel->SetAlign(AlignFill, AlignFill);
+    m_NoticeLabel->SetImageAlign(AlignEnd, AlignCentre);
+    m_NoticeLabel->SetMarginRight(12);
+    m_NoticeLabel->SetTextWidth(-1);
+    m_NoticeLabel->SetTextHeight(-1);
+    m_NoticeLabel->SetVisible(false);
+    m_NoticeLabel->SetParent(this);
+
     m_CapacityLabel = new TCapacityBarLabel();
     m_CapacityLabel->SetAlign(AlignFill, AlignFill);
     m_CapacityLabel->SetImageAlign(AlignStart, AlignEnd);
@@ -92,6 +101,7 @@ void TMusicListHeader::BeforeDestruction() {
     FreeOwned(m_ScrollDown);
     FreeOwned(m_Busy);
     FreeOwned(m_CapacityLabel);
+    FreeOwned(m_NoticeLabel);
     FreeOwned(m_CaptionLabel);
     FreeOwned(m_ViewIcon);
     FreeOwned(m_ViewSelector);
@@ -261,6 +271,22 @@ void TMusicListHeader::HookMouseUp(TObject*, TKivBitmap*, TMouseButton, TShiftSt
         OnViewSelected(this);
 }
 
+// ---- notice ----
+
+void TMusicListHeader::ShowNotice(const std::string& text) {
+    m_NoticeLabel->SetCaption(text);
+    m_NoticeLabel->SetVisible(true);
+}
+
+void TMusicListHeader::ClearNotice() {
+    m_NoticeLabel->SetCaption("");
+    m_NoticeLabel->SetVisible(false);
+}
+
+std::string TMusicListHeader::Notice() const {
+    return m_NoticeLabel->Caption();
+}
+
 // ---- look ----
 
 void TMusicListHeader::ApplyFonts(TKivFonts* value) {
@@ -268,6 +294,7 @@ void TMusicListHeader::ApplyFonts(TKivFonts* value) {
     if (IsDestroying() || !m_CaptionLabel)
         return;
     m_CaptionLabel->SetFont(value ? value->Font(FontCaption) : nullptr);
+    m_NoticeLabel->SetFont(value ? value->Font(FontCaption) : nullptr);
 }
 
 void TMusicListHeader::ApplyBitmaps(TKivBitmaps* value) {
