@@ -792,11 +792,10 @@ bool TTable::AddToCounter(int64_t id, const std::string& checkField, const TDbVa
     auto it = m_WriteSql.find(key);
     if (it == m_WriteSql.end()) {
         const std::string column = QuoteName(m_Schema.Fields[f].Name);
-        it = m_WriteSql
-                 .emplace(key, "UPDATE " + m_Quoted + " SET " + column + " = " + column + " + ? WHERE " +
-                                   QuoteName(m_Schema.Fields[m_Schema.AutoIncField].Name) + " = ? AND " +
-                                   QuoteName(m_Schema.Fields[c].Name) + " = ? COLLATE BINARY")
-                 .first;
+        std::string sql = "UPDATE " + m_Quoted + " SET " + column + " = coalesce(" + column + ", 0) + ?";
+        sql += " WHERE " + QuoteName(m_Schema.Fields[m_Schema.AutoIncField].Name) + " = ?";
+        sql += " AND " + QuoteName(m_Schema.Fields[c].Name) + " = ? COLLATE BINARY";
+        it = m_WriteSql.emplace(key, std::move(sql)).first;
     }
     TDatabase& db = CheckDatabase();
     {
