@@ -27,6 +27,7 @@ void TDatabaseWithFavoritesLettersHidden::FreeTables() {
     TDatabaseWithFavorites::FreeTables();
     m_LettersTable = m_LettersNameTable = nullptr;
     m_HiddenTable = m_HiddenNameTable = nullptr;
+    m_LetterRows.Clear();
 }
 
 void TDatabaseWithFavoritesLettersHidden::CreateTableFiles() {
@@ -39,6 +40,9 @@ void TDatabaseWithFavoritesLettersHidden::CreateTableFiles() {
 
 int32_t TDatabaseWithFavoritesLettersHidden::AddLetterRef(const std::string& letter) {
     Activate(m_LettersNameTable, "LetterNameIndex");
+    const int32_t known = m_LetterRows.AddRef(m_LettersNameTable, m_LettersNameTable->FieldName(), letter);
+    if (known != -1)
+        return known;
     if (m_LettersNameTable->FindKey({letter})) {
         m_LettersNameTable->Edit();
         m_LettersNameTable->FieldRefCount()->SetAsInteger(m_LettersNameTable->FieldRefCount()->AsInteger() +
@@ -50,7 +54,9 @@ int32_t TDatabaseWithFavoritesLettersHidden::AddLetterRef(const std::string& let
         m_LettersNameTable->FieldHiddenCount()->SetAsInteger(0);
     }
     m_LettersNameTable->Post();
-    return m_LettersNameTable->FieldId()->AsInteger();
+    const int32_t id = m_LettersNameTable->FieldId()->AsInteger();
+    m_LetterRows.Remember(letter, id, m_LettersNameTable->FieldName()->AsString());
+    return id;
 }
 
 bool TDatabaseWithFavoritesLettersHidden::ReleaseLetterRef(int32_t letterId, const std::string& name,

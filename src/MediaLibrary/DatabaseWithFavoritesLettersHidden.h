@@ -19,6 +19,7 @@
 #include <string>
 
 #include "MediaLibrary/DatabaseWithFavorites.h"
+#include "MediaLibrary/GroupRowCache.h"
 #include "Platform/Text/DateTime.h"
 
 // Which way a hide step or a counter goes.
@@ -86,4 +87,5 @@ protected:
     TLettersTable* m_LettersNameTable = nullptr;
     THiddenTable* m_HiddenTable = nullptr;
     THiddenTable* m_HiddenNameTable = nullptr;
+    TGroupRowCache m_LetterRows;
 };

@@ -42,6 +42,7 @@ void TMusicPhotoDatabase::FreeTables() {
     m_FilePathTable = m_FileLocationTable = nullptr;
     m_FoldersTable = m_FoldersPathTable = m_FoldersNameTable = nullptr;
     m_RenameFoldersTable = nullptr;
+    m_FolderRows.Clear();
 }
 
 void TMusicPhotoDatabase::CreateTableFiles() {

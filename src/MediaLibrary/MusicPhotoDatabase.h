@@ -314,6 +314,7 @@ protected:
     TFoldersTable* m_FoldersTable = nullptr;
     TFoldersTable* m_FoldersPathTable = nullptr;
     TFoldersTable* m_FoldersNameTable = nullptr;
+    TGroupRowCache m_FolderRows;
     TRenameFoldersTable* m_RenameFoldersTable = nullptr;
 
 private:

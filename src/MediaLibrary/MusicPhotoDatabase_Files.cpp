@@ -100,12 +100,17 @@ void TMusicPhotoDatabase::EndFileChanges() {
 int32_t TMusicPhotoDatabase::AddFolder(const std::string& filePath) {
     const std::string path = FolderOfPath(filePath);
     Activate(m_FoldersPathTable, "PathIndex");
+    const int32_t known = m_FolderRows.AddRef(m_FoldersPathTable, m_FoldersPathTable->FieldPath(), path);
+    if (known != -1)
+        return known;
     if (m_FoldersPathTable->FindKey({path})) {
         m_FoldersPathTable->Edit();
         m_FoldersPathTable->FieldRefCount()->SetAsInteger(m_FoldersPathTable->FieldRefCount()->AsInteger() +
                                                           1);
         m_FoldersPathTable->Post();
-        return m_FoldersPathTable->FieldId()->AsInteger();
+        const int32_t id = m_FoldersPathTable->FieldId()->AsInteger();
+        m_FolderRows.Remember(path, id, m_FoldersPathTable->FieldPath()->AsString());
+        return id;
     }
     std::string name = LastComponent(path);
     bool lengthened = false;
@@ -159,7 +164,9 @@ int32_t TMusicPhotoDatabase::AddFolder(const std::string& filePath) {
     m_FoldersTable->FieldHiddenCount()->SetAsInteger(0);
     m_FoldersTable->FieldLocationType()->SetAsInteger(LocationTypePc);
     m_FoldersTable->Post();
-    return m_FoldersTable->FieldId()->AsInteger();
+    const int32_t id = m_FoldersTable->FieldId()->AsInteger();
+    m_FolderRows.Remember(path, id, m_FoldersTable->FieldPath()->AsString());
+    return id;
 }
 
 void TMusicPhotoDatabase::ReleaseFolder(int32_t folderId, TWasHidden wasHidden) {

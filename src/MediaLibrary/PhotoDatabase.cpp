@@ -58,6 +58,9 @@ void TPhotoDatabase::FreeTables() {
     m_TimeDateTable = m_TimeDateNameTable = nullptr;
     m_ManufacturerTable = m_ManufacturerNameTable = nullptr;
     m_ModelTable = m_ModelNameTable = nullptr;
+    m_MonthRows.Clear();
+    m_ManufacturerRows.Clear();
+    m_ModelRows.Clear();
 }
 
 void TPhotoDatabase::CreateTables() {

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "MediaLibrary/GroupRowCache.h"
 #include "MediaLibrary/MusicPhotoDatabase.h"
 
 // The message the upgrade posts to ProgressWindow, lParam the percentage.
@@ -236,9 +237,11 @@ protected:
     TModelTable* m_ModelNameTable = nullptr;
 
 private:
-    int32_t AddNamedRef(TLocatedNameTable* nameTable, const std::string& name);
+    int32_t AddNamedRef(TLocatedNameTable* nameTable, TGroupRowCache& rows, const std::string& name);
     bool ReleaseRef(TNameMediaSubTable* table, int32_t id, const std::string& name, TKeepSameName keep,
                     TWasHidden wasHidden);
     bool GroupHasFiles(const TDbId& dbId, const std::string& condition);
     void PostProgress(int percent);
+
+    TGroupRowCache m_MonthRows, m_ManufacturerRows, m_ModelRows;
 };

@@ -30,8 +30,12 @@ TWasHidden WasHidden(bool hidden) {
 
 // ------------------------------------------------------------ group rows
 
-int32_t TPhotoDatabase::AddNamedRef(TLocatedNameTable* nameTable, const std::string& name) {
+int32_t TPhotoDatabase::AddNamedRef(TLocatedNameTable* nameTable, TGroupRowCache& rows,
+                                    const std::string& name) {
     Activate(nameTable, nameTable->Id() + "NameIndex");
+    const int32_t known = rows.AddRef(nameTable, nameTable->FieldName(), name);
+    if (known != -1)
+        return known;
     if (nameTable->FindKey({name})) {
         nameTable->Edit();
         nameTable->FieldRefCount()->SetAsInteger(nameTable->FieldRefCount()->AsInteger() + 1);
@@ -43,15 +47,17 @@ int32_t TPhotoDatabase::AddNamedRef(TLocatedNameTable* nameTable, const std::str
         nameTable->FieldLocationType()->SetAsInteger(LocationTypePc);
     }
     nameTable->Post();
-    return nameTable->FieldId()->AsInteger();
+    const int32_t id = nameTable->FieldId()->AsInteger();
+    rows.Remember(name, id, nameTable->FieldName()->AsString());
+    return id;
 }
 
 int32_t TPhotoDatabase::AddModelRef(const std::string& name) {
-    return AddNamedRef(m_ModelNameTable, name);
+    return AddNamedRef(m_ModelNameTable, m_ModelRows, name);
 }
 
 int32_t TPhotoDatabase::AddManufacturerRef(const std::string& name) {
-    return AddNamedRef(m_ManufacturerNameTable, name);
+    return AddNamedRef(m_ManufacturerNameTable, m_ManufacturerRows, name);
 }
 
 int32_t TPhotoDatabase::AddTimeDateRef(const std::string& dateKey) {
@@ -59,6 +65,9 @@ int32_t TPhotoDatabase::AddTimeDateRef(const std::string& dateKey) {
     const std::string name = MonthName(day);
     auto* table = m_TimeDateNameTable;
     Activate(table, "TimeDateNameIndex");
+    const int32_t known = m_MonthRows.AddRef(table, table->FieldName(), name);
+    if (known != -1)
+        return known;
     if (table->FindKey({name})) {
         table->Edit();
         table->FieldRefCount()->SetAsInteger(table->FieldRefCount()->AsInteger() + 1);
@@ -71,7 +80,9 @@ int32_t TPhotoDatabase::AddTimeDateRef(const std::string& dateKey) {
         table->FieldLocationType()->SetAsInteger(LocationTypePc);
     }
     table->Post();
-    return table->FieldId()->AsInteger();
+    const int32_t id = table->FieldId()->AsInteger();
+    m_MonthRows.Remember(name, id, table->FieldName()->AsString());
+    return id;
 }
 
 bool TPhotoDatabase::ReleaseRef(TNameMediaSubTable* table, int32_t id, const std::string& name,

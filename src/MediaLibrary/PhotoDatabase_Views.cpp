@@ -2,6 +2,9 @@
 // counts, and where the files of a group or a file lie.
 
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "KivMediaCommunication/KivLinkMedia.h"
 #include "KivMediaCommunication/KivUtils.h"
@@ -23,16 +26,16 @@ std::string WithCount(const std::string& name, int count) {
     return name + " " + label;
 }
 
-// Runs walk on the file cursor set to the view's index, from the first row
-// of the group on; the cursor returns to its primary index whatever happens.
-template <class TWalk>
-void WalkGroup(TPhotoFilesTable* files, const char* indexName, const char* columnName, int32_t groupId,
-               TWalk walk) {
+// Hands visit the given fields of every file row of a group, in the order
+// of the view's index, read by one statement: a cursor walk would read every
+// column of every row in batches. The cursor returns to its primary index
+// whatever happens.
+void ForEachGroupRow(TPhotoFilesTable* files, const char* indexName, int32_t groupId,
+                     const std::vector<std::string>& fields,
+                     const std::function<void(const std::vector<Platform::TDbValue>&)>& visit) {
     files->SetIndexName(indexName);
     try {
-        Platform::TField* column = files->FieldByName(columnName);
-        if (files->FindKey({groupId}))
-            for (; !files->Eof() && column->AsInteger() == groupId; files->Next()) walk();
+        files->ForEachRow(fields, {groupId}, visit);
     } catch (...) {
         files->SetIndexName("");
         throw;
@@ -197,21 +200,33 @@ bool TPhotoDatabase::GetFileList(const TDbId& dbId, TDbIdList& list) {
         return false;
     auto* files = PhotoFiles();
     Activate(files, "");
-    WalkGroup(files, indexName, GroupColumnName(viewId), dbId.GroupId, [&] {
-        const int32_t hiddenId = files->FieldHiddenId()->AsInteger();
+    const bool byTime = viewId == PhotoMonthView;
+    std::vector<std::string> fields = {files->FieldId()->FieldName(),
+                                       files->FieldHiddenId()->FieldName(),
+                                       files->FieldLGReferenceID()->FieldName(),
+                                       files->FieldLocation()->FieldName(),
+                                       files->FieldFileName()->FieldName(),
+                                       files->FieldFilePath()->FieldName()};
+    if (byTime)
+        fields.push_back(files->FieldTime()->FieldName());
+    ForEachGroupRow(files, indexName, dbId.GroupId, fields, [&](const std::vector<Platform::TDbValue>& row) {
+        const auto number = [&](size_t i) {
+            return static_cast<int32_t>(Platform::DbValueToInteger(row[i], fields[i]));
+        };
+        const int32_t hiddenId = number(1);
         if (hiddenId != -1 && !(viewId == HiddenViewId && hiddenId > 0))
             return;
-        const int32_t linked = files->FieldLGReferenceID()->AsInteger();
-        const bool linkedCopy = linked != -1 && files->FieldLocation()->AsInteger() == DeviceLocation;
+        const int32_t linked = number(2);
+        const bool linkedCopy = linked != -1 && number(3) == DeviceLocation;
         if (linkedCopy && viewId != PhotoFolderView)
             return;
-        const std::string name = files->FieldFileName()->AsString();
-        const std::string base = TextAfterLastBackslash(files->FieldFilePath()->AsString());
+        const std::string name = Platform::DbValueToString(row[4]);
+        const std::string base = TextAfterLastBackslash(Platform::DbValueToString(row[5]));
         // In the folders a share copy stands for its PC partner.
-        const int32_t fileId = linkedCopy ? linked : files->FieldId()->AsInteger();
+        const int32_t fileId = linkedCopy ? linked : number(0);
         const std::string sortKey =
-            (viewId == PhotoMonthView ? FormatDateTime("yyyymmddhhnnss", files->FieldTime()->AsDateTime())
-                                      : name) +
+            (byTime ? FormatDateTime("yyyymmddhhnnss", Platform::DbValueToDateTime(row[6], fields[6]))
+                    : name) +
             " " + base;
         list.AddItem(viewId, dbId.GroupId, fileId, name, sortKey, 0, 0);
     });
@@ -230,11 +245,12 @@ int64_t TPhotoDatabase::GetGroupSize(const TDbId& dbId) {
     auto* files = PhotoFiles();
     Activate(files, "");
     uint64_t size = 0;
-    WalkGroup(files, GroupIndexName(dbId.ViewId), GroupColumnName(dbId.ViewId), dbId.GroupId, [&] {
-        TMusicFileRecord record;
-        ReadStampBlock(files->FieldAttributes()->AsBytes(), record);
-        size += record.Size;
-    });
+    ForEachGroupRow(files, GroupIndexName(dbId.ViewId), dbId.GroupId, {files->FieldAttributes()->FieldName()},
+                    [&](const std::vector<Platform::TDbValue>& row) {
+                        TMusicFileRecord record;
+                        ReadStampBlock(Platform::DbValueToBytes(row[0]), record);
+                        size += record.Size;
+                    });
     return static_cast<int64_t>(size);
 }
 

@@ -159,6 +159,48 @@ TEST_F(PhotoFilesTest, TheItemOfARowIsTheItemThatMadeIt) {
     EXPECT_TRUE(back.Path.empty()) << "a group gives a clear item";
 }
 
+// Group rows found once are counted by id afterwards; a row deleted, renamed
+// or rolled back since must not take the count of another file.
+TEST_F(PhotoFilesTest, AGroupRowFoundEarlierCountsOnlyWhileItStillHoldsItsName) {
+    const int32_t first = Add(Item("C:\\Pics\\a.jpg", "", Day(2008, 3, 3)));
+    const int32_t firstMaker = static_cast<int32_t>(Column(first, "ManufacturerId"));
+    Remove(first);
+    const int32_t second = Add(Item("C:\\Pics\\b.jpg", "", Day(2008, 3, 4)));
+    EXPECT_NE(Column(second, "ManufacturerId"), firstMaker) << "the deleted row stays deleted";
+    for (const TGroup& g : Groups(second)) EXPECT_EQ(g.RefCount, 1);
+
+    // Another spelling of the same folder and maker counts in the same rows.
+    const int32_t third = Add(Item("c:\\PICS\\c.jpg", "", Day(2008, 3, 5), "CANON", "eos"));
+    EXPECT_EQ(Column(third, "ManufacturerId"), Column(second, "ManufacturerId"));
+    EXPECT_EQ(Column(third, "FolderId"), Column(second, "FolderId"));
+    for (int32_t view : {1, 13, 14, 15}) EXPECT_EQ(GroupOf(third, view).RefCount, 2) << view;
+
+    // A maker row renamed behind the database's back is no longer "Canon".
+    const int32_t renamed = static_cast<int32_t>(Column(second, "ManufacturerId"));
+    m_Db->Activate(m_Db->ManufacturerTable(), "");
+    ASSERT_TRUE(m_Db->ManufacturerTable()->FindKey({renamed}));
+    m_Db->ManufacturerTable()->Edit();
+    m_Db->ManufacturerTable()->FieldName()->SetAsString("Nikon");
+    m_Db->ManufacturerTable()->Post();
+    const int32_t fourth = Add(Item("C:\\Pics\\d.jpg", "", Day(2008, 3, 6)));
+    EXPECT_NE(Column(fourth, "ManufacturerId"), renamed);
+    EXPECT_EQ(GroupOf(fourth, 14).RefCount, 1);
+    EXPECT_EQ(Group(14, renamed).RefCount, 2);
+
+    // A row made in a transaction that rolled back is gone, and its id may
+    // come back for another name.
+    m_Db->Engine().StartTransaction();
+    Add(Item("C:\\Pics\\e.jpg", "", Day(2008, 3, 7), "Pentax"));
+    m_Db->Engine().Rollback();
+    const int32_t olympus = Add(Item("C:\\Pics\\f.jpg", "", Day(2008, 3, 8), "Olympus"));
+    const int32_t pentax = Add(Item("C:\\Pics\\g.jpg", "", Day(2008, 3, 9), "Pentax"));
+    EXPECT_NE(Column(olympus, "ManufacturerId"), Column(pentax, "ManufacturerId"));
+    EXPECT_EQ(GroupOf(olympus, 14).RefCount, 1);
+    EXPECT_EQ(GroupOf(pentax, 14).RefCount, 1);
+    EXPECT_EQ(RowCount(m_Db->ManufacturerTable()), 4);
+    EXPECT_EQ(GroupOf(pentax, 1).RefCount, 5);
+}
+
 class PhotoLinkTest : public PhotoFilesTest {
 protected:
     void SetUp() override {

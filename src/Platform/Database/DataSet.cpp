@@ -218,8 +218,7 @@ bool TField::AsBoolean() const {
     }
 }
 
-double TField::AsDateTime() const {
-    const TDbValue& v = Value();
+double DbValueToDateTime(const TDbValue& v, const std::string& fieldName) {
     switch (v.Kind()) {
         case TDbValue::TKind::Null:
             return 0;
@@ -231,10 +230,14 @@ double TField::AsDateTime() const {
             double d = 0;
             if (!TextToDateTime(v.Str(), d))
                 throw EKivDatabaseError("'" + v.Str() + "' is not a valid date and time for field '" +
-                                        m_Def.Name + "'");
+                                        fieldName + "'");
             return d;
         }
     }
+}
+
+double TField::AsDateTime() const {
+    return DbValueToDateTime(Value(), m_Def.Name);
 }
 
 std::string DbValueToBytes(const TDbValue& v) {

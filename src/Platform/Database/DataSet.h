@@ -66,10 +66,11 @@ TDbValue CoerceToField(const TFieldDef& def, const TDbValue& value);
 // A stored value (as TTable::ForEachRow hands it) read as TField::AsLargeInt
 // reads it, raising the same error for text that is no number; and as
 // TField::AsString reads it from a field that is no DateTime; and as
-// TField::AsBytes reads it.
+// TField::AsBytes and TField::AsDateTime read it.
 int64_t DbValueToInteger(const TDbValue& value, const std::string& fieldName);
 std::string DbValueToString(const TDbValue& value);
 std::string DbValueToBytes(const TDbValue& value);
+double DbValueToDateTime(const TDbValue& value, const std::string& fieldName);
 
 class TDataSet {
 public:

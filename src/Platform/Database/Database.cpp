@@ -309,7 +309,9 @@ TTableSchema TDatabase::ReadSchema(const std::string& tableName) {
         schema.Name = q.Column(0).Str();
     }
     {
-        TStmt q(*this, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid");
+        TStmt q(
+            *this,
+            "SELECT name, type, \"notnull\", pk, dflt_value IS NULL FROM pragma_table_info(?) ORDER BY cid");
         q.Bind(1, TDbValue(schema.Name));
         int keyColumns = 0;
         while (q.Step()) {
@@ -324,6 +326,7 @@ TTableSchema TDatabase::ReadSchema(const std::string& tableName) {
                 schema.AutoIncField = schema.Fields.Count();
             schema.Fields.Items().push_back(def);
             schema.Affinities.push_back(AffinityOfDeclaredType(declared));
+            schema.NullDefaults.push_back(q.ColumnInt(4) != 0);
         }
         // Only a lone INTEGER primary key column is another name of the rowid.
         schema.AutoIncIsRowId = schema.AutoIncField >= 0 && keyColumns == 1;

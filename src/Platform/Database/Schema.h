@@ -102,6 +102,9 @@ struct TTableSchema {
     int AutoIncField = -1;  // index into Fields, -1 when none
     // Per field, when read from the file (empty otherwise).
     std::vector<TColumnAffinity> Affinities;
+    // Per field, when read from the file: the column has no DEFAULT, so an
+    // insert that leaves it out stores NULL.
+    std::vector<bool> NullDefaults;
     // The AutoInc field is the rowid itself (the only primary key column).
     bool AutoIncIsRowId = false;
 

@@ -781,6 +781,36 @@ void TTable::Cancel() {
     m_Modified.clear();
 }
 
+bool TTable::AddToCounter(int64_t id, const std::string& checkField, const TDbValue& checkValue,
+                          const std::string& field, int64_t delta) {
+    CheckBrowseMode();
+    const int f = m_Schema.FieldIndex(field);
+    const int c = m_Schema.FieldIndex(checkField);
+    if (f < 0 || c < 0 || m_Schema.AutoIncField < 0)
+        throw EKivDatabaseError("AddToCounter: no such fields in table '" + m_Schema.Name + "'");
+    const std::string key = "C" + std::to_string(f) + ";" + std::to_string(c);
+    auto it = m_WriteSql.find(key);
+    if (it == m_WriteSql.end()) {
+        const std::string column = QuoteName(m_Schema.Fields[f].Name);
+        std::string sql = "UPDATE " + m_Quoted + " SET " + column + " = coalesce(" + column + ", 0) + ?";
+        sql += " WHERE " + QuoteName(m_Schema.Fields[m_Schema.AutoIncField].Name) + " = ?";
+        sql += " AND " + QuoteName(m_Schema.Fields[c].Name) + " = ? COLLATE BINARY";
+        it = m_WriteSql.emplace(key, std::move(sql)).first;
+    }
+    TDatabase& db = CheckDatabase();
+    {
+        TStmt s(db, it->second);
+        s.BindInt(1, delta);
+        s.BindInt(2, id);
+        s.Bind(3, checkValue);
+        s.Run();
+        if (sqlite3_changes(db.Handle()) == 0)
+            return false;
+    }
+    TDatabase::NoteChange(m_Cell);
+    return true;
+}
+
 // The statement that writes the modified fields, built once per set of
 // modified fields. Post knows the stored row from what it wrote when it can
 // (KnownStoredRow), else reads it back by its rowid: a RETURNING clause would
@@ -816,12 +846,13 @@ const std::string& TTable::WriteSql(bool insert) {
 
 // The row just written, as stored, without reading it back: the values
 // written in their stored form, the others as the current row holds them.
-// False when that is not certain: an insert leaves a field to its default, an
-// edit moves the rowid, the table changed since the current row was read, or
-// a value may be converted by its column.
+// False when that is not certain: an insert leaves a field to a DEFAULT of its
+// column, an edit moves the rowid, the table changed since the current row was
+// read, or a value may be converted by its column.
 bool TTable::KnownStoredRow(bool insert, TRow& row) const {
     const size_t n = m_Buffer.size();
-    if (m_Schema.Affinities.size() != n || (m_Schema.AutoIncField >= 0 && !m_Schema.AutoIncIsRowId))
+    if (m_Schema.Affinities.size() != n || m_Schema.NullDefaults.size() != n ||
+        (m_Schema.AutoIncField >= 0 && !m_Schema.AutoIncIsRowId))
         return false;
     if (!insert && m_CurrentStamp != TDatabase::Stamp(m_Cell))
         return false;
@@ -833,9 +864,9 @@ bool TTable::KnownStoredRow(bool insert, TRow& row) const {
                 return false;
             row.Values[i] = insert ? TDbValue(row.RowId) : m_Current.Values[i];
         } else if (!m_Modified[i]) {
-            if (insert)
+            if (insert && !m_Schema.NullDefaults[i])
                 return false;
-            row.Values[i] = m_Current.Values[i];
+            row.Values[i] = insert ? TDbValue() : m_Current.Values[i];
         } else if (!StoredForm(m_Schema.Affinities[i], m_Buffer[i], row.Values[i])) {
             return false;
         }

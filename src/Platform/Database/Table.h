@@ -113,6 +113,14 @@ public:
     void ForEachRowOfKeys(const std::vector<std::string>& fields, const std::vector<TDbValue>& keys,
                           const std::function<void(const std::vector<TDbValue>&)>& visit);
 
+    // Adds delta to the integer field (NULL counting as 0) of the row whose
+    // AutoInc field is id, when that row's checkField holds exactly checkValue
+    // (byte for byte, no collation): one statement for a counter of a row
+    // found earlier. Answers whether a row changed. Every cursor on the table
+    // reads the row again; this one does not move.
+    bool AddToCounter(int64_t id, const std::string& checkField, const TDbValue& checkValue,
+                      const std::string& field, int64_t delta);
+
     void Edit();
     void Insert();
     void Append() { Insert(); }

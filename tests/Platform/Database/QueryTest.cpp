@@ -112,6 +112,8 @@ TEST_F(QueryTest, AlterTableAddsColumnsWithAndWithoutDefault) {
     EXPECT_EQ(t.FieldByName("ColorFavCode")->AsInteger(), 0);
     EXPECT_FALSE(t.FieldByName("ColorFavCode")->IsNull());
     EXPECT_EQ(t.FieldByName("Note")->AsString(), "abcde");
+    EXPECT_TRUE(t.FieldByName("LGReferenceID")->IsNull()) << "a column without a default holds NULL";
+    EXPECT_EQ(Count("Select * from MusicFiles where LGReferenceID IS NULL"), 1);
 
     EXPECT_THROW(Exec("ALTER TABLE MusicFiles ADD COLUMN ColorFavCode Integer"), EKivDatabaseError);
     EXPECT_THROW(Exec("ALTER TABLE MusicFiles ADD COLUMN X VarChar(5) DEFAULT 'a'"), EKivDatabaseError);

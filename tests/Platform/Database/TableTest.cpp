@@ -164,6 +164,33 @@ TEST_F(CursorTest, ChangesThroughOneCursorAreSeenByTheOthers) {
     EXPECT_EQ(m_T->FieldByName("Name")->AsString(), "remote");
 }
 
+TEST_F(CursorTest, AddToCounterChangesOnlyTheRowThatStillHoldsTheCheckedValue) {
+    Fill();  // delta is row 1, alpha (C:\\A, location 1) row 2
+    TTable other(&m_Db);
+    other.SetTableName("Files");
+    other.Open();
+    ASSERT_TRUE(other.FindKey({2}));
+    ASSERT_EQ(other.FieldByName("Location")->AsInteger(), 1);
+    const struct {
+        int64_t Id;
+        const char* Path;
+        bool Changed;
+    } cases[] = {
+        {2, "C:\\A", true},
+        {2, "c:\\a", false},  // byte for byte, not as the path index compares
+        {1, "C:\\A", false},
+        {99, "C:\\A", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Id) + " " + c.Path);
+        EXPECT_EQ(m_T->AddToCounter(c.Id, "Path", TDbValue(c.Path), "Location", 5), c.Changed);
+    }
+    EXPECT_EQ(other.FieldByName("Location")->AsInteger(), 6) << "other cursors read the row again";
+    ASSERT_TRUE(other.FindKey({1}));
+    EXPECT_EQ(other.FieldByName("Location")->AsInteger(), 2);
+    EXPECT_THROW(m_T->AddToCounter(2, "Nope", TDbValue("x"), "Location", 1), EKivDatabaseError);
+}
+
 TEST_F(CursorTest, WalkStaysCorrectWhileRowsChangeUnderIt) {
     for (int i = 0; i < 300; ++i) AddFile(*m_T, "p" + std::to_string(1000 + i), i % 7);
     TTable other(&m_Db);
