@@ -46,6 +46,39 @@ void BM_ScrollStep(benchmark::State& state) {
     scene.List->Clear();
 }
 
+// The same step with the list inside a window's tree as the screens hold it:
+// a transparent, unbuffered root node larger than the list, the list a child
+// away from its corner (for comparison; no goal).
+void BM_ScrollStepInTree(benchmark::State& state) {
+    TScene& scene = Scene();
+    TKivBitmap* root = new TKivBitmap();
+    root->SetTransparent(true);
+    root->SetBounds(0, 0, Width + 40, Height + 40);
+    scene.Image->SetBounds(0, 0, Width + 40, Height + 40);
+    scene.List->SetBounds(20, 20, Width, Height);
+    scene.List->SetParent(root);
+    scene.Image->SetBitmap(root);
+    scene.List->Clear();
+    scene.Fill(static_cast<int32_t>(state.range(0)));
+    const int32_t h = scene.List->GetItemHeight();
+    const int32_t base = -scene.List->Header()->Height() - h * 50;
+    scene.List->Panel()->SetTop(base);
+    scene.Image->Repaint();
+    int32_t step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 2;
+        scene.List->Panel()->SetTop(base - step * h);
+        scene.Image->Repaint();
+    }
+    scene.List->Clear();
+    scene.Image->SetBitmap(nullptr);
+    scene.List->SetParent(nullptr);
+    scene.List->SetBounds(0, 0, Width, Height);
+    scene.Image->SetBounds(0, 0, Width, Height);
+    scene.Image->SetBitmap(scene.List.get());
+    TObject::Free(root);
+}
+
 void BM_Load(benchmark::State& state) {
     TScene& scene = Scene();
     for (auto _ : state) {
@@ -69,6 +102,7 @@ void BM_Clear(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollStep)->Arg(10000)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollStepInTree)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clear)->Arg(10000)->Arg(1000)->Unit(benchmark::kMillisecond);
 

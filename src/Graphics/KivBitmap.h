@@ -426,6 +426,11 @@ protected:
     // kept lines in place). Asked before the clear, with the node's marks as
     // they stand.
     virtual bool KeepsBufferFor(const TRect&) { return false; }
+    // Whether the node, dirty, composes its buffer better while it is drawn
+    // onto a window's surface than before its parent draws any child there
+    // (a list that copies the lines it moves straight into the surface).
+    // Its composition must then change nothing its siblings draw.
+    virtual bool ComposesWhileDrawn() { return false; }
 
 private:
     void RunDestroyChecks();

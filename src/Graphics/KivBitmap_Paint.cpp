@@ -536,7 +536,7 @@ void TKivBitmap::PaintChildrenToDC(HDC dc, const TRect& destRect, const TRect& s
     TChildrenLock lock(this);
     for (int32_t i = 0; i < m_ChildCount; ++i) {
         TKivBitmap* child = m_Children[size_t(i)];
-        if (child->m_Visible && child->m_Dirty)
+        if (child->m_Visible && child->m_Dirty && !child->ComposesWhileDrawn())
             child->UpdateBuffer();
     }
     for (int32_t i = 0; i < m_ChildCount; ++i) {

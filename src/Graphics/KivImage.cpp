@@ -221,8 +221,7 @@ void TKivImage::Repaint() {
     if (!m_Window)
         return;
     m_PaintAll = true;
-    m_Window->Invalidate();
-    m_Window->Update();
+    m_Window->Redraw();
 }
 
 void TKivImage::PaintInvalid() {

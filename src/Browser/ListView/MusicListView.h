@@ -231,8 +231,18 @@ public:
     // ends as a full composition leaves it. Anything else composes in full.
     void PaintChildrenTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
                          const TRect& clipRect) override;
+    // A whole blit into the window's pixels that composes such a step first
+    // copies each kept line there as it is moved (while it is in the cache),
+    // then only the areas painted again: one pass over the list instead of
+    // two. The window ends with the buffer's pixels, as a plain blit leaves it.
+    void BitBltToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                    const TRect& clipRect) override;
+    void DrawToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                  const TRect& clipRect) override;
     // How many compositions moved the buffer in place (for tests and diagnostics).
     int32_t MovedCompositions() const { return m_MovedCompositions; }
+    // How many of them copied the kept lines straight into a window's pixels.
+    int32_t MovesCopiedToWindow() const { return m_MovesCopiedToWindow; }
     void DoBoundsChanged(bool moved, bool resized) override;
     bool PointInImage(int32_t x, int32_t y) const override;
     void ChangePresent(bool value) override;
@@ -513,6 +523,8 @@ protected:
     // A composition that moves the kept lines builds on the buffer: it is not
     // cleared first.
     bool KeepsBufferFor(const TRect& area) override;
+    // A step that moves the kept lines composes in BitBltToDC, with the surface.
+    bool ComposesWhileDrawn() override;
 
 private:
     static void RegisterList(TMusicListView* list);
@@ -589,4 +601,17 @@ private:
     TPoint m_ComposedSize{};
     bool m_ComposedValid = false;
     int32_t m_MovedCompositions = 0;
+    int32_t m_MovesCopiedToWindow = 0;
+    // The window's pixels a whole blit is filling (BitBltToDC), and what the
+    // move left for the blit to copy: the exposed band and the old and new
+    // areas of the thumb and the track marker.
+    struct TSurfaceCopy {
+        TKivBitmapData Surface{};
+        TPoint Origin{};
+        bool Active = false;
+        bool LinesCopied = false;
+        std::array<TRect, 5> Areas{};
+        int32_t AreaCount = 0;
+    };
+    TSurfaceCopy m_SurfaceCopy;
 };

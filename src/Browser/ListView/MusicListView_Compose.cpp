@@ -16,6 +16,11 @@
 //   buffer's), so the full composition leaves no earlier pixel anywhere.
 // The rows paint the same pixels wherever they stand, so a kept line holds
 // what composing it again would give.
+//
+// When the composition is part of a whole blit into the window's pixels, each
+// kept line is copied there right after it moved, and the blit copies only
+// the areas painted after the move: the lines are read once while in the
+// cache, instead of moved and then read again by the blit.
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +28,7 @@
 
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "Graphics/KivSurfaceData.h"
 
 namespace {
 
@@ -38,6 +44,11 @@ TRect Shifted(const TRect& r, int32_t dy) {
 // Whether painting the node fills its whole area with its background.
 bool FillsItsArea(const TKivBitmap* node) {
     return !node->Transparent() && !node->Buffered() && (node->Color() >> 24) == 0;
+}
+
+bool Contains(const TRect& outer, const TRect& inner) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
 }
 
 bool HasVisibleChild(const TKivBitmap* node) {
@@ -64,6 +75,46 @@ void TMusicListView::PaintChildrenTo(TKivBitmap* target, const TRect& destRect, 
     if (!ScrollComposed())
         TDisplayListView::PaintChildrenTo(target, destRect, srcRect, clipRect);
     NoteComposed();
+}
+
+void TMusicListView::BitBltToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                                const TRect& clipRect) {
+    TSurfaceCopy& copy = m_SurfaceCopy;
+    copy = TSurfaceCopy{};
+    // Only a blit that puts the whole buffer unscaled and uncut into the
+    // surface: then every pixel of the placed area comes from the buffer (a
+    // dimmed list, which tints its copies, never moves its lines).
+    if (Dirty() && Buffered() && ImageDrawWidth() == ImageWidth() && ImageDrawHeight() == ImageHeight() &&
+        KivSurfaceData(dc, copy.Surface)) {
+        const TRect placed = Bounds(destRect.Left - srcRect.Left + ImageLeft(),
+                                    destRect.Top - srcRect.Top + ImageTop(), ImageWidth(), ImageHeight());
+        const TRect clip = Intersected(clipRect, destRect);
+        copy.Active =
+            Contains(clip, placed) && Contains(TRect{0, 0, copy.Surface.Width, copy.Surface.Height}, placed);
+        copy.Origin = TPoint{placed.Left, placed.Top};
+    }
+    struct TReset {
+        TSurfaceCopy& Copy;
+        ~TReset() { Copy = TSurfaceCopy{}; }
+    } reset{copy};
+    TDisplayListView::BitBltToDC(dc, destRect, srcRect, clipRect);
+}
+
+void TMusicListView::DrawToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                              const TRect& clipRect) {
+    const TSurfaceCopy& copy = m_SurfaceCopy;
+    const TRect whole = GetImageRect();
+    if (!copy.LinesCopied || srcRect != whole ||
+        destRect != Bounds(copy.Origin.X, copy.Origin.Y, whole.Width(), whole.Height())) {
+        TDisplayListView::DrawToDC(dc, destRect, srcRect, clipRect);
+        return;
+    }
+    const TKivBitmapData& image = GetImageData();
+    for (int32_t i = 0; i < copy.AreaCount; ++i) {
+        const TRect& a = copy.Areas[size_t(i)];
+        Routines()->Copy(&copy.Surface, &image, copy.Origin.X + a.Left, copy.Origin.Y + a.Top, a.Width(),
+                         a.Height(), a.Left, a.Top);
+    }
 }
 
 void TMusicListView::AddChild(TKivBitmap* child) {
@@ -120,6 +171,10 @@ bool TMusicListView::KeepsBufferFor(const TRect& area) {
     return area == GetImageRect() && ScrollShift() != 0;
 }
 
+bool TMusicListView::ComposesWhileDrawn() {
+    return ScrollShift() != 0;
+}
+
 int32_t TMusicListView::ScrollShift() const {
     if (!m_ComposedValid || m_Destroying || FullRepaint() || Darken() != 0 || m_RenameEditor ||
         m_RenameKeyboard || !m_Panel || !m_RowBuffer)
@@ -164,16 +219,26 @@ bool TMusicListView::ScrollComposed() {
     // The kept lines: line y shows what line y - delta showed.
     const TKivBitmapData& image = GetWritableImageData();
     const size_t lineBytes = size_t(W) * 3;
+    TSurfaceCopy& copy = m_SurfaceCopy;
+    auto keep = [&](int32_t y) {
+        std::memmove(image.Row(y), image.Row(y - delta), lineBytes);
+        if (copy.Active)
+            std::memcpy(copy.Surface.Row(copy.Origin.Y + y) + size_t(copy.Origin.X) * 3, image.Row(y),
+                        lineBytes);
+    };
     if (delta > 0) {
-        for (int32_t y = H - 1; y >= delta; --y) std::memmove(image.Row(y), image.Row(y - delta), lineBytes);
+        for (int32_t y = H - 1; y >= delta; --y) keep(y);
     } else {
-        for (int32_t y = 0; y < H + delta; ++y) std::memmove(image.Row(y), image.Row(y - delta), lineBytes);
+        for (int32_t y = 0; y < H + delta; ++y) keep(y);
     }
     const TRect whole = GetImageRect();
     auto compose = [&](const TRect& area) {
         const TRect r = Intersected(area, whole);
-        if (!r.IsEmpty())
-            TDisplayListView::PaintChildrenTo(this, r, r, whole);
+        if (r.IsEmpty())
+            return;
+        TDisplayListView::PaintChildrenTo(this, r, r, whole);
+        if (copy.Active)
+            copy.Areas[size_t(copy.AreaCount++)] = r;
     };
     compose(delta > 0 ? TRect{0, 0, W, delta} : TRect{0, H + delta, W, H});
     // The thumb and the marker: where they were (moved with the lines) and
@@ -189,6 +254,8 @@ bool TMusicListView::ScrollComposed() {
         if (child->Visible())
             compose(child->GetBoundsRect());
     }
+    copy.LinesCopied = copy.Active;
+    m_MovesCopiedToWindow += copy.Active ? 1 : 0;
     ++m_MovedCompositions;
     return true;
 }

@@ -514,6 +514,14 @@ void TWindow::Update() {
         Paint();
 }
 
+void TWindow::Redraw() {
+    if (m_Painting) {
+        Invalidate();
+        return;
+    }
+    Paint();
+}
+
 void TWindow::Paint() {
     m_Invalid = false;
     m_Painting = true;

@@ -380,6 +380,10 @@ public:
     bool IsInvalid() const { return m_Invalid; }
     // Paints now when invalid.
     void Update();
+    // Paints now, as Invalidate and Update do, without waking the loop: the
+    // paint leaves nothing for its idle pass (a paint under way is asked for
+    // again, as Invalidate does).
+    void Redraw();
     int PresentCount() const { return m_PresentCount; }
     // Shows rect of the surface now (after drawing into it outside a paint).
     void PresentNow(const RECT& rect) {

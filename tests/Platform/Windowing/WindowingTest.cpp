@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <functional>
 #include "KivTest.h"
 #include "Platform/Gdi/Gdi.h"
 #include "Platform/System/Clock.h"
@@ -29,6 +30,8 @@ public:
     void HandleMessage(TMessage& message) override {
         if (message.Msg == WM_PAINT) {
             ++Paints;
+            if (DuringPaint)
+                DuringPaint();
             if (Window) {
                 Gdi::TUniqueBrush brush(Gdi::CreateSolidBrush(PaintColor));
                 RECT r{0, 0, Window->ClientWidth(), Window->ClientHeight()};
@@ -51,6 +54,7 @@ public:
     TWindow* Window = nullptr;
     Gdi::COLORREF PaintColor = Gdi::RGB(0, 128, 255);
     int Paints = 0;
+    std::function<void()> DuringPaint;
     std::vector<TEntry> Log;
 };
 
@@ -149,6 +153,31 @@ TEST_F(WindowingTest, PaintComesOnceWhenIdleAndFillsTheFramebuffer) {
     EXPECT_EQ(rec.Paints, before + 2);
     EXPECT_EQ(THeadlessBackend::Pixel(*window, 63, 47), Gdi::RGB(0, 128, 255));
     EXPECT_EQ(window->ClientWidth(), 64);
+}
+
+// A paint asked for now is made at once and leaves nothing queued for the
+// loop; asked for again while the window paints, it comes once more after.
+TEST_F(WindowingTest, RedrawPaintsAtOnceWithoutWakingTheLoop) {
+    TRecorder rec;
+    auto window = Make(rec, 40, 30);
+    const int before = rec.Paints, presented = window->PresentCount();
+    window->Redraw();
+    EXPECT_EQ(rec.Paints, before + 1);
+    EXPECT_EQ(window->PresentCount(), presented + 1);
+    EXPECT_FALSE(window->IsInvalid());
+    EXPECT_FALSE(WaitMessage(0)) << "nothing was queued";
+    EXPECT_EQ(rec.Paints, before + 1);
+
+    rec.DuringPaint = [&] {
+        rec.DuringPaint = nullptr;
+        window->Redraw();
+    };
+    window->Redraw();
+    EXPECT_EQ(rec.Paints, before + 2);
+    EXPECT_TRUE(window->IsInvalid());
+    PumpMessages();
+    EXPECT_EQ(rec.Paints, before + 3);
+    EXPECT_FALSE(window->IsInvalid());
 }
 
 TEST_F(WindowingTest, ScreenGeometryCursorsAndWindowFromPoint) {
