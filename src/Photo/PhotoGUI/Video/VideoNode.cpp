@@ -31,6 +31,9 @@ TVideoNode::TVideoNode(TKivObjects* objects) : TKivBitmap(objects) {
     m_Picture->SetColor(0);
     m_Picture->SetImageAlign(AlignStretch, AlignStretch);
     m_Picture->SetIgnoreMouse(true);
+    // The frame is stretched over the whole picture: a background under it
+    // would be painted over at once (the node's black shows before a frame).
+    m_Picture->SetTransparent(true);
     m_Picture->SetParent(this);
     m_MessageWindow = new TKivMessageWindow(nullptr);
     m_MessageWindow->OnMessage = TKivMessageEvent::Bind(this, &TVideoNode::MessageReceived);
