@@ -8,7 +8,8 @@
 // decode and no queue needs emptying in step with another thread.
 //
 // The master clock is Platform::Clock run at the rate (a fake clock in tests);
-// the presenter shows each frame when the clock reaches it, and the audio
+// the presenter shows each frame when the clock reaches it (the still a bind
+// or a seek waits for goes out from the decoder at once), and the audio
 // thread keeps what the device plays within a few milliseconds of it,
 // dropping late samples and waiting when early.
 //
