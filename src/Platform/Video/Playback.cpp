@@ -13,11 +13,11 @@ extern "C" {
 
 namespace Platform::Video {
 
-void TFrameOutlet::Present(TVideoPicture&& picture) {
+void TFrameOutlet::Present(TVideoPicture& picture) {
     std::lock_guard<std::mutex> guard(Lock);
     if (picture.Pixels.empty())
         return;
-    Last = std::move(picture);
+    std::swap(Last, picture);
     HasLast = true;
     if (Owner && Shown)
         Owner->PresentFrame({Last.Width, Last.Height, Last.Stride, Last.Pixels.data(), Last.PositionMs});
@@ -44,6 +44,7 @@ TPlayback::~TPlayback() {
         m_Quit = true;
     }
     m_Wake.notify_all();
+    m_Presented.notify_all();
     if (m_Output)
         m_Output->Interrupt();
     for (std::thread* thread : {&m_Demux, &m_Video, &m_Audio, &m_Presenter})
@@ -246,7 +247,24 @@ void TPlayback::ClearQueues() {
         queue->clear();
     }
     m_VideoBytes = m_AudioBytes = 0;
+    for (TPicture& picture : m_Pictures) Recycle(picture.Picture);
     m_Pictures.clear();
+}
+
+void TPlayback::Recycle(TVideoPicture& picture) {
+    // Enough for the steady flow of one picture out as one comes in; more
+    // would hold large frames for nothing after a seek empties the queue.
+    constexpr size_t MaxSpare = 2;
+    if (picture.Pixels.capacity() > 0 && m_SparePixels.size() < MaxSpare)
+        m_SparePixels.push_back(std::move(picture.Pixels));
+    picture.Pixels.clear();
+}
+
+void TPlayback::TakeSpare(TVideoPicture& picture) {
+    if (m_SparePixels.empty())
+        return;
+    picture.Pixels = std::move(m_SparePixels.back());
+    m_SparePixels.pop_back();
 }
 
 }  // namespace Platform::Video

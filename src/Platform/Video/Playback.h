@@ -8,7 +8,8 @@
 // decode and no queue needs emptying in step with another thread.
 //
 // The master clock is Platform::Clock run at the rate (a fake clock in tests);
-// the presenter shows each frame when the clock reaches it, and the audio
+// the presenter shows each frame when the clock reaches it (the still a bind
+// or a seek waits for goes out from the decoder at once), and the audio
 // thread keeps what the device plays within a few milliseconds of it,
 // dropping late samples and waiting when early.
 //
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Platform/Video/MediaInput.h"
 #include "Platform/Video/VideoEngine.h"
@@ -44,8 +46,10 @@ struct TFrameOutlet {
     TVideoPicture Last;
     bool HasLast = false;
 
-    // A frame without pixels (nobody watched when it was decoded) only counts.
-    void Present(TVideoPicture&& picture);
+    // Takes the picture as the last one and hands back in it the one it
+    // replaces, whose pixels the playback reuses. A frame without pixels
+    // (nobody watched when it was decoded) only counts.
+    void Present(TVideoPicture& picture);
     void Repaint();
     bool Watched() {
         std::lock_guard<std::mutex> guard(Lock);
@@ -105,10 +109,21 @@ private:
     AVPacket* SeekToKeyFrame(int64_t targetUs);
     void PushPacket(TLock& lock, std::deque<TPacketItem>& queue, size_t& bytes, size_t cap, TPacketItem item);
     void PushPicture(TLock& lock, TPicture picture);
+    // Hands a picture to the outlet, one thread at a time in the order they
+    // took it. Lock held, released during the hand-over.
+    void ShowPicture(TLock& lock, TVideoPicture&& picture);
     void ClearQueues();
     void SetState(TLock& lock, int32_t state);
     // Pause and Stop: the clock held where it is, sound paused and its wait cut short, then state.
     void Halt(int32_t state);
+    // Halted forwards, paced: a seek drops whatever was read or decoded ahead,
+    // so the demuxer reads only a little ahead and the decoder stops after
+    // the still. Lock held.
+    bool HaltedForwards() const { return !m_Running && m_Rate > 0 && !m_Options.Unpaced; }
+    // Keeps the pixels of a picture shown or dropped for the next conversion,
+    // so a frame costs no fresh zeroed allocation. Lock held.
+    void Recycle(TVideoPicture& picture);
+    void TakeSpare(TVideoPicture& picture);
     // The master clock in media microseconds. Lock held.
     int64_t NowUs() const;
     void Anchor();
@@ -143,11 +158,14 @@ private:
     bool m_StillWanted = true;    // show the next frame at once (after Bind or a seek)
     int64_t m_BackKeyUs = 0;      // the key frame the backward walk showed last
     bool m_AudioEnded = false;
-    bool m_Presenting = false;  // the presenter hands a frame to the owner
+    bool m_Presenting = false;  // a frame is on its way to the owner
+    // Signalled when a hand-over ends, for the decoder waiting to show a still.
+    std::condition_variable m_Presented;
     // Queues (lock held).
     std::deque<TPacketItem> m_VideoPackets, m_AudioPackets;
     size_t m_VideoBytes = 0, m_AudioBytes = 0;
     std::deque<TPicture> m_Pictures;
+    std::vector<std::vector<uint8_t>> m_SparePixels;
     TEngineStats m_Stats;
 
     std::thread m_Demux, m_Video, m_Audio, m_Presenter;

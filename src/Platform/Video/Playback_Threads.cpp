@@ -25,6 +25,10 @@ namespace {
 constexpr size_t MaxVideoQueueBytes = 24 * 1024 * 1024;
 constexpr size_t MaxAudioQueueBytes = 2 * 1024 * 1024;
 constexpr size_t MaxPictures = 4;
+// Halted, the demuxer stops at this many video packets and the decoder after
+// the still: a seek then finds both idle, and playing on decodes the next
+// frame well within its wait.
+constexpr size_t HaltedVideoPackets = 16;
 // A stream that yields no picture in this many packets is no video we can show.
 constexpr int MaxPacketsWithoutPicture = 600;
 // A backward step reads at most this many packets looking for a key frame.
@@ -87,7 +91,7 @@ void TPlayback::DemuxThread() {
                            {first, serial, false, false, size_t(first->size) + sizeof(AVPacket)});
             continue;
         }
-        if (ended) {
+        if (ended || (videoStream >= 0 && HaltedForwards() && m_VideoPackets.size() >= HaltedVideoPackets)) {
             m_Wake.wait(lock);
             continue;
         }
@@ -201,8 +205,10 @@ AVPacket* TPlayback::SeekToKeyFrame(int64_t targetUs) {
 
 void TPlayback::PushPicture(TLock& lock, TPicture picture) {
     while (!m_Quit && picture.Serial == m_Serial && m_Pictures.size() >= MaxPictures) m_Wake.wait(lock);
-    if (m_Quit || picture.Serial != m_Serial)
+    if (m_Quit || picture.Serial != m_Serial) {
+        Recycle(picture.Picture);
         return;
+    }
     m_Pictures.push_back(std::move(picture));
     m_Wake.notify_all();
 }
@@ -226,7 +232,7 @@ void TPlayback::VideoThread() {
     int64_t nextPtsUs = 0;
     int packetsWithoutPicture = 0;
     while (!m_Quit) {
-        if (m_VideoPackets.empty()) {
+        if (m_VideoPackets.empty() || (HaltedForwards() && !m_StillWanted)) {
             m_Wake.wait(lock);
             continue;
         }
@@ -283,13 +289,29 @@ void TPlayback::VideoThread() {
                     continue;
                 }
                 // A frame nobody watches is paced and counted but not converted.
-                const bool converted = !m_Outlet.Watched() || converter.Convert(frame.get(), picture.Picture);
+                const bool watched = m_Outlet.Watched();
+                if (watched) {
+                    lock.lock();
+                    TakeSpare(picture.Picture);
+                    lock.unlock();
+                }
+                const bool converted = !watched || converter.Convert(frame.get(), picture.Picture);
                 av_frame_unref(frame.get());
-                if (!converted)
+                if (!converted) {
+                    lock.lock();
+                    Recycle(picture.Picture);
+                    lock.unlock();
                     continue;
+                }
                 picture.Picture.PositionMs = picture.PtsUs / 1000;
                 lock.lock();
-                PushPicture(lock, std::move(picture));
+                // The still a seek or a bind waits for goes to the owner from
+                // here: a hand-over to the presenter would add a thread's wake-up.
+                while (!m_Quit && m_Presenting && item.Serial == m_Serial) m_Presented.wait(lock);
+                if (m_StillWanted && item.Serial == m_Serial && !m_Quit)
+                    ShowPicture(lock, std::move(picture.Picture));
+                else
+                    PushPicture(lock, std::move(picture));
                 lock.unlock();
             }
         };
@@ -326,6 +348,10 @@ void TPlayback::PresenterThread() {
             m_Wake.wait(lock);
             continue;
         }
+        if (m_Presenting) {
+            m_Presented.wait(lock);
+            continue;
+        }
         if (!hasVideo) {
             // Sound alone: the end is the end of the sound.
             if (m_Running && m_AudioEnded &&
@@ -344,6 +370,7 @@ void TPlayback::PresenterThread() {
         }
         TPicture& next = m_Pictures.front();
         if (next.Serial != m_Serial) {
+            Recycle(next.Picture);
             m_Pictures.pop_front();
             m_Wake.notify_all();
             continue;
@@ -384,6 +411,7 @@ void TPlayback::PresenterThread() {
             // Behind the clock with the following frame due too: skip this one.
             if (m_Pictures.size() > 1 && !m_Pictures[1].EndOfStream && m_Pictures[1].Serial == m_Serial &&
                 now >= m_Pictures[1].PtsUs) {
+                Recycle(next.Picture);
                 m_Pictures.pop_front();
                 ++m_Stats.FramesDropped;
                 m_Wake.notify_all();
@@ -391,20 +419,26 @@ void TPlayback::PresenterThread() {
             }
             m_Stats.MaxVideoLateMs = std::max(m_Stats.MaxVideoLateMs, (now - next.PtsUs) / 1000);
         }
-        const bool first = m_StillWanted;
-        m_StillWanted = false;
         TVideoPicture picture = std::move(next.Picture);
         m_Pictures.pop_front();
-        ++m_Stats.FramesShown;
-        m_Presenting = true;
-        m_Wake.notify_all();
-        lock.unlock();
-        m_Outlet.Present(std::move(picture));
-        lock.lock();
-        m_Presenting = false;
-        if (first && m_State == PlayerEmpty)
-            SetState(lock, PlayerReady);
+        ShowPicture(lock, std::move(picture));
     }
+}
+
+void TPlayback::ShowPicture(TLock& lock, TVideoPicture&& picture) {
+    const bool first = m_StillWanted;
+    m_StillWanted = false;
+    ++m_Stats.FramesShown;
+    m_Presenting = true;
+    m_Wake.notify_all();
+    lock.unlock();
+    m_Outlet.Present(picture);
+    lock.lock();
+    Recycle(picture);
+    m_Presenting = false;
+    m_Presented.notify_all();
+    if (first && m_State == PlayerEmpty)
+        SetState(lock, PlayerReady);
 }
 
 // Hands one decoded block to the output when the clock wants it: not while

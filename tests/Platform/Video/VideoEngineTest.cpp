@@ -231,6 +231,32 @@ TEST_F(VideoEngineTest, SetPositionLandsOnTheExactFrame) {
     }
 }
 
+// Halted, nothing is decoded ahead of the still: on a clip of key frames only,
+// each seek decodes its own frame and no other, so a run of seeks (a drag on
+// the track bar) never waits for frames decoded for nothing.
+TEST_F(VideoEngineTest, SeeksWhileHaltedDecodeOnlyTheirFrames) {
+    TClipShape shape;
+    shape.Kind = TClipKind::MjpegAvi;
+    OpenAndBind(MakeClip(shape));
+    ASSERT_TRUE(KivTestSupport::WaitUntil([&] { return m_Recorder.Stamp() == 0; }));
+    TEngineStats stats;
+    GetEngineStats(*m_Player, stats);
+    EXPECT_EQ(stats.FramesDecoded, 1);
+    const std::vector<int> frames{37, 13, 20, 48, 5, 6};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(m_Controls->SetPosition(frames[i] * 40 + 15), VideoOk);
+        ASSERT_TRUE(KivTestSupport::WaitUntil([&] { return m_Recorder.Stamp() == frames[i]; }))
+            << "showing " << m_Recorder.Stamp() << " for frame " << frames[i];
+        GetEngineStats(*m_Player, stats);
+        EXPECT_EQ(stats.FramesDecoded, int64_t(i) + 2) << "after the seek to " << frames[i];
+        EXPECT_EQ(stats.NextFrameUs, -1);
+    }
+    // Playing on from the last still decodes the frames that follow it.
+    m_Controls->Run();
+    Advance(200);
+    EXPECT_EQ(m_Recorder.Stamp(), 11);
+}
+
 TEST_F(VideoEngineTest, TransportStatesKeepThePosition) {
     TClipShape shape;
     OpenAndBind(MakeClip(shape));

@@ -25,12 +25,34 @@ void CopyRows(uint8_t* target, int32_t targetStride, const uint8_t* source, int3
 
 }  // namespace
 
+void PaintBackgroundAround(const TRect& destRect, const TRect& srcRect, const TRect& covered,
+                           const std::function<void(const TRect& band)>& fill) {
+    const TRect c = IntersectRects(
+        OffsetRectTo(covered, destRect.Left - srcRect.Left, destRect.Top - srcRect.Top), destRect);
+    if (covered.IsEmpty() || c.IsEmpty()) {
+        fill(destRect);
+        return;
+    }
+    const TRect bands[] = {
+        {destRect.Left, destRect.Top, destRect.Right, c.Top},
+        {destRect.Left, c.Bottom, destRect.Right, destRect.Bottom},
+        {destRect.Left, c.Top, c.Left, c.Bottom},
+        {c.Right, c.Top, destRect.Right, c.Bottom},
+    };
+    for (const TRect& band : bands)
+        if (!band.IsEmpty())
+            fill(band);
+}
+
 TVideoNode::TVideoNode(TKivObjects* objects) : TKivBitmap(objects) {
     SetColor(0);
     m_Picture = new TKivBitmap(objects);
     m_Picture->SetColor(0);
     m_Picture->SetImageAlign(AlignStretch, AlignStretch);
     m_Picture->SetIgnoreMouse(true);
+    // The frame is stretched over the whole picture: a background under it
+    // would be painted over at once (the node's black shows before a frame).
+    m_Picture->SetTransparent(true);
     m_Picture->SetParent(this);
     m_MessageWindow = new TKivMessageWindow(nullptr);
     m_MessageWindow->OnMessage = TKivMessageEvent::Bind(this, &TVideoNode::MessageReceived);
@@ -193,6 +215,29 @@ void TVideoNode::PlacePicture() {
     m_Picture->SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());
     m_Picture->AlignImage();
     Invalidate();
+}
+
+TRect TVideoNode::FrameRect() const {
+    const TKivBitmap* p = m_Picture;
+    if (!p || !p->Visible() || p->ImageWidth() <= 0 || p->ImageHeight() <= 0 || p->ImageLeft() > 0 ||
+        p->ImageTop() > 0 || p->ImageLeft() + p->ImageDrawWidth() < p->Width() ||
+        p->ImageTop() + p->ImageDrawHeight() < p->Height())
+        return TRect{};
+    return p->GetBoundsRect();
+}
+
+void TVideoNode::PaintBackgroundTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                                   const TRect& clipRect) {
+    PaintBackgroundAround(destRect, srcRect, FrameRect(), [&](const TRect& band) {
+        TKivBitmap::PaintBackgroundTo(target, band, band, clipRect);
+    });
+}
+
+void TVideoNode::PaintBackgroundToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                                     const TRect& clipRect) {
+    PaintBackgroundAround(destRect, srcRect, FrameRect(), [&](const TRect& band) {
+        TKivBitmap::PaintBackgroundToDC(dc, band, band, clipRect);
+    });
 }
 
 void TVideoNode::DoBoundsChanged(bool moved, bool resized) {

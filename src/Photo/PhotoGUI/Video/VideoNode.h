@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +33,12 @@
 #include "Platform/Video/VideoEngine.h"
 
 class TKivMessageWindow;
+
+// Paints a node's background (one call of fill per band of the destination)
+// only around covered, the rectangle in the node's own coordinates that an
+// opaque child paints over anyway; an empty covered paints it whole.
+void PaintBackgroundAround(const TRect& destRect, const TRect& srcRect, const TRect& covered,
+                           const std::function<void(const TRect& band)>& fill);
 
 class TVideoNode : public TKivBitmap, public Platform::Video::IVideoFrameSink {
 public:
@@ -64,12 +71,19 @@ public:
     TKivMessageWindow* MessageWindow() const { return m_MessageWindow; }
 
     void DoBoundsChanged(bool moved, bool resized) override;
+    // Black goes only around a frame on show: the frame covers the rest.
+    void PaintBackgroundTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                           const TRect& clipRect) override;
+    void PaintBackgroundToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                             const TRect& clipRect) override;
 
     // The frame buffers the presenter writes into and the picture shares.
     static constexpr int FrameBuffers = 3;
 
 private:
     void PlacePicture();
+    // The picture's rectangle when a frame covers all of it; empty otherwise.
+    TRect FrameRect() const;
     void MessageReceived(TObject* sender, Platform::TMessage& msg, bool& handled);
     void FreeFrameBuffers();
     // Under the frame lock: a buffer neither shown nor pending whose pixels

@@ -51,6 +51,24 @@ void TTransparentPanel::BeforeDestruction() {
     TKivBitmap::BeforeDestruction();
 }
 
+TRect TTransparentPanel::VideoRect() const {
+    return m_Video && m_Video->Visible() && !m_Video->Transparent() ? m_Video->GetBoundsRect() : TRect{};
+}
+
+void TTransparentPanel::PaintBackgroundTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                                          const TRect& clipRect) {
+    PaintBackgroundAround(destRect, srcRect, VideoRect(), [&](const TRect& band) {
+        TKivBitmap::PaintBackgroundTo(target, band, band, clipRect);
+    });
+}
+
+void TTransparentPanel::PaintBackgroundToDC(Platform::Gdi::HDC dc, const TRect& destRect,
+                                            const TRect& srcRect, const TRect& clipRect) {
+    PaintBackgroundAround(destRect, srcRect, VideoRect(), [&](const TRect& band) {
+        TKivBitmap::PaintBackgroundToDC(dc, band, band, clipRect);
+    });
+}
+
 void TTransparentPanel::SetControl(TKivBitmapHost* value) {
     if (!value && GetControl() && OnDestroyWnd)
         OnDestroyWnd(this);

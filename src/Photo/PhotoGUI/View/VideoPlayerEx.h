@@ -39,11 +39,18 @@ public:
     // The panel's "window handle": it is on a window.
     bool HandleAllocated() const { return GetControl() != nullptr; }
     TVideoNode* Video() const { return m_Video; }
+    // The video node paints its whole area: black goes only where it is not.
+    void PaintBackgroundTo(TKivBitmap* target, const TRect& destRect, const TRect& srcRect,
+                           const TRect& clipRect) override;
+    void PaintBackgroundToDC(Platform::Gdi::HDC dc, const TRect& destRect, const TRect& srcRect,
+                             const TRect& clipRect) override;
 
     // Fired just before the panel leaves its window.
     TNotifyEvent OnDestroyWnd;
 
 private:
+    TRect VideoRect() const;
+
     TVideoNode* m_Video = nullptr;  // owned, the only child
 };
 

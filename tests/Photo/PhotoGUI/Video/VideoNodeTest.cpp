@@ -1,8 +1,9 @@
 // The wrapper on the real engine with the video node as its window, on clips
 // the encoders make, the fake clock and the null sound: the events of a whole
 // playback in order, the stamped frame in the node's pixels after seeks, a
-// corrupt file ending in OnFailed with the last frame kept, and the node's
-// placement of the picture in the video rectangle.
+// corrupt file ending in OnFailed with the last frame kept, the node's
+// placement of the picture in the video rectangle, and the black painted
+// around the frame (by the node, and by the panel around the node).
 
 #include "Photo/PhotoGUI/Video/VideoNode.h"
 
@@ -14,6 +15,7 @@
 #include "KivMediaCommunication/KivMessageWindow.h"
 #include "KivTest.h"
 #include "Photo/PhotoGUI/Video/VideoPlayer.h"
+#include "Photo/PhotoGUI/View/VideoPlayerEx.h"
 #include "Platform/System/Clock.h"
 #include "VideoEvents.h"
 #include "Wait.h"
@@ -75,6 +77,31 @@ protected:
         std::string error;
         EXPECT_TRUE(WriteClip(DriveC() + "/" + file, shape, error)) << error;
         return "C:\\" + file;
+    }
+
+    // Paints node (320 x 240) whole or in two parts, at an offset: the frame
+    // (every byte 20) inside picture, black around it, and nothing of the
+    // node left unpainted.
+    ::testing::AssertionResult PaintsFrameOnBlack(TKivBitmap& node, const TRect& picture, bool inParts) {
+        TOwned<TKivBitmap> canvas(new TKivBitmap());
+        canvas->SetImageSize(340, 250);
+        canvas->FillRect(canvas->GetImageRect(), 0x00FF00FF);
+        if (inParts) {
+            node.BitBlt(canvas.get(), Bounds(10, 5, 320, 100), Rect(0, 0, 320, 100), canvas->GetImageRect());
+            node.BitBlt(canvas.get(), Bounds(10, 105, 320, 140), Rect(0, 100, 320, 240),
+                        canvas->GetImageRect());
+        } else {
+            node.BitBlt(canvas.get(), Bounds(10, 5, 320, 240), Rect(0, 0, 320, 240), canvas->GetImageRect());
+        }
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x) {
+                const uint32_t want = PointInRect(TPoint{x, y}, picture) ? 0x141414u : 0u;
+                const uint32_t got = canvas->GetPixel(x + 10, y + 5) & 0xFFFFFF;
+                if (got != want)
+                    return ::testing::AssertionFailure() << "node pixel " << x << ", " << y << " is "
+                                                         << std::hex << got << ", not " << want;
+            }
+        return ::testing::AssertionSuccess();
     }
 
     bool Pump(const std::function<bool()>& condition) {
@@ -179,6 +206,7 @@ TEST_F(VideoNodeTest, ACorruptClipEndsInOnFailedAndTheNodeKeepsItsFrame) {
 // The picture keeps the frame's aspect inside the video rectangle, centred;
 // only the newest of the frames presented before the loop comes round shows.
 TEST_F(VideoNodeTest, NodeFitsTheNewestFrameIntoTheVideoRectangle) {
+    EXPECT_TRUE(PaintsFrameOnBlack(*m_Node, TRect{}, true)) << "black before a frame";
     TSolidFrame first(200, 100, 10, 40), second(200, 100, 20, 80);
     m_Node->PresentFrame(first.Frame);
     m_Node->PresentFrame(second.Frame);
@@ -204,11 +232,25 @@ TEST_F(VideoNodeTest, NodeFitsTheNewestFrameIntoTheVideoRectangle) {
         EXPECT_EQ((TRect{p.Left(), p.Top(), p.Left() + p.Width(), p.Top() + p.Height()}), c.Picture)
             << c.Width << " x " << c.Height;
         EXPECT_EQ(p.ImageDrawWidth(), p.Width()) << "the frame is stretched onto the picture";
+        for (bool inParts : {false, true})
+            EXPECT_TRUE(PaintsFrameOnBlack(*m_Node, c.Picture, inParts)) << c.Width << " x " << c.Height;
     }
     // A frame that is no frame changes nothing.
     TSolidFrame empty(0, 0, 0);
     m_Node->PresentFrame(empty.Frame);
     EXPECT_FALSE(m_Node->TakeFrame());
+}
+
+// The photo view's panel under its node: black wherever the node does not
+// paint, with the node shown (it fills the panel) and hidden.
+TEST_F(VideoNodeTest, ThePanelIsBlackWhereItsNodeIsNot) {
+    TOwned<TTransparentPanel> panel(new TTransparentPanel());
+    panel->SetBounds(0, 0, 320, 240);
+    for (bool shown : {true, false}) {
+        panel->Video()->SetVisible(shown);
+        EXPECT_TRUE(PaintsFrameOnBlack(*panel, TRect{}, false)) << shown;
+        EXPECT_TRUE(PaintsFrameOnBlack(*panel, TRect{}, true)) << shown;
+    }
 }
 
 }  // namespace
