@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <memory>
 
 #include "KivMediaCommunication/KivLinkMedia.h"
@@ -25,11 +25,15 @@ size_t LastSeparator(const std::string& path) {
 }
 
 std::string ExtractFileExt(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t sep = LastSeparator(path);
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return {};
-    return path.substr(dot);
+    // From the end: a dot before any separator starts the extension.
+    for (size_t at = path.size(); at-- > 0;) {
+        const char c = path[at];
+        if (c == '.')
+            return path.substr(at);
+        if (c == '\\' || c == '/')
+            break;
+    }
+    return {};
 }
 
 std::string ExtractFileName(const std::string& path) {
@@ -100,6 +104,51 @@ char FoldAscii(char c, TQueueNameFold fold) {
     if (fold == TQueueNameFold::Upper)
         return static_cast<char>(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
     return static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+}
+
+// A hash of s with its ASCII letters in the fold's case, eight bytes at a
+// time; other bytes count as they are. ascii (when given) tells whether s is
+// plain ASCII.
+uint64_t FoldedHash(std::string_view s, TQueueNameFold fold, bool* ascii) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    const uint64_t first = fold == TQueueNameFold::Upper ? 'a' : 'A';
+    const uint64_t last = fold == TQueueNameFold::Upper ? 'z' : 'Z';
+    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ s.size();
+    uint64_t seen = 0;
+    auto mix = [&](uint64_t word) {
+        seen |= word;
+        // Per byte, no carry between bytes: the high bit says low7 >= first,
+        // resp. low7 > last; letters of the other case get 0x20 flipped.
+        const uint64_t low7 = word & ~Highs;
+        const uint64_t atLeastFirst = low7 + (0x80 - first) * Ones;
+        const uint64_t beyondLast = low7 + (0x80 - last - 1) * Ones;
+        const uint64_t letters = atLeastFirst & ~beyondLast & ~word & Highs;
+        word ^= letters >> 2;
+        hash = (hash ^ word) * 0x9FB21C651E98DF25ULL;
+        hash ^= hash >> 29;
+    };
+    size_t at = 0;
+    for (; at + 8 <= s.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, s.data() + at, 8);
+        mix(word);
+    }
+    if (at < s.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, s.data() + at, s.size() - at);
+        mix(word);
+    }
+    if (ascii)
+        *ascii = (seen & Highs) == 0;
+    // The final mix of a well-known 64-bit hash, so that the low bits the
+    // index uses depend on every byte.
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
 }
 
 std::string FoldText(std::string_view s, TQueueNameFold fold) {
@@ -235,17 +284,13 @@ void TFileCopyQueue::SetCapacity(int capacity) {
 }
 
 uint32_t TFileCopyQueue::HashOf(std::string_view path) const {
-    // Long paths and paths beyond ASCII fold through the text library; the
-    // usual ones fold on the stack.
-    char folded[512];
-    bool ascii = path.size() <= sizeof folded;
-    for (size_t i = 0; ascii && i < path.size(); ++i) {
-        ascii = static_cast<unsigned char>(path[i]) < 0x80;
-        folded[i] = FoldAscii(path[i], m_Fold);
-    }
-    const size_t hash = ascii ? std::hash<std::string_view>()(std::string_view(folded, path.size()))
-                              : std::hash<std::string>()(FoldText(path, m_Fold));
-    return static_cast<uint32_t>(hash ^ (static_cast<uint64_t>(hash) >> 32));
+    // Paths beyond ASCII are hashed as the text library folds them; the
+    // hash folds ASCII letters itself, so both ways agree on ASCII names.
+    bool ascii = true;
+    uint64_t hash = FoldedHash(path, m_Fold, &ascii);
+    if (!ascii)
+        hash = FoldedHash(FoldText(path, m_Fold), m_Fold, nullptr);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 bool TFileCopyQueue::SameName(std::string_view a, std::string_view b) const {
@@ -269,8 +314,9 @@ void TFileCopyQueue::Refresh() const {
 }
 
 void TFileCopyQueue::IndexLine(uint32_t hash) const {
-    // At most half the slots in use, freed ones counted, keeps probes short.
-    if ((m_UsedSlots + 1) * 2 > m_Slots.size())
+    // At most three quarters of the slots in use, freed ones counted, keeps
+    // probes short and the table small enough to stay in the cache.
+    if ((m_UsedSlots + 1) * 4 > m_Slots.size() * 3)
         Reindex(false);
     const size_t mask = m_Slots.size() - 1;
     size_t at = hash & mask;
@@ -280,11 +326,11 @@ void TFileCopyQueue::IndexLine(uint32_t hash) const {
 }
 
 void TFileCopyQueue::Reindex(bool fromLines, size_t lines) const {
-    // Twice the slots of the lines: growing doubles the table, and freed
-    // slots go.
+    // A third more slots than lines at least: growing doubles the table,
+    // and freed slots go.
     lines = std::max(lines, static_cast<size_t>(GetCount()));
     size_t size = 16;
-    while (size < (lines + 1) * 2) size *= 2;
+    while (size * 3 < (lines + 1) * 4) size *= 2;
     std::vector<TSlot> old;
     if (!fromLines)
         old.swap(m_Slots);
