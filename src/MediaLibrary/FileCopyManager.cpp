@@ -1,7 +1,12 @@
 #include "MediaLibrary/FileCopyManager.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "KivMediaCommunication/KivLinkMedia.h"
 #include "KivMediaCommunication/KivUtils.h"
@@ -20,11 +25,15 @@ size_t LastSeparator(const std::string& path) {
 }
 
 std::string ExtractFileExt(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t sep = LastSeparator(path);
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return {};
-    return path.substr(dot);
+    // From the end: a dot before any separator starts the extension.
+    for (size_t at = path.size(); at-- > 0;) {
+        const char c = path[at];
+        if (c == '.')
+            return path.substr(at);
+        if (c == '\\' || c == '/')
+            break;
+    }
+    return {};
 }
 
 std::string ExtractFileName(const std::string& path) {
@@ -70,15 +79,277 @@ std::string NativeOf(const std::string& path) {
 
 // --- TFileCopyQueue --------------------------------------------------------------
 
-void TFileCopyQueue::AddOperation(const std::string& path, uint8_t operation) {
-    AddObject(path, new TFileCopyOperation(operation));
+namespace {
+
+// One record per operation value, shared by every line of every queue.
+TFileCopyOperation* OperationRecord(uint8_t operation) {
+    static const std::vector<std::unique_ptr<TFileCopyOperation>> records = [] {
+        std::vector<std::unique_ptr<TFileCopyOperation>> made;
+        for (int value = 0; value <= 0xFF; ++value)
+            made.push_back(std::make_unique<TFileCopyOperation>(static_cast<uint8_t>(value)));
+        return made;
+    }();
+    return records[operation].get();
 }
 
-uint8_t* TFileCopyQueue::GetOperation(int index) const {
+bool IsAsciiText(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char FoldAscii(char c, TQueueNameFold fold) {
+    const auto u = static_cast<unsigned char>(c);
+    if (fold == TQueueNameFold::Upper)
+        return static_cast<char>(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
+    return static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+}
+
+// A hash of s with its ASCII letters in the fold's case, eight bytes at a
+// time; other bytes count as they are. ascii (when given) tells whether s is
+// plain ASCII.
+uint64_t FoldedHash(std::string_view s, TQueueNameFold fold, bool* ascii) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    const uint64_t first = fold == TQueueNameFold::Upper ? 'a' : 'A';
+    const uint64_t last = fold == TQueueNameFold::Upper ? 'z' : 'Z';
+    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ s.size();
+    uint64_t seen = 0;
+    auto mix = [&](uint64_t word) {
+        seen |= word;
+        // Per byte, no carry between bytes: the high bit says low7 >= first,
+        // resp. low7 > last; letters of the other case get 0x20 flipped.
+        const uint64_t low7 = word & ~Highs;
+        const uint64_t atLeastFirst = low7 + (0x80 - first) * Ones;
+        const uint64_t beyondLast = low7 + (0x80 - last - 1) * Ones;
+        const uint64_t letters = atLeastFirst & ~beyondLast & ~word & Highs;
+        word ^= letters >> 2;
+        hash = (hash ^ word) * 0x9FB21C651E98DF25ULL;
+        hash ^= hash >> 29;
+    };
+    size_t at = 0;
+    for (; at + 8 <= s.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, s.data() + at, 8);
+        mix(word);
+    }
+    if (at < s.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, s.data() + at, s.size() - at);
+        mix(word);
+    }
+    if (ascii)
+        *ascii = (seen & Highs) == 0;
+    // The final mix of a well-known 64-bit hash, so that the low bits the
+    // index uses depend on every byte.
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+std::string FoldText(std::string_view s, TQueueNameFold fold) {
+    return fold == TQueueNameFold::Upper ? AnsiUpperCase(s) : AnsiLowerCase(s);
+}
+
+}  // namespace
+
+TFileCopyQueue::TFileCopyQueue(TQueueNameFold fold) : TStringList(false), m_Fold(fold) {}
+
+void TFileCopyQueue::AddOperation(const std::string& path, uint8_t operation) {
+    AddObject(path, OperationRecord(operation));
+}
+
+bool TFileCopyQueue::AddUnique(const std::string& path, uint8_t operation) {
+    if (m_Fold == TQueueNameFold::None) {
+        if (IndexOf(path) >= 0)
+            return false;
+        AddOperation(path, operation);
+        return true;
+    }
+    Refresh();
+    const uint32_t hash = HashOf(path);
+    if (HoldsName(hash, path))
+        return false;
+    m_AddingHash = &hash;
+    try {
+        AddOperation(path, operation);
+    } catch (...) {
+        m_AddingHash = nullptr;
+        throw;
+    }
+    m_AddingHash = nullptr;
+    return true;
+}
+
+bool TFileCopyQueue::Contains(const std::string& path) const {
+    if (m_Fold == TQueueNameFold::None)
+        return IndexOf(path) >= 0;
+    Refresh();
+    return HoldsName(HashOf(path), path);
+}
+
+bool TFileCopyQueue::HoldsName(uint32_t hash, const std::string& path) const {
+    if (m_Slots.empty())
+        return false;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t at = hash & mask; m_Slots[at].Line != EmptySlot; at = (at + 1) & mask) {
+        const TSlot& slot = m_Slots[at];
+        if (slot.Line >= 0 && slot.Hash == hash && SameName(Get(slot.Line - m_FirstLine), path))
+            return true;
+    }
+    return false;
+}
+
+const uint8_t* TFileCopyQueue::GetOperation(int index) const {
     if (index < 0 || index >= GetCount())
         return nullptr;
     auto* record = static_cast<TFileCopyOperation*>(GetObject(index));
     return record ? &record->Operation : nullptr;
+}
+
+void TFileCopyQueue::InsertItem(int index, const std::string& s, TObject* object) {
+    TStringList::InsertItem(index, s, object);
+    if (m_Fold == TQueueNameFold::None || m_Stale)
+        return;
+    // Sequence numbers stay far from the int32 limit: past half of it the
+    // index starts again from 0.
+    if (index != GetCount() - 1 || m_FirstLine > INT32_MAX / 2 - GetCount()) {
+        m_Stale = true;
+        return;
+    }
+    IndexLine(m_AddingHash ? *m_AddingHash : HashOf(s));
+}
+
+void TFileCopyQueue::Delete(int index) {
+    if (m_Fold == TQueueNameFold::None || m_Stale || index != 0) {
+        TStringList::Delete(index);
+        m_Stale = m_Fold != TQueueNameFold::None;
+        return;
+    }
+    const uint32_t hash = HashOf(Get(0));
+    TStringList::Delete(0);
+    if (GetCount() == 0) {
+        std::vector<TSlot>().swap(m_Slots);
+        m_UsedSlots = 0;
+        m_FirstLine = 0;
+        return;
+    }
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t at = hash & mask; !m_Slots.empty() && m_Slots[at].Line != EmptySlot; at = (at + 1) & mask)
+        if (m_Slots[at].Line == m_FirstLine) {
+            m_Slots[at].Line = FreedSlot;
+            break;
+        }
+    ++m_FirstLine;
+}
+
+void TFileCopyQueue::Clear() {
+    TStringList::Clear();
+    std::vector<TSlot>().swap(m_Slots);
+    m_UsedSlots = 0;
+    m_FirstLine = 0;
+    m_Stale = false;
+}
+
+void TFileCopyQueue::Put(int index, const std::string& s) {
+    TStringList::Put(index, s);
+    m_Stale = m_Fold != TQueueNameFold::None;
+}
+
+void TFileCopyQueue::Exchange(int index1, int index2) {
+    TStringList::Exchange(index1, index2);
+    m_Stale = m_Fold != TQueueNameFold::None;
+}
+
+void TFileCopyQueue::Sort() {
+    TStringList::Sort();
+    m_Stale = m_Fold != TQueueNameFold::None;
+}
+
+void TFileCopyQueue::CustomSort(const TStringListSortCompare& compare) {
+    TStringList::CustomSort(compare);
+    m_Stale = m_Fold != TQueueNameFold::None;
+}
+
+void TFileCopyQueue::SetCapacity(int capacity) {
+    TStringList::SetCapacity(capacity);
+    if (m_Fold == TQueueNameFold::None || capacity <= GetCount())
+        return;
+    Refresh();
+    Reindex(false, static_cast<size_t>(capacity));
+}
+
+uint32_t TFileCopyQueue::HashOf(std::string_view path) const {
+    // Paths beyond ASCII are hashed as the text library folds them; the
+    // hash folds ASCII letters itself, so both ways agree on ASCII names.
+    bool ascii = true;
+    uint64_t hash = FoldedHash(path, m_Fold, &ascii);
+    if (!ascii)
+        hash = FoldedHash(FoldText(path, m_Fold), m_Fold, nullptr);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+bool TFileCopyQueue::SameName(std::string_view a, std::string_view b) const {
+    if (IsAsciiText(a) && IsAsciiText(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (FoldAscii(a[i], m_Fold) != FoldAscii(b[i], m_Fold))
+                return false;
+        return true;
+    }
+    return FoldText(a, m_Fold) == FoldText(b, m_Fold);
+}
+
+void TFileCopyQueue::Refresh() const {
+    if (!m_Stale)
+        return;
+    m_Stale = false;
+    m_FirstLine = 0;
+    Reindex(true);
+}
+
+void TFileCopyQueue::IndexLine(uint32_t hash) const {
+    // At most three quarters of the slots in use, freed ones counted, keeps
+    // probes short and the table small enough to stay in the cache.
+    if ((m_UsedSlots + 1) * 4 > m_Slots.size() * 3)
+        Reindex(false);
+    const size_t mask = m_Slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_Slots[at].Line != EmptySlot) at = (at + 1) & mask;
+    m_Slots[at] = TSlot{hash, m_FirstLine + GetCount() - 1};
+    ++m_UsedSlots;
+}
+
+void TFileCopyQueue::Reindex(bool fromLines, size_t lines) const {
+    // A third more slots than lines at least: growing doubles the table,
+    // and freed slots go.
+    lines = std::max(lines, static_cast<size_t>(GetCount()));
+    size_t size = 16;
+    while (size * 3 < (lines + 1) * 4) size *= 2;
+    std::vector<TSlot> old;
+    if (!fromLines)
+        old.swap(m_Slots);
+    m_Slots.assign(size, TSlot{});
+    m_UsedSlots = 0;
+    const size_t mask = size - 1;
+    auto place = [&](uint32_t hash, int32_t line) {
+        size_t at = hash & mask;
+        while (m_Slots[at].Line != EmptySlot) at = (at + 1) & mask;
+        m_Slots[at] = TSlot{hash, line};
+        ++m_UsedSlots;
+    };
+    if (fromLines) {
+        for (int i = 0; i < GetCount(); ++i) place(HashOf(Get(i)), m_FirstLine + i);
+        return;
+    }
+    for (const TSlot& slot : old)
+        if (slot.Line >= 0)
+            place(slot.Hash, slot.Line);
 }
 
 // --- TChecksumsList --------------------------------------------------------------
@@ -228,10 +499,9 @@ TFileCopyManager::~TFileCopyManager() {
 
 void TFileCopyManager::Add(const std::string& Path, uint8_t Operation) {
     TKivLockGuard guard(m_Lock);
-    // The names beside the queue keep a large hand-over linear.
-    if (!m_QueuedNames.insert(AnsiUpperCase(Path)).second)
+    // The queue's name index keeps a large hand-over linear.
+    if (!m_Queue.AddUnique(Path, Operation))
         return;
-    m_Queue.AddOperation(Path, Operation);
     if (IsMediaFile(Path))
         ++m_MediaCount;
     if (m_UpdateCount == 0)
@@ -257,7 +527,6 @@ void TFileCopyManager::Cancel() {
     {
         TKivLockGuard guard(m_Lock);
         m_Queue.Clear();
-        m_QueuedNames.clear();
         m_Cancelled = true;
         m_Event.Signal();
     }
@@ -468,7 +737,6 @@ void TFileCopyManager::Execute() {
             const uint8_t operation = *m_Queue.GetOperation(0);
             m_CurrentPath = path;
             m_Queue.Delete(0);
-            m_QueuedNames.erase(AnsiUpperCase(path));
             const int total = m_MediaCount;
             const bool isMedia = IsMediaFile(path);
             if (isMedia)

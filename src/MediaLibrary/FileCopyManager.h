@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "KivMediaCommunication/KivMessageWindow.h"
 #include "KivMediaCommunication/KivSync.h"
@@ -45,13 +46,73 @@ public:
     uint8_t Operation;
 };
 
-// Full paths, each owning its operation record; Delete and Clear free them.
+// How a copy queue compares the names of its lines.
+enum class TQueueNameFold : uint8_t {
+    None,   // as the string list compares (IndexOf), with no index of the names
+    Upper,  // after AnsiUpperCase
+    Lower,  // after AnsiLowerCase
+};
+
+// Full paths, each with its operation. A line's object is the shared record
+// of its operation, never freed by the queue, so a line costs its path alone.
+//
+// A queue made with a name fold keeps an index of its names beside the lines,
+// so that AddUnique and Contains do not walk the queue however large a
+// hand-over grows. Lines added at the end and taken from the front (how the
+// queues are used) keep the index in step; any other change of the lines has
+// it rebuilt at the next look-up.
 class TFileCopyQueue : public TStringList {
 public:
-    TFileCopyQueue() : TStringList(true) {}
+    explicit TFileCopyQueue(TQueueNameFold fold = TQueueNameFold::None);
     void AddOperation(const std::string& path, uint8_t operation);
-    // Points into the item's record; nullptr for an index out of range.
-    uint8_t* GetOperation(int index) const;
+    // Adds path unless a line of that name is queued already (the first
+    // operation stays); false when it was.
+    bool AddUnique(const std::string& path, uint8_t operation);
+    bool Contains(const std::string& path) const;
+    // The line's operation; nullptr for an index out of range.
+    const uint8_t* GetOperation(int index) const;
+
+    void Put(int index, const std::string& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+    void Exchange(int index1, int index2) override;
+    void Sort() override;
+    void CustomSort(const TStringListSortCompare& compare) override;
+    // Room for capacity lines, in the lines and in the name index.
+    void SetCapacity(int capacity) override;
+
+protected:
+    void InsertItem(int index, const std::string& s, TObject* object) override;
+
+private:
+    // An index slot: the hash of a folded name and the line's sequence number
+    // (the line's index plus m_FirstLine), or one of the two markers.
+    struct TSlot {
+        uint32_t Hash = 0;
+        int32_t Line = EmptySlot;
+    };
+    static constexpr int32_t EmptySlot = -1;
+    static constexpr int32_t FreedSlot = -2;
+
+    uint32_t HashOf(std::string_view path) const;
+    // Whether an indexed line has path's name (hash: HashOf (path)).
+    bool HoldsName(uint32_t hash, const std::string& path) const;
+    bool SameName(std::string_view a, std::string_view b) const;
+    // Brings a stale index up to date.
+    void Refresh() const;
+    void IndexLine(uint32_t hash) const;
+    // A table with room for lines (at least the queue's lines), filled from
+    // the lines or from the old table.
+    void Reindex(bool fromLines, size_t lines = 0) const;
+
+    TQueueNameFold m_Fold;
+    // The index is a cache of the lines, kept by const look-ups too.
+    mutable std::vector<TSlot> m_Slots;
+    mutable size_t m_UsedSlots = 0;  // freed ones included
+    mutable int32_t m_FirstLine = 0;
+    mutable bool m_Stale = false;
+    // The hash AddUnique computed for the line it is adding.
+    const uint32_t* m_AddingHash = nullptr;
 };
 
 // The checksum list the music centre publishes, sorted case-insensitively
@@ -191,9 +252,7 @@ private:
     int m_LastPercent = -1;
     TKivEvent m_Event;
     TKivLock m_Lock;
-    TFileCopyQueue m_Queue;
-    // The queue's paths, upper-cased: the duplicate test of Add.
-    std::unordered_set<std::string> m_QueuedNames;
+    TFileCopyQueue m_Queue{TQueueNameFold::Upper};
     std::string m_CurrentPath;
     std::unique_ptr<TFileCopyForm> m_Form;
     int m_MediaCount = 0;

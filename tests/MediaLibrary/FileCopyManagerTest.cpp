@@ -9,6 +9,7 @@
 #include "KivMediaCommunication/KivUtils.h"
 #include "KivTest.h"
 #include "Platform/System/DriveTable.h"
+#include "Platform/Text/TextUtils.h"
 #include "Wait.h"
 
 using namespace KivTestSupport;
@@ -113,6 +114,106 @@ TEST_F(FileCopyManagerTest, QueueKeepsFirstOperationAndCountsMedia) {
     manager.EndUpdate();
     EXPECT_FALSE(manager.HasPending());
     EXPECT_EQ(1, m_Recorder.finished.load());
+}
+
+// The queue's name index against a plain walk of the lines, through every
+// way the lines change: additions at the end, the front taken off as the
+// worker does, and the changes the index does not follow step by step.
+TEST_F(FileCopyManagerTest, TheQueuesNameIndexAnswersAsAWalkOfItsLinesThroughEveryChange) {
+    using TStep = std::function<void(TFileCopyQueue&)>;
+    struct TCase {
+        const char* Name;
+        TStep Change;
+    };
+    const auto path = [](int i) { return "C:\\Photos\\Trip\\IMG_" + std::to_string(i) + ".jpg"; };
+    const std::vector<TCase> cases = {
+        {"front taken",
+         [](TFileCopyQueue& q) {
+             for (int i = 0; i < 7; ++i) q.Delete(0);
+         }},
+        {"every line taken",
+         [](TFileCopyQueue& q) {
+             while (q.GetCount() > 0) q.Delete(0);
+         }},
+        {"middle deleted",
+         [](TFileCopyQueue& q) {
+             q.Delete(5);
+             q.Delete(q.GetCount() - 1);
+         }},
+        {"inserted",
+         [&](TFileCopyQueue& q) {
+             q.Insert(3, path(500));
+             q.Insert(0, path(501));
+         }},
+        {"replaced", [&](TFileCopyQueue& q) { q.Put(4, path(600)); }},
+        {"exchanged", [](TFileCopyQueue& q) { q.Exchange(0, q.GetCount() - 1); }},
+        {"sorted", [](TFileCopyQueue& q) { q.Sort(); }},
+        {"cleared", [](TFileCopyQueue& q) { q.Clear(); }},
+        {"reserved", [](TFileCopyQueue& q) { q.SetCapacity(5000); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFileCopyQueue queue(TQueueNameFold::Upper);
+        // Enough lines for the index to grow several times.
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(queue.AddUnique(path(i), static_cast<uint8_t>(i % 3)));
+        c.Change(queue);
+        // Then the worker takes one more and the hand-over goes on.
+        if (queue.GetCount() > 0)
+            queue.Delete(0);
+        for (int i = 40; i < 60; ++i) queue.AddUnique(path(i), fcoCopy);
+        for (int i = 0; i < 700; ++i) {
+            std::string name = path(i);
+            if (i % 2 == 0)
+                name = AnsiLowerCase(name);
+            bool walked = false;
+            for (int line = 0; line < queue.GetCount(); ++line)
+                walked = walked || AnsiSameText(queue[line], name);
+            ASSERT_EQ(queue.Contains(name), walked) << name;
+        }
+        // A name queued is refused again, in any case, and keeps its operation.
+        if (queue.GetCount() > 0) {
+            const std::string first = queue[0];
+            const uint8_t operation = *queue.GetOperation(0);
+            const int count = queue.GetCount();
+            EXPECT_FALSE(queue.AddUnique(AnsiUpperCase(first), fcoDelete));
+            EXPECT_EQ(queue.GetCount(), count);
+            EXPECT_EQ(*queue.GetOperation(0), operation);
+        }
+    }
+}
+
+TEST_F(FileCopyManagerTest, TheQueuesCompareNamesAfterTheirOwnCaseFolding) {
+    struct TCase {
+        TQueueNameFold Fold;
+        const char* First;
+        const char* Second;
+        bool Same;
+    };
+    const TCase cases[] = {
+        {TQueueNameFold::Upper,
+         "C:\\Fotos\\Stra\xc3\x9f"
+         "e.jpg",
+         "c:\\fotos\\STRASSE.JPG", true},
+        {TQueueNameFold::Lower,
+         "C:\\Fotos\\Stra\xc3\x9f"
+         "e.jpg",
+         "c:\\fotos\\STRASSE.JPG", false},
+        {TQueueNameFold::Lower, "C:\\Fotos\\\xc3\x84pfel.jpg", "c:\\fotos\\\xc3\xa4PFEL.JPG", true},
+        {TQueueNameFold::Upper, "C:\\Fotos\\\xc3\x84pfel.jpg", "c:\\fotos\\\xc3\xa4PFEL.JPG", true},
+        {TQueueNameFold::Lower, "C:\\Fotos\\a.jpg", "C:\\Fotos\\a.jpeg", false},
+        // Without a fold, the string list's own comparison (without case).
+        {TQueueNameFold::None, "C:\\Fotos\\a.jpg", "C:\\Fotos\\A.jpg", true},
+        {TQueueNameFold::None, "C:\\Fotos\\a.jpg", "C:\\Fotos\\b.jpg", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.First) + " / " + c.Second);
+        TFileCopyQueue queue(c.Fold);
+        EXPECT_TRUE(queue.AddUnique(c.First, fcoMove));
+        EXPECT_EQ(queue.Contains(c.Second), c.Same);
+        EXPECT_EQ(queue.AddUnique(c.Second, fcoCopy), !c.Same);
+        EXPECT_EQ(queue.GetCount(), c.Same ? 1 : 2);
+        EXPECT_EQ(*queue.GetOperation(0), fcoMove);
+    }
 }
 
 TEST_F(FileCopyManagerTest, ChecksumsFindLeftmostWithoutCase) {

@@ -49,7 +49,7 @@ TSyncClient* CurrentSyncClient() {
 
 TVirtualMusicFormEx::TVirtualMusicFormEx(TComponent* owner)
     : TVirtualMusicForm(owner),
-      m_CopyQueue(std::make_unique<TFileCopyQueue>()),
+      m_CopyQueue(std::make_unique<TFileCopyQueue>(TQueueNameFold::Lower)),
       m_PendingIds(std::make_unique<TDbIdList>()) {
     g_SyncClient = nullptr;
     ResetCopyQueue();
@@ -381,6 +381,8 @@ void TVirtualMusicFormEx::FilesChanged(const std::vector<std::string>& paths, co
     RefreshHover();
     UpdateCursor(CursorSleepId);
     m_PlayerEx->SetFavoritesChangePending(true);
+    // The model raises no file-change event of its own, so there is nothing
+    // to hold off while it applies the paths.
     m_PlayerEx->ApplyChangedFiles(paths);
     m_PlayerEx->FlushFavoritesChange();
 
@@ -444,6 +446,12 @@ void TVirtualMusicFormEx::FilesChanged(const std::vector<std::string>& paths, co
                 RefreshListView(groupItem);
             if (!groupItem->IsExpanded())
                 groupItem->Expand(EScrollMotion::Jump);
+            // As after other list changes, the row below the open group is
+            // centred, so the group and its files stay above it; the last
+            // group is centred itself.
+            TMusicListViewItem* centre =
+                index + 1 < m_ActiveListView->GetCount() ? m_ActiveListView->GetItem(index + 1) : groupItem;
+            centre->ScrollToCenter(TPoint{0, 0}, EFollowCursor::No, EScrollMotion::Jump);
             for (int32_t i = 0; i < groupItem->GetChildCount(); ++i) {
                 TMusicListViewItem* child = groupItem->GetChild(i);
                 if (child && child->DbId().FileId == entry.FileId) {
@@ -464,15 +472,11 @@ bool TVirtualMusicFormEx::CopyQueueIdleLine() const {
 
 bool TVirtualMusicFormEx::AddToCopyQueue(const std::string& path, uint8_t operation) {
     // The queue compares its lines without regard to case.
-    if (!m_CopyQueueNames.insert(AnsiLowerCase(path)).second)
-        return false;
-    m_CopyQueue->AddOperation(path, operation);
-    return true;
+    return m_CopyQueue->AddUnique(path, operation);
 }
 
 void TVirtualMusicFormEx::ResetCopyQueue() {
     m_CopyQueue->Clear();
-    m_CopyQueueNames.clear();
     AddToCopyQueue(CopyQueuePlaceholder, fcoCopy);
 }
 

@@ -33,7 +33,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Browser/Form/VirtualMusicForm.h"
@@ -238,10 +237,8 @@ protected:
     // The model's update search with the busy cursor.
     void StartUpdateSearch();
 
+    // Compares its names after AnsiLowerCase, through its own name index.
     std::unique_ptr<TFileCopyQueue> m_CopyQueue;
-    // The copy queue's names, folded as the queue compares them, so that the
-    // duplicate test does not walk the queue.
-    std::unordered_set<std::string> m_CopyQueueNames;
     std::unique_ptr<TDbIdList> m_PendingIds;
     std::unique_ptr<TDragNDropJobQueue> m_DropJobs;
     std::unique_ptr<TFavoriteUpdateQueue> m_FavoriteUpdates;

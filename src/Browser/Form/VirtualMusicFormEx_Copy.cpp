@@ -45,15 +45,17 @@ int32_t CopyRunPercent(int32_t total, int32_t queued, int32_t filePercent) {
 }
 
 bool TVirtualMusicFormEx::IsInCopyQueue(const std::string& path) const {
-    return m_CopyQueueNames.count(AnsiLowerCase(path)) != 0;
+    return m_CopyQueue->Contains(path);
 }
 
 void TVirtualMusicFormEx::DeleteCopyQueueLines(int32_t count) {
     count = std::min(count, m_CopyQueue->GetCount());
-    for (int32_t i = 0; i < count; ++i) {
-        m_CopyQueueNames.erase(AnsiLowerCase(m_CopyQueue->Get(0)));
-        m_CopyQueue->Delete(0);
+    // Taking every line at once spares moving the rest after each one.
+    if (count == m_CopyQueue->GetCount()) {
+        m_CopyQueue->Clear();
+        return;
     }
+    for (int32_t i = 0; i < count; ++i) m_CopyQueue->Delete(0);
 }
 
 // ---- handing files over ----
@@ -63,17 +65,30 @@ void TVirtualMusicFormEx::QueueFavoriteFilesForDrive() {
         return;
     TDbIdList entries;
     m_PlayerEx->RefreshFavoriteTypes(entries);
+    // Each path is read once and goes to both queues in the same step; the
+    // copier starts nothing before the hand-over ends.
+    TFileCopyManager* manager = m_PlayerEx->FileCopyManager();
+    if (manager)
+        manager->BeginUpdate();
+    TScopeExit end([manager] {
+        if (manager)
+            manager->EndUpdate();
+    });
+    m_CopyQueue->SetCapacity(m_CopyQueue->GetCount() + entries.Count());
+    if (manager)
+        manager->GetQueue().SetCapacity(manager->GetQueue().GetCount() + entries.Count());
     std::string path;
     for (int i = 0; i < entries.Count(); ++i) {
         m_PlayerEx->GetFilePath(entries[i], path);
-        // Only files this run hands over count towards its progress: a file
-        // already queued is copied once.
         if (path.empty())
             continue;
+        // Only files this run hands over count towards its progress: a file
+        // already queued is copied once.
         if (AddToCopyQueue(path, fcoCopy))
             ++m_CopyTotal;
+        if (manager)
+            manager->Add(path, fcoCopy);
     }
-    QueueItemsForDriveCopy(entries, fcoCopy);
 }
 
 void TVirtualMusicFormEx::QueueItemsForDriveCopy(const TDbIdList& entries, uint8_t operation) {
