@@ -54,10 +54,13 @@
 // VirtualMusicForm_Jump.cpp (type-ahead: typed numbers and letters jump in
 // the active list), VirtualMusicForm_ColourEntry.cpp (opening a colour list
 // and playing its chosen entry), VirtualMusicForm_PaneEvents.cpp (the panes'
-// row clicks, drags, drops, renames and marking, scroll and fade reports).
+// row clicks, drags, drops, renames and marking, scroll and fade reports),
+// VirtualMusicForm_PaneMenus.cpp (a row's right-click menu and its choices,
+// the pane headers' view selection, the footers' buttons and new lists).
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -65,6 +68,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Browser/Form/PopupCallbackData.h"
 #include "Graphics/Forms.h"
 #include "Graphics/KivBitmapTypes.h"
 #include "Graphics/MusicDisplay.h"
@@ -84,6 +88,8 @@ class TMusicHackForm;
 class TMusicListView;
 class TMusicListViewEx;
 class TMusicListViewItem;
+class TMusicListViewRightClickMenu;
+class TMusicListFooter;
 class TMusicViewModeStack;
 class TMusicViewPanel;
 class TPlayerClass;
@@ -262,6 +268,9 @@ constexpr int64_t JumpShownMs = 300;
 // whole characters); an empty prefix gives false.
 bool StartsWithText(std::string_view s, std::string_view prefix);
 
+// NextView's x and y when the remote, not the mouse, asks for the next view.
+constexpr int32_t ViewKeyPosition = 2147483647;
+
 // The bus group of the browser programs.
 constexpr const char* BrowserBusGroup = "KivLinkPC";
 // The view of the browser's root entries; the favourites view.
@@ -432,6 +441,17 @@ public:
     // Above 0 while a drop on a row (or a favourite change of the carry
     // mode) is being carried out.
     int32_t DropDepth() const { return m_DropDepth; }
+
+    // ---- pane menus, header and footer (not virtual) ----
+    // Runs the oldest posted menu choice, then frees it.
+    void RunMenuChoice();
+    void NewMenuItemChosen();
+    // The footer's three "New" captions: the product, product type 2, both.
+    void SetNewMenuCaptions(TMusicListFooter* footer);
+    // Menu choices posted and not yet run; the drag-in menu's pending choice
+    // (nullptr before the first drop).
+    int32_t PendingMenuChoices() const { return static_cast<int32_t>(m_MenuChoiceData.size()); }
+    TDragItemPopupMenuExitCallbackData* DragInChoiceData() const { return m_DragInChoiceData.get(); }
 
     // ---- type-ahead (not virtual) ----
     const std::string& JumpText() const { return m_JumpText; }
@@ -756,10 +776,18 @@ public:
     // A favourite list's new name: trimmed and cut to 100 characters; an
     // empty or unchanged text changes nothing.
     virtual void ItemRenamed(TObject* list, TMusicListViewItem* item, std::string& text);
-    virtual void PreparePopupMenu() {}
-    virtual void SetPopupEntries() {}
-    virtual void PopupClosed() {}
-    virtual void ExecuteMenuChoice() {}
+    // The right-click menu of a row (the list's OnPopupShow): which of the
+    // default menu's entries it offers.
+    virtual void PreparePopupMenu(TObject* sender, TMusicListViewItem* item);
+    // Entries: indexes 0-29 of the default menu, shown exactly.
+    virtual void SetPopupEntries(TMusicListViewRightClickMenu* menu, TMusicListViewItem* item,
+                                 const std::vector<int32_t>& entries);
+    // The list's OnPopupClosed: the choice is taken (with the marked entries)
+    // and posted, or, for the drag-in menu, CollectDroppedFiles is posted.
+    virtual void PopupClosed(TObject* sender, TMusicListViewItem* item);
+    // Entries nullptr: the item's own DbId. A choice outside 0-29 does nothing.
+    virtual void ExecuteMenuChoice(TMusicListView* list, TMusicListViewItem* item, const TDbIdList* entries,
+                                   int32_t choice);
     virtual void CanDragItem(TObject* list, TMusicListViewItem* item, bool& allow);
     // Accept: no marked row of the dragging list is a hidden entry.
     virtual void HasNoHiddenItems(TObject* list, TMusicListViewItem* item, TKivBitmap* source, bool& accept);
@@ -769,21 +797,31 @@ public:
     virtual void FadeInStep(TObject* /*list*/, int32_t /*level*/, int32_t /*arg*/) {}
     // Level 0..255: the header's view icon follows the fade frame by frame.
     virtual void FadeOutStep(TObject* list, int32_t level, int32_t arg);
-    virtual void NextView() {}
-    virtual bool CanSelectView() { return false; }
-    virtual void ViewSelected() {}
-    virtual void NewPlaylist() {}
-    virtual bool CanShowNewMenu() { return false; }
-    virtual bool CanShowViewMenu() { return false; }
-    virtual void DeleteClicked() {}
-    virtual void HideClicked() {}
-    virtual void UnhideClicked() {}
-    virtual void HideEditClicked() {}
-    virtual void HideListClicked() {}
-    virtual void ShowListClicked() {}
-    virtual void ShowEditClicked() {}
-    virtual void SetLocationOfEntry() {}
-    virtual void SetLocationOfEntries() {}
+    // The header's view selector: the pane of sender turns to the next view
+    // of its header that CanSelectView accepts, each tried once. x and y
+    // both ViewKeyPosition: the remote asked, not the mouse.
+    virtual void NextView(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual bool CanSelectView(bool fromMouse, int32_t view);
+    virtual void ViewSelected(TObject* sender);
+    // Sender: the footer (its ChosenIndex names the location), its "New"
+    // button, or nullptr (only the captions are set). Arg is not read.
+    virtual void NewPlaylist(TObject* sender, int32_t arg);
+    virtual void CanShowNewMenu(TObject* sender, bool& allow);
+    virtual void CanShowViewMenu(TObject* sender, bool& allow);
+    // The footer buttons' clicks.
+    virtual void DeleteClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void HideClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void UnhideClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void HideEditClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void HideListClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void ShowListClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void ShowEditClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    // A favourite list's location (a, b): (0, 1) and (0, 2) the networked
+    // drive, (1, 2) the device; files receives the files concerned. C is for
+    // the browser programs.
+    virtual void SetLocationOfEntry(const TDbId& entry, TDbIdList& files, int32_t a, int32_t b, int32_t c);
+    virtual void SetLocationOfEntries(const TDbIdList& entries, TDbIdList& files, int32_t a, int32_t b,
+                                      int32_t c);
     virtual void CollectFiles(const TDbId& entry, TDbIdList& list);
     // Cursor: the suite's cursor id (CursorArrowId, CursorSleepId ...); 0 the
     // screen's current one.
@@ -1386,6 +1424,18 @@ protected:
     // by a new list named after the first entry's group.
     void PrepareFavouriteTarget(const TDbIdList& entries, TDbId& target, TDbIdList& changed);
     void RefreshAfterFavouriteEdit(const TDbIdList& changed, bool select);
+
+    // ---- pane menus ----
+    // Each closed right-click menu's choice, owned until its posted run
+    // (oldest first), so that a second menu never overwrites a pending one.
+    // ItemId: the row's DbId when the menu closed; a row that went or changed
+    // before the run drops the choice.
+    struct TMenuChoice {
+        std::unique_ptr<TListItemPopupMenuExitCallbackData> Data;
+        TDbId ItemId;
+    };
+    std::deque<TMenuChoice> m_MenuChoiceData;
+    std::unique_ptr<TDragItemPopupMenuExitCallbackData> m_DragInChoiceData;
 
     // ---- menu, colour and digit keys ----
     // A notice in the pane's header, cleared and hidden after NoticeMs.
