@@ -1467,9 +1467,10 @@ protected:
     // Binds the events of pane's list, header and footer (and the drag
     // events of its Hide and Delete buttons) to the form's operations.
     void BindPaneEvents(TMusicListViewEx* pane, bool paneA);
-    // The drop's list operations, after the target was settled.
-    void DropReorder(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
-    void DropAdd(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+    // The drop's list operations, after the target was settled; false: the
+    // drop changed nothing.
+    bool DropReorder(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+    bool DropAdd(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
 
 private:
     void ViewLayoutChanged(void* data, bool changing);
@@ -1491,6 +1492,9 @@ private:
     void ButtonDragLeave(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
     void ButtonDragDrop(TObject* sender, TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x,
                         int32_t y, int32_t grabX, int32_t grabY);
+    // Pane B's "New" button and its menu's entries.
+    void NewButtonClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    void NewMenuItemClicked(TObject* sender);
 };
 
 // The process-wide references of the running browser form (nullptr when none).
