@@ -14,6 +14,7 @@
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
 #include "Graphics/KivBitmaps.h"
+#include "Graphics/MenuOverlay.h"
 #include "KivMediaCommunication/StringConstants.h"
 #include "MediaLibrary/PlayerClass.h"
 #include "PaneEventsTestForm.h"
@@ -407,6 +408,38 @@ TEST_F(VirtualMusicFormPaneEventsTest, TheQueriesAnswerForDragsDropsAndMenus) {
     ListB()->MarkItem(hidden, EMarkNotify::Silent, EMarkScope::Any);
     ListA()->OnCanDrop(ListA(), file, ListB(), answer = true);
     EXPECT_FALSE(answer);
+}
+
+TEST_F(VirtualMusicFormPaneEventsTest, TheScrollArrowsShowWhileMoreRowsLieBeyondInTheTvLook) {
+    BuildPanes();
+    m_Panes->MenuOverlayClass = [](TKivObjects* objects) { return new TMenuOverlay(objects); };
+    ShowView(ListA(), 1);
+    for (int32_t group : {1, 2, 3}) OpenGroup(ListA(), 1, group);
+    m_Panes->ListViewA()->SetBounds(0, 0, 300, 300);
+    const bool above = ListA()->MoreAbove(), below = ListA()->MoreBelow();
+    ASSERT_TRUE(above || below);
+    TKivBitmap* headerArrow = m_Panes->ListViewA()->Header()->ScrollDownButton();
+    TKivBitmap* footerArrow = m_Panes->ListViewA()->Footer()->ScrollUpButton();
+    struct TCase {
+        const char* Name;
+        uint8_t Presentation;
+        bool Menu;
+        bool Shown;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {"TV", 1, false, true}, {"TV under the menu", 1, true, false}, {"PC", 0, false, false}}) {
+        SCOPED_TRACE(c.Name);
+        m_Panes->SetPresentationField(c.Presentation);
+        if (c.Menu)
+            m_Panes->StateHandler()->SetStates({stMenu}, false);
+        else
+            m_Panes->StateHandler()->ClearStates({stMenu});
+        headerArrow->SetVisible(!above);
+        footerArrow->SetVisible(!below);
+        ListA()->OnScrollStateChange(ListA());
+        EXPECT_EQ(headerArrow->Visible(), c.Shown && above);
+        EXPECT_EQ(footerArrow->Visible(), c.Shown && below);
+    }
 }
 
 TEST_F(VirtualMusicFormPaneEventsTest, TheViewIconFollowsTheFadeFrameByFrame) {
