@@ -40,6 +40,19 @@ public:
         TEditsTestForm::MoveToListAndRefresh(entries, target);
     }
 
+    // The row-click hooks: a row handling its own click, whether it stays in
+    // place (the views asked about recorded), whether a play is copied.
+    bool OwnClick = false;
+    bool KeepInPlace = true;
+    bool SuppressCopy = false;
+    std::vector<std::string> KeepAsked;
+    bool IsItemOwnClick(TMusicListViewItem*) override { return OwnClick; }
+    bool KeepItemInPlace(int32_t oldViewId, int32_t newViewId) override {
+        KeepAsked.push_back(std::to_string(oldViewId) + " " + std::to_string(newViewId));
+        return KeepInPlace;
+    }
+    bool SuppressLastActiveCopy(const TDbId&) override { return SuppressCopy; }
+
     void SetLocationSelectionField(uint8_t value) { m_LocationSelection = value; }
     const TDbId& LastActiveGroup() const { return m_LastActiveGroup; }
     const TDbId& LastActiveFile() const { return m_LastActiveFile; }

@@ -352,6 +352,47 @@ TEST_F(VirtualMusicFormPaneEventsTest, ClickingARowOpensOrFoldsAGroupAndPlaysAFi
     EXPECT_EQ(group->GetChildCount(), 0);
 }
 
+TEST_F(VirtualMusicFormPaneEventsTest, ARowWithItsOwnClickIsCentredInThePcLookAndNotPlayed) {
+    struct TCase {
+        const char* Name;
+        uint8_t Presentation;
+        bool KeepInPlace;
+        bool Centred;
+    };
+    for (const TCase& c : std::vector<TCase>{{"PC, kept in place", 0, true, true},
+                                             {"PC, not kept", 0, false, false},
+                                             {"TV", 1, true, false}}) {
+        SCOPED_TRACE(c.Name);
+        BuildPanes();
+        ShowView(ListA(), 1);
+        TMusicListViewItem* group = OpenGroup(ListA(), 1, 3);
+        m_Panes->SetPresentationField(c.Presentation);
+        m_Panes->OwnClick = true;
+        m_Panes->KeepInPlace = c.KeepInPlace;
+        m_Panes->Scrolls.clear();
+        m_Panes->PlayModes.clear();
+
+        ListA()->OnItemClick(group->GetChild(4), {}, 0, 0);
+
+        EXPECT_TRUE(m_Panes->PlayModes.empty());
+        EXPECT_EQ(!m_Panes->Scrolls.empty(), c.Centred);
+        EXPECT_EQ(m_Panes->KeepAsked,
+                  c.Presentation == 0 ? std::vector<std::string>{"1 1"} : std::vector<std::string>{});
+        FreeForm();
+    }
+}
+
+TEST_F(VirtualMusicFormPaneEventsTest, APlayedRowIsNotCopiedToTheLastActiveOnesWhenTheProgramSaysSo) {
+    BuildPanes();
+    ShowView(ListA(), 1);
+    TMusicListViewItem* group = OpenGroup(ListA(), 1, 1);
+    m_Panes->SuppressCopy = true;
+    ListA()->OnItemClick(group->GetChild(1), {}, 0, 0);
+    EXPECT_EQ(TEditsModel::Ids(m_Panes->CurrentPosition()), "1/1/2");
+    EXPECT_TRUE(m_Panes->LastActiveFile().IsRoot());
+    EXPECT_TRUE(m_Panes->LastActiveGroup().IsRoot());
+}
+
 TEST_F(VirtualMusicFormPaneEventsTest, ADragOfMarkedRowsSetsTheFooterButtonsAndItsEndRestoresThem) {
     BuildPanes();
     ShowFavourites();
