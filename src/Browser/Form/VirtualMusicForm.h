@@ -53,10 +53,14 @@
 // colour and digit keys, their timers and the menu entries),
 // VirtualMusicForm_Jump.cpp (type-ahead: typed numbers and letters jump in
 // the active list), VirtualMusicForm_ColourEntry.cpp (opening a colour list
-// and playing its chosen entry).
+// and playing its chosen entry), VirtualMusicForm_PaneEvents.cpp (the panes'
+// row clicks, drags, drops, renames and marking, scroll and fade reports),
+// VirtualMusicForm_PaneMenus.cpp (a row's right-click menu and its choices,
+// the pane headers' view selection, the footers' buttons and new lists).
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -64,6 +68,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Browser/Form/PopupCallbackData.h"
 #include "Graphics/Forms.h"
 #include "Graphics/KivBitmapTypes.h"
 #include "Graphics/MusicDisplay.h"
@@ -83,6 +88,8 @@ class TMusicHackForm;
 class TMusicListView;
 class TMusicListViewEx;
 class TMusicListViewItem;
+class TMusicListViewRightClickMenu;
+class TMusicListFooter;
 class TMusicViewModeStack;
 class TMusicViewPanel;
 class TPlayerClass;
@@ -261,6 +268,9 @@ constexpr int64_t JumpShownMs = 300;
 // whole characters); an empty prefix gives false.
 bool StartsWithText(std::string_view s, std::string_view prefix);
 
+// NextView's x and y when the remote, not the mouse, asks for the next view.
+constexpr int32_t ViewKeyPosition = 2147483647;
+
 // The bus group of the browser programs.
 constexpr const char* BrowserBusGroup = "KivLinkPC";
 // The view of the browser's root entries; the favourites view.
@@ -422,6 +432,27 @@ public:
     // viewChanged: the caller has just turned the list to that view.
     void ShowColourListEntry(uint8_t colour, int32_t number, bool viewChanged);
 
+    // ---- list-pane events (not virtual) ----
+    // Posted by ItemRenamed: the on-screen keyboard's state ends.
+    void LeaveKeyboardState();
+    // Offers the focused list's selected entry for deletion (the extended
+    // form's confirmation) while no overlay is up.
+    void ConfirmDeleteSelected();
+    // Above 0 while a drop on a row (or a favourite change of the carry
+    // mode) is being carried out.
+    int32_t DropDepth() const { return m_DropDepth; }
+
+    // ---- pane menus, header and footer (not virtual) ----
+    // Runs the oldest posted menu choice, then frees it.
+    void RunMenuChoice();
+    void NewMenuItemChosen();
+    // The footer's three "New" captions: the product, product type 2, both.
+    void SetNewMenuCaptions(TMusicListFooter* footer);
+    // Menu choices posted and not yet run; the drag-in menu's pending choice
+    // (nullptr before the first drop).
+    int32_t PendingMenuChoices() const { return static_cast<int32_t>(m_MenuChoiceData.size()); }
+    TDragItemPopupMenuExitCallbackData* DragInChoiceData() const { return m_DragInChoiceData.get(); }
+
     // ---- type-ahead (not virtual) ----
     const std::string& JumpText() const { return m_JumpText; }
     const std::string& JumpTextShown() const { return m_JumpTextShown; }
@@ -493,7 +524,8 @@ public:
     virtual bool IsRandomPlayOn() { return m_RandomPlay != nullptr; }
     virtual uint8_t GetFullscreenViewMode() { return 0; }
     virtual int32_t GetGuiViewKind() { return 0; }
-    virtual bool SuppressLastActiveCopy() { return false; }
+    // True: a played row does not become LastActiveGroup/LastActiveFile.
+    virtual bool SuppressLastActiveCopy(const TDbId& /*entry*/) { return false; }
     // The change-only setters of the list B location and the busy state.
     virtual void SetLocation(uint8_t value);
     virtual void SetBusyState(bool value);
@@ -731,38 +763,65 @@ public:
     virtual void DrawSlideStepPanel() {}
     virtual void DrawSlideStepView() {}
     virtual void CollectDroppedFiles() {}
-    virtual void ActivateListItem() {}
-    virtual void DragStarted() {}
-    virtual void DragEnded() {}
-    virtual void DropOnItem() {}
-    virtual int32_t GetEditText() { return 0; }
-    virtual void ItemRenamed() {}
-    virtual void PreparePopupMenu() {}
-    virtual void SetPopupEntries() {}
-    virtual void PopupClosed() {}
-    virtual void ExecuteMenuChoice() {}
-    virtual bool CanDragItem() { return false; }
-    virtual bool HasNoHiddenItems() { return false; }
-    virtual bool HasValidItem() { return false; }
-    virtual void MarksChanged() {}
-    virtual void ScrollStateChanged() {}
-    virtual void FadeInStep() {}
-    virtual void FadeOutStep() {}
-    virtual void NextView() {}
-    virtual bool CanSelectView() { return false; }
-    virtual void ViewSelected() {}
-    virtual void NewPlaylist() {}
-    virtual bool CanShowNewMenu() { return false; }
-    virtual bool CanShowViewMenu() { return false; }
-    virtual void DeleteClicked() {}
-    virtual void HideClicked() {}
-    virtual void UnhideClicked() {}
-    virtual void HideEditClicked() {}
-    virtual void HideListClicked() {}
-    virtual void ShowListClicked() {}
-    virtual void ShowEditClicked() {}
-    virtual void SetLocationOfEntry() {}
-    virtual void SetLocationOfEntries() {}
+    // ---- list-pane events (bound when the panes are made) ----
+    // A click on a row (sender: the row), also the remote's select on one.
+    virtual void ActivateListItem(TObject* item, TShiftState shift, int32_t x, int32_t y);
+    // The footer buttons a drag of the list's marked rows may reach.
+    virtual void DragStarted(TObject* list);
+    virtual void DragEnded(TObject* list);
+    // sourceList's marked rows dropped on item of list (below: after it).
+    virtual void DropOnItem(TObject* list, TMusicListViewItem* item, bool below, TMusicListView* sourceList);
+    // The text the in-place editor starts with.
+    virtual void GetEditText(TObject* list, TMusicListViewItem* item, std::string& text);
+    // A favourite list's new name: trimmed and cut to 100 characters; an
+    // empty or unchanged text changes nothing.
+    virtual void ItemRenamed(TObject* list, TMusicListViewItem* item, std::string& text);
+    // The right-click menu of a row (the list's OnPopupShow): which of the
+    // default menu's entries it offers.
+    virtual void PreparePopupMenu(TObject* sender, TMusicListViewItem* item);
+    // Entries: indexes 0-29 of the default menu, shown exactly.
+    virtual void SetPopupEntries(TMusicListViewRightClickMenu* menu, TMusicListViewItem* item,
+                                 const std::vector<int32_t>& entries);
+    // The list's OnPopupClosed: the choice is taken (with the marked entries)
+    // and posted, or, for the drag-in menu, CollectDroppedFiles is posted.
+    virtual void PopupClosed(TObject* sender, TMusicListViewItem* item);
+    // Entries nullptr: the item's own DbId. A choice outside 0-29 does nothing.
+    virtual void ExecuteMenuChoice(TMusicListView* list, TMusicListViewItem* item, const TDbIdList* entries,
+                                   int32_t choice);
+    virtual void CanDragItem(TObject* list, TMusicListViewItem* item, bool& allow);
+    // Accept: no marked row of the dragging list is a hidden entry.
+    virtual void HasNoHiddenItems(TObject* list, TMusicListViewItem* item, TKivBitmap* source, bool& accept);
+    virtual void HasValidItem(TObject* list, TMusicListViewItem* item, bool& allow);
+    virtual void MarksChanged(TObject* list);
+    virtual void ScrollStateChanged(TObject* list);
+    virtual void FadeInStep(TObject* /*list*/, int32_t /*level*/, int32_t /*arg*/) {}
+    // Level 0..255: the header's view icon follows the fade frame by frame.
+    virtual void FadeOutStep(TObject* list, int32_t level, int32_t arg);
+    // The header's view selector: the pane of sender turns to the next view
+    // of its header that CanSelectView accepts, each tried once. x and y
+    // both ViewKeyPosition: the remote asked, not the mouse.
+    virtual void NextView(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual bool CanSelectView(bool fromMouse, int32_t view);
+    virtual void ViewSelected(TObject* sender);
+    // Sender: the footer (its ChosenIndex names the location), its "New"
+    // button, or nullptr (only the captions are set). Arg is not read.
+    virtual void NewPlaylist(TObject* sender, int32_t arg);
+    virtual void CanShowNewMenu(TObject* sender, bool& allow);
+    virtual void CanShowViewMenu(TObject* sender, bool& allow);
+    // The footer buttons' clicks.
+    virtual void DeleteClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void HideClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void UnhideClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void HideEditClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void HideListClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void ShowListClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    virtual void ShowEditClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    // A favourite list's location (a, b): (0, 1) and (0, 2) the networked
+    // drive, (1, 2) the device; files receives the files concerned. C is for
+    // the browser programs.
+    virtual void SetLocationOfEntry(const TDbId& entry, TDbIdList& files, int32_t a, int32_t b, int32_t c);
+    virtual void SetLocationOfEntries(const TDbIdList& entries, TDbIdList& files, int32_t a, int32_t b,
+                                      int32_t c);
     virtual void CollectFiles(const TDbId& entry, TDbIdList& list);
     // Cursor: the suite's cursor id (CursorArrowId, CursorSleepId ...); 0 the
     // screen's current one.
@@ -797,7 +856,8 @@ public:
     virtual void LoadRootCategories(TMusicListViewEx* list) = 0;
     virtual void InitializeRoot() = 0;
     virtual int32_t GetItemGroupCount(const TDbId& entry);
-    virtual bool KeepItemInPlace() { return false; }
+    // A row clicked that handles its own click is centred while the view stays.
+    virtual bool KeepItemInPlace(int32_t /*oldViewId*/, int32_t /*newViewId*/) { return true; }
     virtual bool OffersGroupEntries() { return true; }
     // Number -1: none.
     virtual void ColourListEntryJump(int32_t colour, int32_t number);
@@ -1365,6 +1425,18 @@ protected:
     void PrepareFavouriteTarget(const TDbIdList& entries, TDbId& target, TDbIdList& changed);
     void RefreshAfterFavouriteEdit(const TDbIdList& changed, bool select);
 
+    // ---- pane menus ----
+    // Each closed right-click menu's choice, owned until its posted run
+    // (oldest first), so that a second menu never overwrites a pending one.
+    // ItemId: the row's DbId when the menu closed; a row that went or changed
+    // before the run drops the choice.
+    struct TMenuChoice {
+        std::unique_ptr<TListItemPopupMenuExitCallbackData> Data;
+        TDbId ItemId;
+    };
+    std::deque<TMenuChoice> m_MenuChoiceData;
+    std::unique_ptr<TDragItemPopupMenuExitCallbackData> m_DragInChoiceData;
+
     // ---- menu, colour and digit keys ----
     // A notice in the pane's header, cleared and hidden after NoticeMs.
     void ShowHeaderNotice(TMusicListViewEx* pane, int32_t textId);
@@ -1390,6 +1462,16 @@ protected:
     // offered for deletion.
     void RemoveOrDelete();
 
+    // ---- list-pane events ----
+    int32_t m_DropDepth = 0;
+    // Binds the events of pane's list, header and footer (and the drag
+    // events of its Hide and Delete buttons) to the form's operations.
+    void BindPaneEvents(TMusicListViewEx* pane, bool paneA);
+    // The drop's list operations, after the target was settled; false: the
+    // drop changed nothing.
+    bool DropReorder(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+    bool DropAdd(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+
 private:
     void ViewLayoutChanged(void* data, bool changing);
     // A pane of listClass in the main host's object list, bound and looked.
@@ -1404,6 +1486,15 @@ private:
     void RunColourLimitNotice(void* sender);
     // ChangeList (pane, nil) and ApplyListChange for each of its items.
     void RefreshPane(TMusicListViewEx* pane);
+    // The drag events of a footer button, handed to the main image's drag
+    // operations.
+    void ButtonDragEnter(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void ButtonDragLeave(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void ButtonDragDrop(TObject* sender, TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x,
+                        int32_t y, int32_t grabX, int32_t grabY);
+    // Pane B's "New" button and its menu's entries.
+    void NewButtonClicked(TObject* sender, TShiftState shift, int32_t x, int32_t y);
+    void NewMenuItemClicked(TObject* sender);
 };
 
 // The process-wide references of the running browser form (nullptr when none).

@@ -217,8 +217,9 @@ void TVirtualMusicFormEx::ChangeList(TMusicListViewEx* pane, const TDbIdList* ch
     TVirtualMusicForm::ChangeList(pane, changed);
 }
 
-void TVirtualMusicFormEx::SetLocationOfEntries() {
-    TVirtualMusicForm::SetLocationOfEntries();
+void TVirtualMusicFormEx::SetLocationOfEntries(const TDbIdList& entries, TDbIdList& files, int32_t a,
+                                               int32_t b, int32_t c) {
+    TVirtualMusicForm::SetLocationOfEntries(entries, files, a, b, c);
 }
 
 void TVirtualMusicFormEx::AddEntriesToList(const TDbIdList& entries, const TDbId& target, int32_t position,

@@ -111,9 +111,15 @@ public:
     void DoKeyDown() override { TVirtualMusicForm::DoKeyDown(); }
     void DoKeyUp() override { TVirtualMusicForm::DoKeyUp(); }
     void CollectDroppedFiles() override { TVirtualMusicForm::CollectDroppedFiles(); }
-    void PreparePopupMenu() override { TVirtualMusicForm::PreparePopupMenu(); }
-    void ExecuteMenuChoice() override { TVirtualMusicForm::ExecuteMenuChoice(); }
-    void SetLocationOfEntries() override;
+    void PreparePopupMenu(TObject* sender, TMusicListViewItem* item) override {
+        TVirtualMusicForm::PreparePopupMenu(sender, item);
+    }
+    void ExecuteMenuChoice(TMusicListView* list, TMusicListViewItem* item, const TDbIdList* entries,
+                           int32_t choice) override {
+        TVirtualMusicForm::ExecuteMenuChoice(list, item, entries, choice);
+    }
+    void SetLocationOfEntries(const TDbIdList& entries, TDbIdList& files, int32_t a, int32_t b,
+                              int32_t c) override;
     void CreateMainImage(const TMainImageClass& imageClass) override;
     void CreateListViewA(const TListPaneClass& listClass) override;
     void CreateListViewB(const TListPaneClass& listClass) override;

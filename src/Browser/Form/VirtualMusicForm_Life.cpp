@@ -435,11 +435,13 @@ TMusicListViewEx* TVirtualMusicForm::MakePane(const TListPaneClass& listClass, c
 void TVirtualMusicForm::CreateListViewA(const TListPaneClass& listClass) {
     m_ListViewA = MakePane(listClass, "CreateListViewA");
     g_ListViewA = m_ListViewA;
+    BindPaneEvents(m_ListViewA, true);
 }
 
 void TVirtualMusicForm::CreateListViewB(const TListPaneClass& listClass) {
     m_ListViewB = MakePane(listClass, "CreateListViewB");
     g_ListViewB = m_ListViewB;
+    BindPaneEvents(m_ListViewB, false);
 }
 
 void TVirtualMusicForm::CreateFooterBitmap() {
