@@ -53,8 +53,10 @@
 // colour and digit keys, their timers and the menu entries),
 // VirtualMusicForm_Jump.cpp (type-ahead: typed numbers and letters jump in
 // the active list), VirtualMusicForm_ColourEntry.cpp (opening a colour list
-// and playing its chosen entry), VirtualMusicForm_Carry.cpp (carrying and
-// moving entries into favourite and colour lists, delete and remove).
+// and playing its chosen entry), VirtualMusicForm_PaneEvents.cpp (the panes'
+// row clicks, drags, drops, renames and marking, scroll and fade reports),
+// VirtualMusicForm_Carry.cpp (carrying and moving entries into favourite and
+// colour lists, delete and remove).
 
 #include <array>
 #include <cstdint>
@@ -423,6 +425,16 @@ public:
     // viewChanged: the caller has just turned the list to that view.
     void ShowColourListEntry(uint8_t colour, int32_t number, bool viewChanged);
 
+    // ---- list-pane events (not virtual) ----
+    // Posted by ItemRenamed: the on-screen keyboard's state ends.
+    void LeaveKeyboardState();
+    // Offers the focused list's selected entry for deletion (the extended
+    // form's confirmation) while no overlay is up.
+    void ConfirmDeleteSelected();
+    // Above 0 while a drop on a row (or a favourite change of the carry
+    // mode) is being carried out.
+    int32_t DropDepth() const { return m_DropDepth; }
+
     // ---- carrying entries into lists (not virtual) ----
     // Leaves the carry and move modes: the focused list's parent row goes,
     // both panes reload from the model (a half-done move leaves no trace);
@@ -510,7 +522,8 @@ public:
     virtual bool IsRandomPlayOn() { return m_RandomPlay != nullptr; }
     virtual uint8_t GetFullscreenViewMode() { return 0; }
     virtual int32_t GetGuiViewKind() { return 0; }
-    virtual bool SuppressLastActiveCopy() { return false; }
+    // True: a played row does not become LastActiveGroup/LastActiveFile.
+    virtual bool SuppressLastActiveCopy(const TDbId& /*entry*/) { return false; }
     // The change-only setters of the list B location and the busy state.
     virtual void SetLocation(uint8_t value);
     virtual void SetBusyState(bool value);
@@ -756,23 +769,32 @@ public:
     virtual void DrawSlideStepPanel() {}
     virtual void DrawSlideStepView() {}
     virtual void CollectDroppedFiles() {}
-    virtual void ActivateListItem() {}
-    virtual void DragStarted() {}
-    virtual void DragEnded() {}
-    virtual void DropOnItem() {}
-    virtual int32_t GetEditText() { return 0; }
-    virtual void ItemRenamed() {}
+    // ---- list-pane events (bound when the panes are made) ----
+    // A click on a row (sender: the row), also the remote's select on one.
+    virtual void ActivateListItem(TObject* item, TShiftState shift, int32_t x, int32_t y);
+    // The footer buttons a drag of the list's marked rows may reach.
+    virtual void DragStarted(TObject* list);
+    virtual void DragEnded(TObject* list);
+    // sourceList's marked rows dropped on item of list (below: after it).
+    virtual void DropOnItem(TObject* list, TMusicListViewItem* item, bool below, TMusicListView* sourceList);
+    // The text the in-place editor starts with.
+    virtual void GetEditText(TObject* list, TMusicListViewItem* item, std::string& text);
+    // A favourite list's new name: trimmed and cut to 100 characters; an
+    // empty or unchanged text changes nothing.
+    virtual void ItemRenamed(TObject* list, TMusicListViewItem* item, std::string& text);
     virtual void PreparePopupMenu() {}
     virtual void SetPopupEntries() {}
     virtual void PopupClosed() {}
     virtual void ExecuteMenuChoice() {}
-    virtual bool CanDragItem() { return false; }
-    virtual bool HasNoHiddenItems() { return false; }
-    virtual bool HasValidItem() { return false; }
-    virtual void MarksChanged() {}
-    virtual void ScrollStateChanged() {}
-    virtual void FadeInStep() {}
-    virtual void FadeOutStep() {}
+    virtual void CanDragItem(TObject* list, TMusicListViewItem* item, bool& allow);
+    // Accept: no marked row of the dragging list is a hidden entry.
+    virtual void HasNoHiddenItems(TObject* list, TMusicListViewItem* item, TKivBitmap* source, bool& accept);
+    virtual void HasValidItem(TObject* list, TMusicListViewItem* item, bool& allow);
+    virtual void MarksChanged(TObject* list);
+    virtual void ScrollStateChanged(TObject* list);
+    virtual void FadeInStep(TObject* /*list*/, int32_t /*level*/, int32_t /*arg*/) {}
+    // Level 0..255: the header's view icon follows the fade frame by frame.
+    virtual void FadeOutStep(TObject* list, int32_t level, int32_t arg);
     virtual void NextView() {}
     virtual bool CanSelectView() { return false; }
     virtual void ViewSelected() {}
@@ -822,7 +844,8 @@ public:
     virtual void LoadRootCategories(TMusicListViewEx* list) = 0;
     virtual void InitializeRoot() = 0;
     virtual int32_t GetItemGroupCount(const TDbId& entry);
-    virtual bool KeepItemInPlace() { return false; }
+    // A row clicked that handles its own click is centred while the view stays.
+    virtual bool KeepItemInPlace(int32_t /*oldViewId*/, int32_t /*newViewId*/) { return true; }
     virtual bool OffersGroupEntries() { return true; }
     // Number -1: none.
     virtual void ColourListEntryJump(int32_t colour, int32_t number);
@@ -1416,6 +1439,15 @@ protected:
     // offered for deletion.
     void RemoveOrDelete();
 
+    // ---- list-pane events ----
+    int32_t m_DropDepth = 0;
+    // Binds the events of pane's list, header and footer (and the drag
+    // events of its Hide and Delete buttons) to the form's operations.
+    void BindPaneEvents(TMusicListViewEx* pane, bool paneA);
+    // The drop's list operations, after the target was settled.
+    void DropReorder(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+    void DropAdd(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+
     // ---- carrying entries into lists ----
     // Select in the carry or move mode: the carried entry goes where list's
     // selection is.
@@ -1435,6 +1467,12 @@ private:
     void RunColourLimitNotice(void* sender);
     // ChangeList (pane, nil) and ApplyListChange for each of its items.
     void RefreshPane(TMusicListViewEx* pane);
+    // The drag events of a footer button, handed to the main image's drag
+    // operations.
+    void ButtonDragEnter(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void ButtonDragLeave(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void ButtonDragDrop(TObject* sender, TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x,
+                        int32_t y, int32_t grabX, int32_t grabY);
 };
 
 // The process-wide references of the running browser form (nullptr when none).
