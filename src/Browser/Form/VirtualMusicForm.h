@@ -1452,6 +1452,9 @@ protected:
     // Select in the carry or move mode: the carried entry goes where list's
     // selection is.
     void DropCarried(TMusicListView* list);
+    // Both panes brought back to what the model holds (pane B from its own
+    // view, else from pane A's entries).
+    void ReloadPanesFromPlayer();
 
 private:
     void ViewLayoutChanged(void* data, bool changing);
