@@ -58,6 +58,7 @@ public:
 
     void SetFavouritesRoot() { m_RootCategories[1] = TDbId(FavouritesViewId, -1, -1); }
     void SetViewModeField(uint8_t mode) { m_ViewMode = mode; }
+    void SetKeysEnabledField(bool value) { m_KeysEnabled = value; }
 
 private:
     void Record(const char* what, const TDbIdList& entries, const TDbId& target) {

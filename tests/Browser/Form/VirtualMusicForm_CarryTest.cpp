@@ -213,6 +213,22 @@ TEST_F(VirtualMusicFormCarryTest, ExitInCarryModeReloadsBothListsFromTheModel) {
     EXPECT_EQ(m_Carry->DropDepth(), 0);
 }
 
+TEST_F(VirtualMusicFormCarryTest, TheBussHideCancelsTheCarryModeAndReloadsTheLists) {
+    BuildCarry();
+    m_Carry->SetKeysEnabledField(true);
+    Select(ListA(), Row(ListA(), 1, 1));
+    HeldSelect();
+    ASSERT_EQ(States(), stCarry);
+    m_Carry->Carry.clear();
+    int32_t reply = 0;
+    m_Carry->IpcHide(nullptr, {}, reply);
+    EXPECT_EQ(reply, 1);
+    EXPECT_EQ(States(), stNone);
+    const TLines lines = TakeCarry();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ChangeList A"), lines.end());
+    EXPECT_EQ(m_Carry->DropDepth(), 0);
+}
+
 TEST_F(VirtualMusicFormCarryTest, HeldRedWithTheListsHiddenAddsTheCurrentFile) {
     BuildCarry();
     m_Carry->SetDisplayField(0);
