@@ -243,6 +243,45 @@ TEST_F(VirtualMusicFormCarryTest, HeldRedWithTheListsHiddenAddsTheCurrentFile) {
     EXPECT_TRUE(TakeCarry().empty());
 }
 
+TEST_F(VirtualMusicFormCarryTest, DeleteHidesOutsideTheFavouritesAndEmptiesOrLeavesListsInsideThem) {
+    struct TCase {
+        const char* Name;
+        bool InFavourites;
+        TDbId Selected;
+        int32_t Phase;
+        const char* ModelCall;  // nullptr: the model hears nothing
+        int32_t GreenLeft;
+    };
+    const TCase cases[] = {
+        {"a group of view 1 is hidden", false, TDbId(1, 2, -1), 0, "HideEntries", 2},
+        {"a colour list is emptied", true, TDbId(FavouritesViewId, 2, -1), 0, "RemoveFavoriteEntries", 0},
+        {"an entry leaves its list", true, TDbId(FavouritesViewId, 2, 1), 0, "RemoveFavoriteEntries", 1},
+        {"a repeat does nothing", false, TDbId(1, 2, -1), 1, nullptr, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BuildCarry();
+        TMusicListView* list = c.InFavourites ? ListB() : ListA();
+        TMusicListViewItem* item = nullptr;
+        if (c.Selected.IsFile())
+            item = OpenGroup(list, c.Selected.ViewId, c.Selected.GroupId)->GetChild(c.Selected.FileId - 1);
+        else
+            item = Row(list, c.Selected.ViewId, c.Selected.GroupId);
+        Select(list, item);
+        m_Model->Calls.clear();
+        m_Carry->KeyDelete(nullptr, 3, 0, c.Phase);
+        const auto& calls = m_Model->Calls;
+        if (c.ModelCall)
+            EXPECT_NE(std::find(calls.begin(), calls.end(), c.ModelCall), calls.end());
+        else
+            EXPECT_TRUE(calls.empty());
+        TDbIdList green;
+        m_Model->GetChildren(TDbId(FavouritesViewId, 2, -1), green);
+        EXPECT_EQ(green.Count(), c.GreenLeft);
+        FreeForm();
+    }
+}
+
 TEST_F(VirtualMusicFormCarryTest, RemovingTheLastEntriesOfTheGreenListTellsTheModel) {
     BuildCarry();
     m_Carry->SetPresentation(0);
