@@ -174,6 +174,9 @@ public:
     bool UnhideEntries(const TDbIdList& entries) override;
     bool RemoveFavoriteEntries(const TDbIdList& entries) override;
     bool IsFavoriteEntry(const TDbId& dbId) override { return ::IsFavoriteEntry(dbId); }
+    void ClearLastPlayedColorItem(uint8_t colour) override {
+        Calls.push_back("ClearLastPlayedColorItem " + std::to_string(colour));
+    }
     bool CanHideEntry(const TDbId& dbId) override;
     void GetDbIdOfPath(const std::string& path, int32_t viewId, TDbId& dbId) override;
     int32_t GetGroupLocationType(const TDbId& dbId) override;

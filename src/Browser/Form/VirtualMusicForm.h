@@ -56,7 +56,9 @@
 // and playing its chosen entry), VirtualMusicForm_PaneEvents.cpp (the panes'
 // row clicks, drags, drops, renames and marking, scroll and fade reports),
 // VirtualMusicForm_PaneMenus.cpp (a row's right-click menu and its choices,
-// the pane headers' view selection, the footers' buttons and new lists).
+// the pane headers' view selection, the footers' buttons and new lists),
+// VirtualMusicForm_Carry.cpp (carrying and moving entries into favourite and
+// colour lists, delete and remove).
 
 #include <array>
 #include <cstdint>
@@ -452,6 +454,18 @@ public:
     // (nullptr before the first drop).
     int32_t PendingMenuChoices() const { return static_cast<int32_t>(m_MenuChoiceData.size()); }
     TDragItemPopupMenuExitCallbackData* DragInChoiceData() const { return m_DragInChoiceData.get(); }
+    // ---- carrying entries into lists (not virtual) ----
+    // Leaves the carry and move modes: the focused list's parent row goes,
+    // both panes reload from the model (a half-done move leaves no trace);
+    // else only the on-screen keyboard is left.
+    void CancelCarryMode();
+    // The focused list's selected entry (a group: its children) into colour
+    // list colour (1 red .. 4 blue), the list's row opened at its new entry.
+    void MoveToColourList(int32_t colour);
+    // The keyboard's Delete and the menu's remove entry: filtered with every
+    // command bit, the hover refreshed, then DeleteSelection resp. RemoveSelection.
+    void KeyDelete(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void KeyRemove(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
 
     // ---- type-ahead (not virtual) ----
     const std::string& JumpText() const { return m_JumpText; }
@@ -471,13 +485,15 @@ public:
     virtual void ViewChangeHook(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {}
     // List must be given.
     virtual void SetActiveListView(TMusicListView* list);
-    virtual bool IsInColourFavourites() { return false; }
+    // CurrentPosition is already in colour list colour (1 red .. 4 blue).
+    virtual bool IsInColourFavourites(int32_t /*colour*/) { return false; }
     // Whether the last played entry is presented when playing starts again.
     virtual bool PresentStartEntry() { return false; }
     // nullptr without a model.
     virtual TRandomPlay* CreateRandomPlay(TPlayerClass* player);
     virtual void AfterSettingsClosed() {}
-    virtual void AddCurrentToColourList() {}
+    // CurrentPosition, when a file, into colour list colour.
+    virtual void AddCurrentToColourList(int32_t colour);
     // False (and the list left empty) when the model has no root entries.
     virtual bool LoadRootEntries(TMusicListView* list);
     virtual int32_t GetSelectViewId();
@@ -517,7 +533,8 @@ public:
     virtual int32_t CurrentEntryRemapped(const TDbId& /*entry*/) { return 0; }
     virtual void BeforeKeyAction() {}
     virtual void BeforeShowLists() {}
-    virtual void AfterFavouritesRemoved() {}
+    // Tells the model which colour lists the removal emptied.
+    virtual void AfterFavouritesRemoved(const TDbIdList& entries);
     virtual void SaveLastPosition(const TDbId& entry);
     // The first root category of the entry's view; 2 when none is.
     virtual int32_t GetRootIndexOf(const TDbId& entry);
@@ -624,8 +641,10 @@ public:
     // Phase 3 holds Select: DoSelectLong on the active list's selection.
     virtual void IpcPlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
     virtual void DoPlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
-    virtual void DoSelectLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                              uint32_t /*command*/) {}
+    // Picks the focused list's selection up (stCarry, or stMove inside the
+    // favourites); in either mode it drops what is carried.
+    virtual void DoSelectLong(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                              uint32_t command);
     virtual void DoStop(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void DoStopOverlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                uint32_t command);
@@ -648,12 +667,15 @@ public:
     virtual void LongMenuAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
     virtual void ToggleInfoView();
-    virtual void DeleteSelection() {}
-    virtual void RemoveSelection() {}
+    // Phase 0 only. Delete: favourites leave their lists (a colour list is
+    // emptied), other entries are hidden. Remove: favourites leave their lists.
+    virtual void DeleteSelection(TObject* sender, int32_t phase, int32_t extra);
+    virtual void RemoveSelection(TObject* sender, int32_t phase, int32_t extra);
     // The delete confirmation of the extended form; nothing in the base.
     virtual void ConfirmDeleteItems() {}
     virtual void DoRandom(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
-    virtual void AddMarkedToListB() {}
+    // Phase 0 only: the marked entries (or the current file) into pane B's list.
+    virtual void AddMarkedToListB(TObject* sender, int32_t phase, int32_t extra);
     // Code: 0 blue, 1 green, 2 red, 3 yellow. Nothing while GetJumpRootKind
     // answers -1 (the base form).
     virtual void JumpToRoot(uint8_t code, bool animate);
@@ -674,13 +696,16 @@ public:
     virtual void IpcYellow(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
     virtual void DoYellowAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
-    virtual void AddToColourList() {}
+    // Entry into colour list colour; nothing in the base.
+    virtual void AddToColourList(int32_t /*colour*/, const TDbId& /*entry*/) {}
     // The colour-list actions on an entry (colour 1 red .. 4 blue).
     virtual void ColourListAction1(int32_t /*colour*/, const TDbId& /*entry*/) {}
     virtual void ColourListAction2(int32_t /*colour*/, const TDbId& /*entry*/) {}
     virtual void ColourListAction3(int32_t /*colour*/, const TDbId& /*entry*/) {}
-    virtual void ShowColourList() {}
-    virtual void ColourKeyLongPress() {}
+    // Opens colour list colour's row at the focused list's selection; nothing in the base.
+    virtual void ShowColourList(int32_t /*colour*/) {}
+    // A held colour key on the focused list's selection; nothing in the base.
+    virtual void ColourKeyLongPress(int32_t /*colour*/) {}
     // A held colour key: drops the carried entries, else ColourLongPressAction.
     virtual void PlayFromBlue(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                               uint32_t command);
@@ -689,8 +714,8 @@ public:
     virtual void PlayFromRed(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void PlayFromYellow(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
-    // Colour: 1 red .. 4 blue; nothing in the base.
-    virtual void ColourLongPressAction(int32_t /*colour*/) {}
+    // Colour: 1 red .. 4 blue: adds to, or moves into, that colour list.
+    virtual void ColourLongPressAction(int32_t colour);
     virtual void RecenterFocusedList();
     virtual void SelectNextMarked();
     virtual void ListChangedHook() {}
@@ -902,7 +927,8 @@ public:
     // Line 5 of at least 6 is the start root override; a line that is no
     // number leaves it.
     virtual void ReadStartRootOverride(const TStrings& strings);
-    virtual bool HasFileCarried() { return false; }
+    // The carried entry is a file.
+    virtual bool HasFileCarried(const TDbId& entry) { return entry.IsFile(); }
     // Runs before a group item folds; the thumbnail browser refreshes its thumbnails.
     virtual void UpdateListItem(TMusicListViewItem* /*item*/) {}
     // Refills list from its ContentDbId; one placeholder row when the view is empty.
@@ -1471,6 +1497,14 @@ protected:
     // drop changed nothing.
     bool DropReorder(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
     bool DropAdd(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+
+    // ---- carrying entries into lists ----
+    // Select in the carry or move mode: the carried entry goes where list's
+    // selection is.
+    void DropCarried(TMusicListView* list);
+    // Both panes brought back to what the model holds (pane B from its own
+    // view, else from pane A's entries).
+    void ReloadPanesFromPlayer();
 
 private:
     void ViewLayoutChanged(void* data, bool changing);

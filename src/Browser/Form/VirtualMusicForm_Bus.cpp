@@ -328,6 +328,8 @@ void TVirtualMusicForm::IpcHide(TObject* sender, std::span<const uint8_t> payloa
     if (!m_KeysEnabled)
         return;
     EnterBusyState(sender, payload, reply);
+    if (m_StateHandler && (m_StateHandler->States() & (stCarry | stMove | stScreenKeyboard)) != 0)
+        CancelCarryMode();
 }
 
 void TVirtualMusicForm::EnterBusyState(TObject*, std::span<const uint8_t>, int32_t& reply) {

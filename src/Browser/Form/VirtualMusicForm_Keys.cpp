@@ -572,8 +572,12 @@ void TVirtualMusicForm::DoPlay(TObject*, int32_t origin, int32_t, int32_t phase,
             m_StateHandler->ClearStates({stExtraPage});
             return;
         }
-        if ((states & (stCarry | stMove)) != 0 && GetFocusedList())
-            return;  // dropping the carried entries belongs to the carry mode
+        if ((states & (stCarry | stMove)) != 0) {
+            if (TMusicListView* list = GetFocusedList()) {
+                DropCarried(list);
+                return;
+            }
+        }
         if ((states & (stCarry | stMove)) == 0 && (states & stScreenKeyboard) != 0) {
             ScreenKeyboardCommand(command);
             return;
@@ -680,7 +684,7 @@ void TVirtualMusicForm::DoExit(TObject*, int32_t origin, int32_t, int32_t phase,
         return;
     }
     if ((states & (stCarry | stMove | stScreenKeyboard)) != 0) {
-        m_StateHandler->ClearStates({stCarry, stMove, stScreenKeyboard});
+        CancelCarryMode();
         return;
     }
     if (GetKeySenderClass(origin) == 3) {
