@@ -53,7 +53,10 @@
 // colour and digit keys, their timers and the menu entries),
 // VirtualMusicForm_Jump.cpp (type-ahead: typed numbers and letters jump in
 // the active list), VirtualMusicForm_ColourEntry.cpp (opening a colour list
-// and playing its chosen entry), VirtualMusicForm_PaneMenus.cpp (a row's
+// and playing its chosen entry), VirtualMusicForm_PaneEvents.cpp (the panes'
+// row clicks, drags, drops, renames and marking, scroll and fade reports),
+// VirtualMusicForm_Carry.cpp (carrying and moving entries into favourite and
+// colour lists, delete and remove), VirtualMusicForm_PaneMenus.cpp (a row's
 // right-click menu and its choices, the pane headers' view selection, the
 // footers' buttons and new lists).
 
@@ -431,6 +434,29 @@ public:
     // viewChanged: the caller has just turned the list to that view.
     void ShowColourListEntry(uint8_t colour, int32_t number, bool viewChanged);
 
+    // ---- list-pane events (not virtual) ----
+    // Posted by ItemRenamed: the on-screen keyboard's state ends.
+    void LeaveKeyboardState();
+    // Offers the focused list's selected entry for deletion (the extended
+    // form's confirmation) while no overlay is up.
+    void ConfirmDeleteSelected();
+    // Above 0 while a drop on a row (or a favourite change of the carry
+    // mode) is being carried out.
+    int32_t DropDepth() const { return m_DropDepth; }
+
+    // ---- carrying entries into lists (not virtual) ----
+    // Leaves the carry and move modes: the focused list's parent row goes,
+    // both panes reload from the model (a half-done move leaves no trace);
+    // else only the on-screen keyboard is left.
+    void CancelCarryMode();
+    // The focused list's selected entry (a group: its children) into colour
+    // list colour (1 red .. 4 blue), the list's row opened at its new entry.
+    void MoveToColourList(int32_t colour);
+    // The keyboard's Delete and the menu's remove entry: filtered with every
+    // command bit, the hover refreshed, then DeleteSelection resp. RemoveSelection.
+    void KeyDelete(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+    void KeyRemove(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
+
     // ---- pane menus, header and footer (not virtual) ----
     // Runs the oldest posted menu choice, then frees it.
     void RunMenuChoice();
@@ -460,13 +486,15 @@ public:
     virtual void ViewChangeHook(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {}
     // List must be given.
     virtual void SetActiveListView(TMusicListView* list);
-    virtual bool IsInColourFavourites() { return false; }
+    // CurrentPosition is already in colour list colour (1 red .. 4 blue).
+    virtual bool IsInColourFavourites(int32_t /*colour*/) { return false; }
     // Whether the last played entry is presented when playing starts again.
     virtual bool PresentStartEntry() { return false; }
     // nullptr without a model.
     virtual TRandomPlay* CreateRandomPlay(TPlayerClass* player);
     virtual void AfterSettingsClosed() {}
-    virtual void AddCurrentToColourList() {}
+    // CurrentPosition, when a file, into colour list colour.
+    virtual void AddCurrentToColourList(int32_t colour);
     // False (and the list left empty) when the model has no root entries.
     virtual bool LoadRootEntries(TMusicListView* list);
     virtual int32_t GetSelectViewId();
@@ -506,14 +534,16 @@ public:
     virtual int32_t CurrentEntryRemapped(const TDbId& /*entry*/) { return 0; }
     virtual void BeforeKeyAction() {}
     virtual void BeforeShowLists() {}
-    virtual void AfterFavouritesRemoved() {}
+    // Tells the model which colour lists the removal emptied.
+    virtual void AfterFavouritesRemoved(const TDbIdList& entries);
     virtual void SaveLastPosition(const TDbId& entry);
     // The first root category of the entry's view; 2 when none is.
     virtual int32_t GetRootIndexOf(const TDbId& entry);
     virtual bool IsRandomPlayOn() { return m_RandomPlay != nullptr; }
     virtual uint8_t GetFullscreenViewMode() { return 0; }
     virtual int32_t GetGuiViewKind() { return 0; }
-    virtual bool SuppressLastActiveCopy() { return false; }
+    // True: a played row does not become LastActiveGroup/LastActiveFile.
+    virtual bool SuppressLastActiveCopy(const TDbId& /*entry*/) { return false; }
     // The change-only setters of the list B location and the busy state.
     virtual void SetLocation(uint8_t value);
     virtual void SetBusyState(bool value);
@@ -612,8 +642,10 @@ public:
     // Phase 3 holds Select: DoSelectLong on the active list's selection.
     virtual void IpcPlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
     virtual void DoPlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
-    virtual void DoSelectLong(TObject* /*sender*/, int32_t /*origin*/, int32_t /*extra*/, int32_t /*phase*/,
-                              uint32_t /*command*/) {}
+    // Picks the focused list's selection up (stCarry, or stMove inside the
+    // favourites); in either mode it drops what is carried.
+    virtual void DoSelectLong(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
+                              uint32_t command);
     virtual void DoStop(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void DoStopOverlay(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                uint32_t command);
@@ -636,12 +668,15 @@ public:
     virtual void LongMenuAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
     virtual void ToggleInfoView();
-    virtual void DeleteSelection() {}
-    virtual void RemoveSelection() {}
+    // Phase 0 only. Delete: favourites leave their lists (a colour list is
+    // emptied), other entries are hidden. Remove: favourites leave their lists.
+    virtual void DeleteSelection(TObject* sender, int32_t phase, int32_t extra);
+    virtual void RemoveSelection(TObject* sender, int32_t phase, int32_t extra);
     // The delete confirmation of the extended form; nothing in the base.
     virtual void ConfirmDeleteItems() {}
     virtual void DoRandom(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
-    virtual void AddMarkedToListB() {}
+    // Phase 0 only: the marked entries (or the current file) into pane B's list.
+    virtual void AddMarkedToListB(TObject* sender, int32_t phase, int32_t extra);
     // Code: 0 blue, 1 green, 2 red, 3 yellow. Nothing while GetJumpRootKind
     // answers -1 (the base form).
     virtual void JumpToRoot(uint8_t code, bool animate);
@@ -662,13 +697,16 @@ public:
     virtual void IpcYellow(TObject* sender, int32_t origin, int32_t extra, int32_t phase);
     virtual void DoYellowAction(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
-    virtual void AddToColourList() {}
+    // Entry into colour list colour; nothing in the base.
+    virtual void AddToColourList(int32_t /*colour*/, const TDbId& /*entry*/) {}
     // The colour-list actions on an entry (colour 1 red .. 4 blue).
     virtual void ColourListAction1(int32_t /*colour*/, const TDbId& /*entry*/) {}
     virtual void ColourListAction2(int32_t /*colour*/, const TDbId& /*entry*/) {}
     virtual void ColourListAction3(int32_t /*colour*/, const TDbId& /*entry*/) {}
-    virtual void ShowColourList() {}
-    virtual void ColourKeyLongPress() {}
+    // Opens colour list colour's row at the focused list's selection; nothing in the base.
+    virtual void ShowColourList(int32_t /*colour*/) {}
+    // A held colour key on the focused list's selection; nothing in the base.
+    virtual void ColourKeyLongPress(int32_t /*colour*/) {}
     // A held colour key: drops the carried entries, else ColourLongPressAction.
     virtual void PlayFromBlue(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                               uint32_t command);
@@ -677,8 +715,8 @@ public:
     virtual void PlayFromRed(TObject* sender, int32_t origin, int32_t extra, int32_t phase, uint32_t command);
     virtual void PlayFromYellow(TObject* sender, int32_t origin, int32_t extra, int32_t phase,
                                 uint32_t command);
-    // Colour: 1 red .. 4 blue; nothing in the base.
-    virtual void ColourLongPressAction(int32_t /*colour*/) {}
+    // Colour: 1 red .. 4 blue: adds to, or moves into, that colour list.
+    virtual void ColourLongPressAction(int32_t colour);
     virtual void RecenterFocusedList();
     virtual void SelectNextMarked();
     virtual void ListChangedHook() {}
@@ -751,12 +789,19 @@ public:
     virtual void DrawSlideStepPanel() {}
     virtual void DrawSlideStepView() {}
     virtual void CollectDroppedFiles() {}
-    virtual void ActivateListItem() {}
-    virtual void DragStarted() {}
-    virtual void DragEnded() {}
-    virtual void DropOnItem() {}
-    virtual int32_t GetEditText() { return 0; }
-    virtual void ItemRenamed() {}
+    // ---- list-pane events (bound when the panes are made) ----
+    // A click on a row (sender: the row), also the remote's select on one.
+    virtual void ActivateListItem(TObject* item, TShiftState shift, int32_t x, int32_t y);
+    // The footer buttons a drag of the list's marked rows may reach.
+    virtual void DragStarted(TObject* list);
+    virtual void DragEnded(TObject* list);
+    // sourceList's marked rows dropped on item of list (below: after it).
+    virtual void DropOnItem(TObject* list, TMusicListViewItem* item, bool below, TMusicListView* sourceList);
+    // The text the in-place editor starts with.
+    virtual void GetEditText(TObject* list, TMusicListViewItem* item, std::string& text);
+    // A favourite list's new name: trimmed and cut to 100 characters; an
+    // empty or unchanged text changes nothing.
+    virtual void ItemRenamed(TObject* list, TMusicListViewItem* item, std::string& text);
     // The right-click menu of a row (the list's OnPopupShow): which of the
     // default menu's entries it offers.
     virtual void PreparePopupMenu(TObject* sender, TMusicListViewItem* item);
@@ -769,13 +814,15 @@ public:
     // Entries nullptr: the item's own DbId. A choice outside 0-29 does nothing.
     virtual void ExecuteMenuChoice(TMusicListView* list, TMusicListViewItem* item, const TDbIdList* entries,
                                    int32_t choice);
-    virtual bool CanDragItem() { return false; }
-    virtual bool HasNoHiddenItems() { return false; }
-    virtual bool HasValidItem() { return false; }
-    virtual void MarksChanged() {}
-    virtual void ScrollStateChanged() {}
-    virtual void FadeInStep() {}
-    virtual void FadeOutStep() {}
+    virtual void CanDragItem(TObject* list, TMusicListViewItem* item, bool& allow);
+    // Accept: no marked row of the dragging list is a hidden entry.
+    virtual void HasNoHiddenItems(TObject* list, TMusicListViewItem* item, TKivBitmap* source, bool& accept);
+    virtual void HasValidItem(TObject* list, TMusicListViewItem* item, bool& allow);
+    virtual void MarksChanged(TObject* list);
+    virtual void ScrollStateChanged(TObject* list);
+    virtual void FadeInStep(TObject* /*list*/, int32_t /*level*/, int32_t /*arg*/) {}
+    // Level 0..255: the header's view icon follows the fade frame by frame.
+    virtual void FadeOutStep(TObject* list, int32_t level, int32_t arg);
     // The header's view selector: the pane of sender turns to the next view
     // of its header that CanSelectView accepts, each tried once. x and y
     // both ViewKeyPosition: the remote asked, not the mouse.
@@ -835,7 +882,8 @@ public:
     virtual void LoadRootCategories(TMusicListViewEx* list) = 0;
     virtual void InitializeRoot() = 0;
     virtual int32_t GetItemGroupCount(const TDbId& entry);
-    virtual bool KeepItemInPlace() { return false; }
+    // A row clicked that handles its own click is centred while the view stays.
+    virtual bool KeepItemInPlace(int32_t /*oldViewId*/, int32_t /*newViewId*/) { return true; }
     virtual bool OffersGroupEntries() { return true; }
     // Number -1: none.
     virtual void ColourListEntryJump(int32_t colour, int32_t number);
@@ -880,7 +928,8 @@ public:
     // Line 5 of at least 6 is the start root override; a line that is no
     // number leaves it.
     virtual void ReadStartRootOverride(const TStrings& strings);
-    virtual bool HasFileCarried() { return false; }
+    // The carried entry is a file.
+    virtual bool HasFileCarried(const TDbId& entry) { return entry.IsFile(); }
     // Runs before a group item folds; the thumbnail browser refreshes its thumbnails.
     virtual void UpdateListItem(TMusicListViewItem* /*item*/) {}
     // Refills list from its ContentDbId; one placeholder row when the view is empty.
@@ -1443,6 +1492,20 @@ protected:
     // offered for deletion.
     void RemoveOrDelete();
 
+    // ---- list-pane events ----
+    int32_t m_DropDepth = 0;
+    // Binds the events of pane's list, header and footer (and the drag
+    // events of its Hide and Delete buttons) to the form's operations.
+    void BindPaneEvents(TMusicListViewEx* pane, bool paneA);
+    // The drop's list operations, after the target was settled.
+    void DropReorder(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+    void DropAdd(const TDbIdList& entries, const TDbId& target, TDbIdList& newIds);
+
+    // ---- carrying entries into lists ----
+    // Select in the carry or move mode: the carried entry goes where list's
+    // selection is.
+    void DropCarried(TMusicListView* list);
+
 private:
     void ViewLayoutChanged(void* data, bool changing);
     // A pane of listClass in the main host's object list, bound and looked.
@@ -1457,6 +1520,12 @@ private:
     void RunColourLimitNotice(void* sender);
     // ChangeList (pane, nil) and ApplyListChange for each of its items.
     void RefreshPane(TMusicListViewEx* pane);
+    // The drag events of a footer button, handed to the main image's drag
+    // operations.
+    void ButtonDragEnter(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void ButtonDragLeave(TObject* sender, TKivBitmap* other, TKivBitmap* hovered);
+    void ButtonDragDrop(TObject* sender, TKivBitmap* other, TMouseButton button, TShiftState shift, int32_t x,
+                        int32_t y, int32_t grabX, int32_t grabY);
 };
 
 // The process-wide references of the running browser form (nullptr when none).

@@ -28,7 +28,8 @@
 //
 // Continuation files: VirtualMusicFormEx.cpp (life, factories, bindings, the
 // small operations), VirtualMusicFormEx_Delete.cpp (deletion with its pop-up),
-// VirtualMusicFormEx_Copy.cpp (the copy run, its progress and the sync batch).
+// VirtualMusicFormEx_Copy.cpp (the copy run, its progress and the sync batch),
+// VirtualMusicFormEx_Carry.cpp (the colour-list decisions of a held colour key).
 
 #include <cstdint>
 #include <memory>
@@ -81,13 +82,13 @@ public:
     void BeforeDestruction() override;
 
     // ---- virtual operations: the base's, replaced ----
-    bool IsInColourFavourites() override { return TVirtualMusicForm::IsInColourFavourites(); }
-    void AddToColourList() override { TVirtualMusicForm::AddToColourList(); }
+    bool IsInColourFavourites(int32_t colour) override;
+    void AddToColourList(int32_t colour, const TDbId& entry) override;
     void ColourListAction1(int32_t colour, const TDbId& entry) override;
     void ColourListAction2(int32_t colour, const TDbId& entry) override;
     void ColourListAction3(int32_t colour, const TDbId& entry) override;
-    void ShowColourList() override { TVirtualMusicForm::ShowColourList(); }
-    void ColourKeyLongPress() override { TVirtualMusicForm::ColourKeyLongPress(); }
+    void ShowColourList(int32_t colour) override;
+    void ColourKeyLongPress(int32_t colour) override;
     // LastPlayedFile := the model's entry of the last command-line word that
     // names an existing regular file; other words are skipped.
     void ProcessCommandLine() override;

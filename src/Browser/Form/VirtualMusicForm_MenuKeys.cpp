@@ -702,7 +702,7 @@ void TVirtualMusicForm::RemoveOrDelete() {
                                m_Player->GetGroupFileCount(entry) > 0;
         ShowHeaderNotice(FindListViewOf(list),
                          static_cast<int32_t>(wholeList ? TTextId::ListEmptied : TTextId::RemovedFromList));
-        RemoveSelection();
+        KeyRemove(nullptr, 0, 0, 0);
         return;
     }
     const uint32_t states = m_StateHandler ? m_StateHandler->States() : stNone;

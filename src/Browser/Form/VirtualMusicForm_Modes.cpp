@@ -610,7 +610,7 @@ void TVirtualMusicForm::PopupStateEntered(uint32_t state, uint32_t) {
         }
         if (m_PendingColourRequest) {
             if (m_PendingColourIndex != -1)
-                ShowColourList();
+                ShowColourList(m_PendingColourIndex);
             m_PendingColourRequest = false;
             m_PendingColourIndex = -1;
         }

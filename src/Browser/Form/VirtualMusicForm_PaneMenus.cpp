@@ -336,9 +336,15 @@ void TVirtualMusicForm::HideEditClicked(TObject*, TShiftState, int32_t, int32_t)
     }
 }
 
-void TVirtualMusicForm::DeleteClicked(TObject*, TShiftState, int32_t, int32_t) {}
+void TVirtualMusicForm::DeleteClicked(TObject*, TShiftState, int32_t, int32_t) {
+    if (m_ListViewB && m_ListViewB->List()->GetMarkedCount() > 0)
+        KeyDelete(nullptr, 0, 0, 0);
+}
 
-void TVirtualMusicForm::HideClicked(TObject*, TShiftState, int32_t, int32_t) {}
+void TVirtualMusicForm::HideClicked(TObject*, TShiftState, int32_t, int32_t) {
+    if (m_ListViewA && m_ListViewA->List()->GetMarkedCount() > 0)
+        KeyDelete(nullptr, 0, 0, 0);
+}
 
 void TVirtualMusicForm::UnhideClicked(TObject*, TShiftState, int32_t, int32_t) {
     if (!m_ListViewA || !TDbId::SameIds(m_ListViewA->List()->ContentDbId, m_RootCategories[HiddenRootIndex]))

@@ -43,7 +43,7 @@ public:
     void ColourLongPressAction(int32_t colour) override {
         Keys.push_back("ColourLongPress " + std::to_string(colour));
     }
-    void RemoveSelection() override { Keys.push_back("RemoveSelection"); }
+    void RemoveSelection(TObject*, int32_t, int32_t) override { Keys.push_back("RemoveSelection"); }
     void ConfirmDeleteItems() override { Keys.push_back("ConfirmDelete"); }
     void OpenListOptions(TMusicListViewEx* pane, int32_t x, int32_t) override {
         Keys.push_back(std::string("ListOptions ") + (pane == ListViewA() ? "A " : "B ") + std::to_string(x));

@@ -21,7 +21,7 @@ public:
     void SlideInPanel(TSlide slide) override { Record("SlideInPanel", slide); }
     void SlideView(TSlide slide) override { Record("SlideView", slide); }
     void LayoutForm() override { Calls.push_back("LayoutForm"); }
-    void ShowColourList() override { Calls.push_back("ShowColourList"); }
+    void ShowColourList(int32_t) override { Calls.push_back("ShowColourList"); }
     void ChangeList(TMusicListViewEx* pane, const TDbIdList*) override {
         Calls.push_back(pane == ListViewA() ? "ChangeList A" : "ChangeList B");
     }

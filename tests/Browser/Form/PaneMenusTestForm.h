@@ -60,7 +60,8 @@ public:
 
     // What the choices and buttons did, in order: "<operation> <entries>",
     // "AddToList <entries> -> <target>", "ShowView <v/g/f> <A|B>",
-    // "PlayingView <v/g/f> <A|B>", "EntryInList <A|B>", "CollectDroppedFiles".
+    // "PlayingView <v/g/f> <A|B>", "EntryInList <A|B>", "CollectDroppedFiles",
+    // "DeleteSelection <phase>".
     std::vector<std::string> Did;
 
     std::string PaneName(TMusicListViewEx* pane) const { return pane == ListViewA() ? "A" : "B"; }
@@ -97,6 +98,9 @@ public:
     }
 
     void CollectDroppedFiles() override { Did.push_back("CollectDroppedFiles"); }
+    void DeleteSelection(TObject*, int32_t phase, int32_t) override {
+        Did.push_back("DeleteSelection " + std::to_string(phase));
+    }
 
     void SetActiveList(TMusicListView* list) { m_ActiveListView = list; }
 };

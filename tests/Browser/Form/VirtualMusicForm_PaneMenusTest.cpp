@@ -313,6 +313,19 @@ TEST_F(VirtualMusicFormPaneMenusTest, FooterButtonsSetTheDisplayModeAndActOnTheM
     m_Menus->HideEditClicked(m_Menus->ListViewB()->Footer(), 0, 0, 0);
     EXPECT_EQ(m_Menus->Did, TStrings{"EntryInList A"});
 
+    // Delete (pane B) and Hide (pane A) run the delete key on marked rows.
+    using TPaneClick = std::pair<TClick, TMusicListView*>;
+    for (const auto& [click, list] : {TPaneClick{&TVirtualMusicForm::DeleteClicked, m_List},
+                                      TPaneClick{&TVirtualMusicForm::HideClicked, ListA()}}) {
+        m_Menus->Did.clear();
+        (m_Menus->*click)(footerA, 0, 0, 0);
+        EXPECT_TRUE(m_Menus->Did.empty());
+        list->GetItem(0)->SetMarked(true);
+        (m_Menus->*click)(footerA, 0, 0, 0);
+        EXPECT_EQ(m_Menus->Did, TStrings{"DeleteSelection 0"});
+        list->UnmarkAll();
+    }
+
     // Show (text 1008) unhides the marked rows while pane A shows the
     // hidden entries, and nothing elsewhere.
     ListA()->GetItem(0)->SetMarked(true);
