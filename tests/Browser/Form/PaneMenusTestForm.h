@@ -61,7 +61,7 @@ public:
     // What the choices and buttons did, in order: "<operation> <entries>",
     // "AddToList <entries> -> <target>", "ShowView <v/g/f> <A|B>",
     // "PlayingView <v/g/f> <A|B>", "EntryInList <A|B>", "CollectDroppedFiles",
-    // "DeleteSelection <phase>".
+    // "DeleteSelection <phase>", "Location <a><b><c> <entries>".
     std::vector<std::string> Did;
 
     std::string PaneName(TMusicListViewEx* pane) const { return pane == ListViewA() ? "A" : "B"; }
@@ -98,6 +98,12 @@ public:
     }
 
     void CollectDroppedFiles() override { Did.push_back("CollectDroppedFiles"); }
+    void SetLocationOfEntries(const TDbIdList& entries, TDbIdList& files, int32_t a, int32_t b,
+                              int32_t c) override {
+        Did.push_back("Location " + std::to_string(a) + std::to_string(b) + std::to_string(c) + " " +
+                      DescribeEntries(entries));
+        TPlayTestForm::SetLocationOfEntries(entries, files, a, b, c);
+    }
     void DeleteSelection(TObject*, int32_t phase, int32_t) override {
         Did.push_back("DeleteSelection " + std::to_string(phase));
     }

@@ -220,19 +220,20 @@ TEST_F(VirtualMusicFormPaneMenusTest, LocationChoicesHandTheirListsToTheModelAnd
     m_Model->AddFile(FavouritesViewId, 5, 4, "F4");
     struct TCase {
         int32_t Choice;
+        std::string Triple;
         TStrings Calls;
     };
     const std::vector<TCase> cases = {
-        {4, {"OnDevice 5", "LocationType 5 3"}},
-        {5, {"LocationType 5 3"}},
-        {6, {"Local 5", "LocationType 5 1"}},
-        {7, {}},
+        {4, "011", {"OnDevice 5", "LocationType 5 3"}},
+        {5, "021", {"LocationType 5 3"}},
+        {6, "120", {"Local 5", "LocationType 5 1"}},
+        {7, "230", {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Choice);
         m_Model->Calls.clear();
         Choose(m_List, Row(5), c.Choice);
-        RunPosted();
+        EXPECT_EQ(RunPosted(), TStrings{"Location " + c.Triple + " 7/5/-1"});
         EXPECT_EQ(m_Model->Calls, c.Calls);
     }
     // The files concerned: a list's entries, a group's files, a file itself;
