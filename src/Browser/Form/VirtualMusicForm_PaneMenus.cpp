@@ -392,6 +392,8 @@ void TVirtualMusicForm::NewPlaylist(TObject* sender, int32_t) {
         list->IsEmpty() ? TDbId(list->ContentDbId.ViewId, 0, -1) : list->GetLastItem()->DbId();
     TDbId newList;
     m_Player->UnnamedSlot60(position, newList);
+    if (!newList.IsGroup())
+        return;
     if (footer) {
         switch (footer->ChosenIndex) {
             case 0:
