@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/Form/FormQueues.h"
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
@@ -12,6 +13,7 @@
 #include "KivMediaCommunication/KivLinkMedia.h"
 #include "PaneMenusTestForm.h"
 #include "Platform/Windowing/Windowing.h"
+#include "TestBrowserFormEx.h"
 
 namespace {
 
@@ -414,6 +416,28 @@ TEST_F(VirtualMusicFormPaneMenusTest, NewMakesAListAfterTheLastRowWithTheChosenL
     const int32_t index = m_List->IndexOfDbId(TDbId(FavouritesViewId, 60, -1));
     ASSERT_GE(index, 0);
     EXPECT_TRUE(m_List->GetItem(index)->IsExpanded());
+}
+
+// The extended form queues the lists whose location changed for its
+// favourites writer (the test program's favourites root is view 2).
+TEST_F(BrowserFormTest, TheExtendedFormQueuesTheListsWhoseLocationChanged) {
+    TTestBrowserFormEx* form = TForm::Create<TTestBrowserFormEx>(
+        nullptr, TTestBrowserExOptions{.Base = {.Player = [](TComponent*) -> TPlayerClass* {
+                                           auto* model = TPlayerClass::Create<TFakePlayerModel>(nullptr);
+                                           model->AddCollection(2, 3, 4);
+                                           return model;
+                                       }}});
+    TDbIdList entries, files;
+    entries.Add(TDbId(2, 1, -1));
+    entries.Add(TDbId(1, 2, -1));
+    form->SetLocationOfEntries(entries, files, 2, 3, 0);
+    ASSERT_EQ(form->FavoriteUpdates().Count(), 1);
+    TDbId queued;
+    form->FavoriteUpdates().GetItem(0, queued);
+    EXPECT_TRUE(TDbId::SameIds(queued, TDbId(2, 1, -1)));
+    EXPECT_EQ(files.Count(), 8);
+    form->FavoriteUpdates().Clear();
+    TObject::Free(form);
 }
 
 }  // namespace
