@@ -1450,6 +1450,9 @@ protected:
     // by a new list named after the first entry's group.
     void PrepareFavouriteTarget(const TDbIdList& entries, TDbId& target, TDbIdList& changed);
     void RefreshAfterFavouriteEdit(const TDbIdList& changed, bool select);
+    // After a new list was made after after: the panes showing its view
+    // refreshed, the list opened in pane B when it shows there.
+    void ShowCreatedList(const TDbId& after, const TDbId& newList);
 
     // ---- pane menus ----
     // Each closed right-click menu's choice, owned until its posted run

@@ -220,6 +220,10 @@ void TVirtualMusicFormEx::ChangeList(TMusicListViewEx* pane, const TDbIdList* ch
 void TVirtualMusicFormEx::SetLocationOfEntries(const TDbIdList& entries, TDbIdList& files, int32_t a,
                                                int32_t b, int32_t c) {
     TVirtualMusicForm::SetLocationOfEntries(entries, files, a, b, c);
+    // The favourites writer brings the lists that changed location up to date.
+    for (int32_t i = 0; i < entries.Count(); ++i)
+        if (entries[i].IsGroup() && entries[i].ViewId == m_RootCategories[1].ViewId)
+            m_FavoriteUpdates->Add(entries[i]);
 }
 
 void TVirtualMusicFormEx::AddEntriesToList(const TDbIdList& entries, const TDbId& target, int32_t position,

@@ -378,6 +378,10 @@ void TVirtualMusicForm::CreateListAfter(const TDbId& after, TDbId& newList) {
     if (!m_Player)
         return;
     m_Player->UnnamedSlot60(after, newList);
+    ShowCreatedList(after, newList);
+}
+
+void TVirtualMusicForm::ShowCreatedList(const TDbId& after, const TDbId& newList) {
     for (TMusicListViewEx* pane : {m_ListViewA, m_ListViewB})
         if (pane && pane->List() && pane->List()->ContentDbId.ViewId == after.ViewId)
             ChangeList(pane, nullptr);
