@@ -19,6 +19,7 @@ TDbId TFakePlayerModel::AddView(int32_t viewId, const std::string& name) {
     TEntry entry{TDbId(viewId, -1, -1), ""};
     entry.Id.SetName(name);
     m_Entries.push_back(entry);
+    EntriesChanged();
     return entry.Id;
 }
 
@@ -26,6 +27,7 @@ TDbId TFakePlayerModel::AddGroup(int32_t viewId, int32_t groupId, const std::str
     TEntry entry{TDbId(viewId, groupId, -1), ""};
     entry.Id.SetName(name);
     m_Entries.push_back(entry);
+    EntriesChanged();
     return entry.Id;
 }
 
@@ -34,6 +36,7 @@ TDbId TFakePlayerModel::AddFile(int32_t viewId, int32_t groupId, int32_t fileId,
     TEntry entry{TDbId(viewId, groupId, fileId, kind), path};
     entry.Id.SetName(name);
     m_Entries.push_back(entry);
+    EntriesChanged();
     return entry.Id;
 }
 
@@ -164,16 +167,33 @@ bool TFakePlayerModel::GetChildren(const TDbId& dbId, TDbIdList& list) {
         for (int i = 0; i < m_Hidden.Count(); ++i) list.Add(m_Hidden[i]);
         return true;
     }
+    if (dbId.IsGroup()) {
+        for (const size_t at : FilesOfGroup(dbId.ViewId, dbId.GroupId))
+            if (!IsHidden(m_Entries[at].Id))
+                list.Add(m_Entries[at].Id);
+        return true;
+    }
     for (const TEntry& entry : m_Entries) {
         const TDbId& id = entry.Id;
-        const bool child = dbId.IsRoot()    ? id.IsView()
-                           : dbId.IsView()  ? id.IsGroup() && id.ViewId == dbId.ViewId
-                           : dbId.IsGroup() ? id.IsFile() && TDbId::SameGroup(id, dbId)
-                                            : false;
+        const bool child =
+            dbId.IsRoot() ? id.IsView() : dbId.IsView() && id.IsGroup() && id.ViewId == dbId.ViewId;
         if (child && !IsHidden(id))
             list.Add(id);
     }
     return true;
+}
+
+const std::vector<size_t>& TFakePlayerModel::FilesOfGroup(int32_t viewId, int32_t groupId) const {
+    if (m_GroupFilesStale) {
+        m_GroupFiles.clear();
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            if (m_Entries[i].Id.IsFile())
+                m_GroupFiles[{m_Entries[i].Id.ViewId, m_Entries[i].Id.GroupId}].push_back(i);
+        m_GroupFilesStale = false;
+    }
+    static const std::vector<size_t> none;
+    const auto it = m_GroupFiles.find({viewId, groupId});
+    return it == m_GroupFiles.end() ? none : it->second;
 }
 
 bool TFakePlayerModel::FindFavoriteEntriesOf(const TDbId& dbId, int32_t colorIndex, TDbIdList& list) {
@@ -342,7 +362,10 @@ bool TFakePlayerModel::RemoveFavoriteEntries(const TDbIdList& entries) {
                                   : TDbId::SameIds(entry.Id, gone);
         });
     }
-    return m_Entries.size() != before;
+    if (m_Entries.size() == before)
+        return false;
+    EntriesChanged();
+    return true;
 }
 
 bool TFakePlayerModel::CanHideEntry(const TDbId& dbId) {

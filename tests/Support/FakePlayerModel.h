@@ -198,7 +198,15 @@ private:
     bool IsHidden(const TDbId& dbId) const;
     static std::string Describe(const TDbId& dbId);
 
+    // The positions in m_Entries of each group's files, in their order;
+    // built on the first look-up after the entries changed, so a long
+    // collection's group is found without a walk over every entry.
+    const std::vector<size_t>& FilesOfGroup(int32_t viewId, int32_t groupId) const;
+    void EntriesChanged() { m_GroupFilesStale = true; }
+
     std::vector<TEntry> m_Entries;
+    mutable std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> m_GroupFiles;
+    mutable bool m_GroupFilesStale = true;
     TDbIdList m_Hidden;
     std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, TDbId> m_Nearest;
     TDbId m_LastPlayedColor[4];

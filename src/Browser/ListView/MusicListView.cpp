@@ -52,10 +52,16 @@ void TDisplayListViewPanel::AlignChildren() {
     if (m_MovingOnly && !m_LayoutStale)
         return;
     if (!IsAlignDisabled() && !m_InAlign) {
+        // The walk that follows reads the same children: asked for a few
+        // ahead, a long list's rows come from memory while this sum runs.
+        constexpr int32_t Ahead = 8;
         int32_t height = 0;
-        for (int32_t i = 0; i < ChildCount(); ++i)
+        for (int32_t i = 0; i < ChildCount(); ++i) {
+            if (i + Ahead < ChildCount())
+                PrefetchObject(Children(i + Ahead), sizeof(TKivBitmap));
             if (Children(i)->Visible())
                 height += Children(i)->Height();
+        }
         if (height != Height()) {
             m_InAlign = true;
             DisableAlign();
@@ -64,22 +70,43 @@ void TDisplayListViewPanel::AlignChildren() {
             m_InAlign = false;
         }
     }
-    // The walk below runs only without a lock and with children; every
-    // change it makes reports through ChildChanged and marks the layout
-    // stale again, so one more walk confirms it.
+    // The walk below runs only without a lock and with children. It places
+    // the children in order, and each one it moves reports once, in that
+    // order: such reports leave the layout settled, so the next move of the
+    // panel (the scroll that follows an expand) does not walk every row again
+    // to confirm it. Any other report during the walk (a child changed twice,
+    // or out of order, by its own handlers) leaves the layout stale.
     const bool walks = !IsAlignDisabled() && ChildCount() > 0;
-    if (walks)
-        m_LayoutStale = false;
+    if (!walks) {
+        TKivBitmap::AlignChildren();
+        return;
+    }
+    m_LayoutStale = false;
+    m_Walking = true;
+    m_NextPlaced = 0;
     try {
         TKivBitmap::AlignChildren();
     } catch (...) {
+        m_Walking = false;
         m_LayoutStale = true;
         throw;
     }
+    m_Walking = false;
+}
+
+bool TDisplayListViewPanel::PlacedInOrder(const TKivBitmap* child) {
+    for (int32_t i = m_NextPlaced; i < ChildCount(); ++i)
+        if (Children(i) == child) {
+            m_NextPlaced = i + 1;
+            return true;
+        }
+    m_NextPlaced = ChildCount();
+    return false;
 }
 
 void TDisplayListViewPanel::ChildChanged(TKivBitmap* child) {
-    m_LayoutStale = true;
+    if (!m_Walking || !PlacedInOrder(child))
+        m_LayoutStale = true;
     TKivBitmap::ChildChanged(child);
 }
 

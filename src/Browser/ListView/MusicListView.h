@@ -88,6 +88,11 @@ private:
     // it would change nothing either.
     bool m_LayoutStale = true;
     bool m_MovingOnly = false;
+    // During a layout walk: the index after the last child that reported
+    // its placement.
+    bool PlacedInOrder(const TKivBitmap* child);
+    bool m_Walking = false;
+    int32_t m_NextPlaced = 0;
     int32_t m_LeadingCount = 0;
 };
 

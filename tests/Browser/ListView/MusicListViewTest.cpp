@@ -61,6 +61,39 @@ TEST_F(MusicListViewTest, TheFirstVisibleRowIsFoundWithoutWalkingTheRows) {
     for (const auto& c : cases) EXPECT_EQ(list->FirstRowReaching(c.Y), c.Row) << c.Y;
 }
 
+// A row that changes itself again while the rows are laid out (its resize
+// handler grows it) leaves rows below it where its old height put them; the
+// panel's next move must lay them out again rather than take the layout as
+// settled. A layout whose rows only took their places needs no second walk.
+struct TGrowOnce {
+    TMusicListViewItem* Row = nullptr;
+    int32_t Height = 0;
+    void Resized(TObject*) {
+        if (Row && Row->Height() != Height) {
+            TMusicListViewItem* row = Row;
+            Row = nullptr;
+            row->SetHeight(Height);
+        }
+    }
+};
+
+TEST_F(MusicListViewTest, ARowChangedAgainDuringTheLayoutIsPlacedAgainByTheNextMove) {
+    TSyntheticSkin skin(47);
+    for (const int32_t grown : {0, 1}) {
+        auto list = MakeList(skin.Bitmaps(), 300, 520, 3);
+        TGrowOnce grow{grown ? list->GetItem(1) : nullptr, 80};
+        list->GetItem(1)->OnResize = TKivNotifyEvent::Bind(&grow, &TGrowOnce::Resized);
+        list->SetBounds(0, 0, 280, 520);
+        TDisplayListViewPanel* panel = list->Panel();
+        panel->SetTop(panel->Top() - 7);
+        const int32_t h1 = grown ? 80 : 52;
+        EXPECT_EQ(list->GetItem(1)->Height(), h1) << grown;
+        EXPECT_EQ(list->GetItem(2)->Top(), 416 + 52 + h1) << grown;
+        EXPECT_EQ(list->Filler()->Top(), 416 + 2 * 52 + h1) << grown;
+        EXPECT_EQ(panel->Height(), 416 + 468 + 2 * 52 + h1) << grown;
+    }
+}
+
 TEST_F(MusicListViewTest, IndexOfDbIdMatchesGroupAndFileButNotAKind4IdInAOneRowList) {
     TSyntheticSkin skin(47);
     auto list = MakeList(skin.Bitmaps(), 300, 520, 1);
