@@ -63,34 +63,62 @@ public:
     enum class TGate { Open, Closed };
 
     TThumbnailerSeam() {
-        Platform::Imaging::SetThumbnailerFactory([this] { return std::make_unique<TFake>(*this); });
+        Platform::Imaging::SetThumbnailerFactory(
+            [state = m_State] { return std::make_unique<TFake>(state); });
     }
     ~TThumbnailerSeam() { Platform::Imaging::SetThumbnailerFactory({}); }
 
     void SetGate(TGate gate) {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Gate = gate;
-        m_Changed.notify_all();
+        std::lock_guard<std::mutex> guard(m_State->Lock);
+        m_State->Gate = gate;
+        m_State->Changed.notify_all();
     }
     void Permit(int count = 1) {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Permits += count;
-        m_Changed.notify_all();
+        std::lock_guard<std::mutex> guard(m_State->Lock);
+        m_State->Permits += count;
+        m_State->Changed.notify_all();
     }
-    int Starts() const { return m_Starts.load(); }
+    int Starts() const { return m_State->Starts.load(); }
     // The priority of the thread that started the latest rendering.
-    Platform::TThreadPriority StartPriority() const { return m_StartPriority.load(); }
+    Platform::TThreadPriority StartPriority() const { return m_State->StartPriority.load(); }
     // Renderings waiting for a permit now.
-    int Held() const { return m_Held.load(); }
+    int Held() const { return m_State->Held.load(); }
     std::vector<std::string> StartedFiles() {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        return m_Files;
+        std::lock_guard<std::mutex> guard(m_State->Lock);
+        return m_State->Files;
     }
 
 private:
+    // What the seam and its thumbnailers share. The thumbnailers belong to the
+    // store's worker and may outlive the seam (a list freed after the test's
+    // body ends), so they hold the state, not the seam.
+    struct TState {
+        // True when the rendering may finish, false when it was aborted.
+        bool WaitForPermit(const bool& abort) {
+            std::unique_lock<std::mutex> lock(Lock);
+            ++Held;
+            Changed.wait(lock, [&] { return abort || Gate == TGate::Open || Permits > 0; });
+            --Held;
+            if (abort)
+                return false;
+            if (Gate != TGate::Open)
+                --Permits;
+            return true;
+        }
+
+        std::mutex Lock;
+        std::condition_variable Changed;
+        TGate Gate = TGate::Open;
+        int Permits = 0;
+        std::atomic<int> Starts{0};
+        std::atomic<int> Held{0};
+        std::atomic<Platform::TThreadPriority> StartPriority{Platform::TThreadPriority::Normal};
+        std::vector<std::string> Files;
+    };
+
     class TFake : public Platform::Imaging::IKivThumbnailer2, private Platform::TMessageHandler {
     public:
-        explicit TFake(TThumbnailerSeam& seam) : m_Seam(seam) {}
+        explicit TFake(std::shared_ptr<TState> seam) : m_Seam(std::move(seam)) {}
         ~TFake() override { Abort(); }
         int32_t SetCallback(Platform::Imaging::IKivThumbnailerCallback* callback) override {
             m_Callback = callback;
@@ -107,16 +135,16 @@ private:
                 m_Window.Create(*this);
             Abort();
             m_Abort = false;
-            ++m_Seam.m_Starts;
-            m_Seam.m_StartPriority = Platform::GetCurrentThreadPriority();
+            ++m_Seam->Starts;
+            m_Seam->StartPriority = Platform::GetCurrentThreadPriority();
             {
-                std::lock_guard<std::mutex> guard(m_Seam.m_Lock);
-                m_Seam.m_Files.push_back(m_FileName);
+                std::lock_guard<std::mutex> guard(m_Seam->Lock);
+                m_Seam->Files.push_back(m_FileName);
             }
             const uint64_t run = ++m_Run;
             const Platform::TWindowHandle window = m_Window.Handle();
             m_Thread = std::thread([this, run, window] {
-                if (m_Seam.WaitForPermit(m_Abort))
+                if (m_Seam->WaitForPermit(m_Abort))
                     Platform::PostMessage(window, Platform::WM_USER + 7, run, 0);
             });
             return 0;
@@ -132,9 +160,9 @@ private:
         }
         int32_t Abort() override {
             {
-                std::lock_guard<std::mutex> guard(m_Seam.m_Lock);
+                std::lock_guard<std::mutex> guard(m_Seam->Lock);
                 m_Abort = true;
-                m_Seam.m_Changed.notify_all();
+                m_Seam->Changed.notify_all();
             }
             if (m_Thread.joinable())
                 m_Thread.join();
@@ -148,7 +176,7 @@ private:
             if (message.Msg == Platform::WM_USER + 7 && message.WParam == m_Run && m_Callback)
                 m_Callback->Status(Platform::Imaging::ThumbnailDone);
         }
-        TThumbnailerSeam& m_Seam;
+        std::shared_ptr<TState> m_Seam;
         Platform::Imaging::IKivThumbnailerCallback* m_Callback = nullptr;
         std::string m_FileName;
         Platform::TMessageWindow m_Window;
@@ -157,27 +185,7 @@ private:
         uint64_t m_Run = 0;
     };
 
-    // True when the rendering may finish, false when it was aborted.
-    bool WaitForPermit(const bool& abort) {
-        std::unique_lock<std::mutex> lock(m_Lock);
-        ++m_Held;
-        m_Changed.wait(lock, [&] { return abort || m_Gate == TGate::Open || m_Permits > 0; });
-        --m_Held;
-        if (abort)
-            return false;
-        if (m_Gate != TGate::Open)
-            --m_Permits;
-        return true;
-    }
-
-    std::mutex m_Lock;
-    std::condition_variable m_Changed;
-    TGate m_Gate = TGate::Open;
-    int m_Permits = 0;
-    std::atomic<int> m_Starts{0};
-    std::atomic<int> m_Held{0};
-    std::atomic<Platform::TThreadPriority> m_StartPriority{Platform::TThreadPriority::Normal};
-    std::vector<std::string> m_Files;
+    std::shared_ptr<TState> m_State = std::make_shared<TState>();
 };
 
 class ThumbnailsTest : public KivTest {
