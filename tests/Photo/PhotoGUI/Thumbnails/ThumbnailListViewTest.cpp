@@ -159,8 +159,16 @@ TEST_F(ThumbnailListViewTest, ARecordGoesBackToTheStoreAtTheRowsLastUnlock) {
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
         const std::string key = Put("r" + std::to_string(step) + ".jpg", "123");
+        const size_t seen = store->Log->size();
         row->SetThumbnail(store->GetThumbnail(key));
-        ASSERT_TRUE(PumpUntil([&] { return row->IsThumbnailReady(); }));
+        // The worker marks the record ready before the store takes its
+        // completion, which gives the request's own lock back.
+        ASSERT_TRUE(PumpUntil([&] {
+            for (size_t i = seen; i < store->Log->size(); ++i)
+                if ((*store->Log)[i].Thumbnail == row->Thumbnail())
+                    return row->IsThumbnailReady();
+            return false;
+        }));
         EXPECT_EQ(row->Thumbnail()->LockCount, 1);
         if (step == 0) {
             row->SetThumbnail(nullptr);
