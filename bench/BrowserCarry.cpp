@@ -13,6 +13,7 @@
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "BrowserBenchForm.h"
 #include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/KivImage.h"
@@ -24,19 +25,10 @@
 namespace {
 
 constexpr int32_t RowCount = 10000;
-constexpr int32_t FormWidth = 800, FormHeight = 600;
 
-class TBenchCarryForm : public TTestBrowserForm {
+class TBenchCarryForm : public TBenchBrowserForm {
 public:
-    using TTestBrowserForm::TTestBrowserForm;
-    void ActivateForm() override {
-        SetBounds(0, 0, FormWidth, FormHeight);
-        MainImage()->SetBounds(0, 0, FormWidth, FormHeight);
-        MainImage()->SetVisible(true);
-        ImageDisplay()->SetBounds(0, 0, FormWidth, FormHeight);
-        ListViewA()->SetBounds(0, 0, FormWidth / 2, FormHeight);
-        ListViewB()->SetBounds(FormWidth / 2, 0, FormWidth / 2, FormHeight);
-    }
+    using TBenchBrowserForm::TBenchBrowserForm;
     // The fake model makes no new lists: the carry mode shows none pending.
     void ShowPendingFavourite(TMusicListView*) override {}
     void SetAnimations(bool on) { m_AnimationsEnabled = on; }

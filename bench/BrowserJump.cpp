@@ -15,6 +15,7 @@
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "BrowserBenchForm.h"
 #include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/KivImage.h"
@@ -24,20 +25,11 @@
 namespace {
 
 constexpr int32_t GroupCount = 10000, FilesPerGroup = 3;
-constexpr int32_t FormWidth = 800, FormHeight = 600;
 constexpr const char* Typed = "zebra";
 
-class TBenchJumpForm : public TTestBrowserForm {
+class TBenchJumpForm : public TBenchBrowserForm {
 public:
-    using TTestBrowserForm::TTestBrowserForm;
-    void ActivateForm() override {
-        SetBounds(0, 0, FormWidth, FormHeight);
-        MainImage()->SetBounds(0, 0, FormWidth, FormHeight);
-        MainImage()->SetVisible(true);
-        ImageDisplay()->SetBounds(0, 0, FormWidth, FormHeight);
-        ListViewA()->SetBounds(0, 0, FormWidth / 2, FormHeight);
-        ListViewB()->SetBounds(FormWidth / 2, 0, FormWidth / 2, FormHeight);
-    }
+    using TBenchBrowserForm::TBenchBrowserForm;
     void Prepare() {
         m_AnimationsEnabled = false;
         m_JumpAnimate = false;

@@ -20,6 +20,7 @@
 #include "Browser/ListPane/MusicListViewEx.h"
 #include "Browser/ListView/MusicListView.h"
 #include "Browser/ListView/MusicListViewItem.h"
+#include "BrowserBenchForm.h"
 #include "BrowserBenchRun.h"
 #include "FakePlayerModel.h"
 #include "Graphics/ApplicationGlobal.h"
@@ -30,19 +31,10 @@
 namespace {
 
 constexpr int32_t LargeGroup = 10000, SmallGroup = 100;
-constexpr int32_t FormWidth = 800, FormHeight = 600;
 
-class TBenchStepsForm : public TTestBrowserForm {
+class TBenchStepsForm : public TBenchBrowserForm {
 public:
-    using TTestBrowserForm::TTestBrowserForm;
-    void ActivateForm() override {
-        SetBounds(0, 0, FormWidth, FormHeight);
-        MainImage()->SetBounds(0, 0, FormWidth, FormHeight);
-        MainImage()->SetVisible(true);
-        ImageDisplay()->SetBounds(0, 0, FormWidth, FormHeight);
-        ListViewA()->SetBounds(0, 0, FormWidth / 2, FormHeight);
-        ListViewB()->SetBounds(FormWidth / 2, 0, FormWidth / 2, FormHeight);
-    }
+    using TBenchBrowserForm::TBenchBrowserForm;
     void SetAnimations(bool on) { m_AnimationsEnabled = on; }
     TDbIdList& GroupEntries() { return m_GroupEntries; }
     void SetPosition(const TDbId& entry) { m_CurrentPosition = entry; }
